@@ -1,0 +1,47 @@
+#include "sources/ColumnNames.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tabulift {
+
+namespace {
+
+std::string Folded(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
+  return s;
+}
+
+bool IsBlank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
+}
+
+}  // namespace
+
+std::vector<std::string> MakeUniqueColumnNames(const std::vector<std::string>& raw) {
+  std::vector<std::string> names(raw.size());
+  std::unordered_set<std::string> taken;
+  // Non-blank names keep their text where they can, so first claim those.
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (IsBlank(raw[i])) continue;
+    if (taken.insert(Folded(raw[i])).second) names[i] = raw[i];
+  }
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (!names[i].empty()) continue;
+    std::string base = IsBlank(raw[i]) ? "F" + std::to_string(i + 1) : raw[i];
+    std::string candidate = base;
+    for (int n = 1; !taken.insert(Folded(candidate)).second; ++n) candidate = base + std::to_string(n);
+    names[i] = candidate;
+  }
+  return names;
+}
+
+std::vector<std::string> GeneratedColumnNames(size_t count) {
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (size_t i = 0; i < count; ++i) names.push_back("F" + std::to_string(i + 1));
+  return names;
+}
+
+}  // namespace tabulift
