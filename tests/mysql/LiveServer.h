@@ -17,6 +17,7 @@
 #include "common/Messenger.h"
 #include "common/Progress.h"
 #include "mysql/MySqlDatabase.h"
+#include "sources/MemoryRecordSet.h"
 
 namespace tabulift::test {
 
@@ -97,6 +98,13 @@ class Sql {
  private:
   MYSQL* m_ = nullptr;
 };
+
+inline std::shared_ptr<MemoryRecordSet> MakeRecordSet(std::vector<Field> fields,
+                                                     const std::vector<std::vector<Value>>& rows) {
+  auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
+  for (const auto& row : rows) rs->AppendRow(row);
+  return rs;
+}
 
 struct RecordedMessage {
   std::string text;
