@@ -1,0 +1,155 @@
+#include "LiveServer.h"
+#include "sources/AdoType.h"
+
+using namespace tabulift;
+using namespace tabulift::test;
+
+namespace {
+
+// One source row: id, name (nullptr for NULL).
+struct Src {
+  int id;
+  const char* name;
+};
+
+struct Scenario {
+  const char* what;
+  std::vector<std::string> setup;  // statements run before the transfer; T is the table
+  std::vector<Src> rows;
+  ExistingTable ifExists;
+  bool fastPossible;  // the table can roll back
+  // What the row-by-row copy gives; guards the scenario itself.
+  int64_t duplicates = 0;
+  int64_t stoppedAt = 0;
+};
+
+std::vector<Src> Ids(int from, int to, const char* name = "n") {
+  std::vector<Src> rows;
+  for (int i = from; i <= to; ++i) rows.push_back({i, name});
+  return rows;
+}
+
+std::vector<Src> operator+(std::vector<Src> a, const std::vector<Src>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::string kLong(300, 'L');
+
+std::vector<Scenario> Scenarios() {
+  const std::string keyed = "CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL)";
+  const std::string existing = "INSERT INTO T VALUES (3,'old'), (4,'old'), (10,'old'), (17,'old'), (24,'old')";
+  return {
+      {"new table", {}, Ids(1, 25), ExistingTable::Overwrite, true},
+      {"empty source", {}, {}, ExistingTable::Overwrite, true},
+      {"merge, duplicates in table and source", {keyed, existing},
+       Ids(1, 12) + std::vector<Src>{{6, "again"}, {6, "and again"}} + Ids(13, 25), ExistingTable::Merge, true, 7},
+      {"merge, refused at row 15 after duplicates", {keyed, existing},
+       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25), ExistingTable::Merge, true, 3, 15},
+      {"merge, refused at the first row", {keyed, existing},
+       std::vector<Src>{{1, nullptr}} + Ids(2, 25), ExistingTable::Merge, true, 0, 1},
+      {"merge, refused at the last row", {keyed, existing},
+       Ids(1, 24) + std::vector<Src>{{99, nullptr}}, ExistingTable::Merge, true, 5, 25},
+      {"overwrite, text too long at row 20", {keyed, existing},
+       Ids(1, 19) + std::vector<Src>{{20, kLong.c_str()}} + Ids(21, 25), ExistingTable::Overwrite, true, 0, 20},
+      {"overwrite of a keyless new table: duplicates are no refusal", {keyed, existing},
+       Ids(1, 10) + Ids(1, 10), ExistingTable::Overwrite, true},
+      {"merge into MyISAM with duplicates and a refusal",
+       {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL) ENGINE=MyISAM", existing},
+       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25), ExistingTable::Merge, false, 3, 15},
+      {"many rows with duplicates spread", {keyed, existing},
+       Ids(1, 700) + Ids(600, 610) + Ids(701, 1500), ExistingTable::Merge, true, 16},
+  };
+}
+
+}  // namespace
+
+class FastMode : public LiveServerTest {
+ protected:
+  struct Outcome {
+    std::vector<Row> table;
+    TransferReport report;
+    std::vector<int64_t> bar;
+  };
+
+  Outcome Run(const Scenario& s, const TransferOptions& options) {
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    for (const std::string& stmt : s.setup) sql_->Exec(stmt);
+    std::vector<std::vector<Value>> values;
+    for (const Src& r : s.rows) values.push_back({Value::OfInteger(r.id), r.name ? Value::OfText(r.name) : Value()});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    RecordingProgress bar;
+    Outcome o;
+    o.report = db_->TransferData(*rs, "T", options, bar);
+    o.table = sql_->Rows("SELECT * FROM T ORDER BY id, name");
+    o.bar = {bar.maximum, bar.value};
+    return o;
+  }
+};
+
+TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
+  for (const Scenario& s : Scenarios()) {
+    TransferOptions rowByRow;
+    rowByRow.IfExists = s.ifExists;
+    const Outcome expected = Run(s, rowByRow);
+    EXPECT_EQ(expected.report.DuplicatesSkipped, s.duplicates) << s.what;
+    EXPECT_EQ(expected.report.StoppedAtRow, s.stoppedAt) << s.what;
+    EXPECT_EQ(static_cast<size_t>(expected.report.RowsStored +
+                                  (s.ifExists == ExistingTable::Merge ? 5 : 0)),
+              expected.table.size())
+        << s.what;
+
+    TransferOptions tiny = rowByRow;  // many statements and commits per table
+    tiny.Fast = true;
+    tiny.FastRowsPerStatement = 3;
+    tiny.FastRowsPerCommit = 7;
+    TransferOptions defaults = rowByRow;
+    defaults.Fast = true;
+    for (const TransferOptions& fast : {tiny, defaults}) {
+      const std::string what = std::string(s.what) + (fast.FastRowsPerStatement ? " (small batches)" : "");
+      const Outcome got = Run(s, fast);
+      EXPECT_EQ(got.table, expected.table) << what;
+      EXPECT_EQ(got.report.Action, expected.report.Action) << what;
+      EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored) << what;
+      EXPECT_EQ(got.report.DuplicatesSkipped, expected.report.DuplicatesSkipped) << what;
+      EXPECT_EQ(got.report.CutShort, expected.report.CutShort) << what;
+      EXPECT_EQ(got.report.StoppedAtRow, expected.report.StoppedAtRow) << what;
+      EXPECT_EQ(got.report.ServerError, expected.report.ServerError) << what;
+      EXPECT_EQ(got.report.Complete(), expected.report.Complete()) << what;
+      EXPECT_EQ(got.bar, expected.bar) << what;
+      // Nothing to copy: nothing to speed up, nothing to note.
+      EXPECT_EQ(got.report.FastModeUsed, s.fastPossible && !s.rows.empty()) << what;
+      EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
+    }
+  }
+}
+
+TEST_F(FastMode, ALostTransactionIsReportedAsWhatTheServerKept) {
+  // The trigger makes the server answer row 12 as a deadlock would.
+  const Scenario s{"deadlock at row 12",
+                   {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20))",
+                    "CREATE TRIGGER refuse BEFORE INSERT ON T FOR EACH ROW "
+                    "IF NEW.id = 12 THEN SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, "
+                    "MESSAGE_TEXT = 'Deadlock found'; END IF"},
+                   Ids(1, 20),
+                   ExistingTable::Merge,
+                   true};
+  TransferOptions rowByRow;
+  rowByRow.IfExists = ExistingTable::Merge;
+  TransferOptions fast = rowByRow;
+  fast.Fast = true;
+  fast.FastRowsPerStatement = 3;
+  fast.FastRowsPerCommit = 5;
+
+  const Outcome slow = Run(s, rowByRow);
+  EXPECT_EQ(slow.report.StoppedAtRow, 12);
+  EXPECT_EQ(slow.report.RowsStored, 11);
+  const Outcome got = Run(s, fast);
+  EXPECT_TRUE(got.report.CutShort);
+  EXPECT_EQ(got.report.ServerError, 1213u);
+  // Commits after rows 6 and 12: rows 7 to 11 were in the transaction the
+  // server answered with a deadlock, so they are gone, and the report says so.
+  EXPECT_EQ(got.table.size(), 6u);
+  EXPECT_EQ(got.report.RowsStored, 6);
+  EXPECT_EQ(got.report.StoppedAtRow, 7);
+}
