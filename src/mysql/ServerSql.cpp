@@ -1,28 +1,17 @@
 #include "mysql/ServerSql.h"
 
 #include "mysql/ColumnType.h"
+#include "mysql/SqlName.h"
 
 namespace tabulift::server_sql {
 
-std::string QuoteName(std::string_view name) {
-  std::string q;
-  q.reserve(name.size() + 2);
-  q += '`';
-  for (char c : name) {
-    if (c == '`') q += '`';
-    q += c;
-  }
-  q += '`';
-  return q;
-}
-
-std::string CreateDatabase(std::string_view name) { return "Create Database " + QuoteName(name); }
+std::string CreateDatabase(std::string_view name) { return "Create Database " + QuotedName(name); }
 
 std::string CreateTable(std::string_view table, const std::vector<Field>& fields) {
-  std::string sql = "Create Table " + QuoteName(table) + " (";
+  std::string sql = "Create Table " + QuotedName(table) + " (";
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += QuoteName(fields[i].Name);
+    sql += QuotedName(fields[i].Name);
     sql += ' ';
     sql += ColumnTypeFor(fields[i], ColumnFlavour::Server);
   }
@@ -30,19 +19,19 @@ std::string CreateTable(std::string_view table, const std::vector<Field>& fields
   return sql;
 }
 
-std::string DropTable(std::string_view table) { return "drop table " + QuoteName(table); }
+std::string DropTable(std::string_view table) { return "drop table " + QuotedName(table); }
 
-std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuoteName(table) + " LIMIT 0"; }
+std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuotedName(table) + " LIMIT 0"; }
 
 std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount) {
   std::string row = "(";
   for (size_t i = 0; i < columns.size(); ++i) row += i > 0 ? ", ?" : "?";
   row += ')';
 
-  std::string sql = "INSERT INTO " + QuoteName(table) + " (";
+  std::string sql = "INSERT INTO " + QuotedName(table) + " (";
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) sql += ", ";
-    sql += QuoteName(columns[i]);
+    sql += QuotedName(columns[i]);
   }
   sql += ") VALUES ";
   sql.reserve(sql.size() + static_cast<size_t>(rowCount) * (row.size() + 2));

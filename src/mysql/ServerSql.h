@@ -8,12 +8,10 @@
 
 namespace tabulift {
 
-// Every SQL text sent to a server is built here. Names stand between
-// backticks with any backtick inside doubled, so a name is always one name;
-// values never appear in the text (they are bound parameters).
+// Every SQL text sent to a server is built here. Names are quoted by
+// QuotedName (a name is always one name); values never appear in the text:
+// they are bound parameters.
 namespace server_sql {
-
-std::string QuoteName(std::string_view name);
 
 // "Create Database `db`"
 std::string CreateDatabase(std::string_view name);

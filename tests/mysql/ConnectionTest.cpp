@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "LiveServer.h"
+#include "ServerFixture.h"
 #include "common/Error.h"
 #include "mysql/MySqlError.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "LiveServer.h"
+#include "ServerFixture.h"
 #include "common/Error.h"
 #include "sources/AdoType.h"
 

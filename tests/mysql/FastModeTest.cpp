@@ -1,4 +1,4 @@
-#include "LiveServer.h"
+#include "ServerFixture.h"
 #include "sources/AdoType.h"
 
 using namespace tabulift;

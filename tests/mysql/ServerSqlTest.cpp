@@ -15,9 +15,6 @@ TEST(ServerSql, TableStatementJoinsNamesAndServerTypes) {
 }
 
 TEST(ServerSql, NamesCannotLeaveTheirBackquotes) {
-  EXPECT_EQ(server_sql::QuoteName("plain"), "`plain`");
-  EXPECT_EQ(server_sql::QuoteName("a`b"), "`a``b`");
-  EXPECT_EQ(server_sql::QuoteName("`"), "````");
   EXPECT_EQ(server_sql::DropTable("x`; drop database y; -- "), "drop table `x``; drop database y; -- `");
   EXPECT_EQ(server_sql::CreateDatabase("d`"), "Create Database `d```");
   EXPECT_EQ(server_sql::CreateTable("t`", {{"f`", ado::Integer, {}}}), "Create Table `t``` (`f``` int)");

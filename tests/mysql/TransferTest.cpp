@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "LiveServer.h"
+#include "ServerFixture.h"
 #include "common/Error.h"
 #include "mysql/MySqlError.h"
 #include "sources/AdoType.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// Live-server test support: the private server that scripts/test.sh starts,
-// a fresh database per test, and a plain client (text protocol, independent
-// of the code under test) to set tables up and read them back.
+// Tests of the server destination: a fresh database per test on the private
+// server, a plain client (text protocol, independent of the code under test)
+// to set tables up and read them back, and recording message and progress.
 
 #include <gtest/gtest.h>
 #include <mysql.h>
@@ -17,24 +17,10 @@
 #include "common/Messenger.h"
 #include "common/Progress.h"
 #include "mysql/MySqlDatabase.h"
+#include "support/LiveServer.h"
 #include "sources/MemoryRecordSet.h"
 
 namespace tabulift::test {
-
-struct ServerEnv {
-  std::string host, user, password, limitedUser, limitedPassword;
-  int port = 0;
-
-  // Empty when the variables are missing.
-  static std::optional<ServerEnv> FromEnvironment() {
-    auto get = [](const char* name) { const char* v = std::getenv(name); return std::string(v ? v : ""); };
-    ServerEnv e{get("TABULIFT_TEST_MYSQL_HOST"), get("TABULIFT_TEST_MYSQL_USER"),
-                get("TABULIFT_TEST_MYSQL_PASSWORD"), get("TABULIFT_TEST_MYSQL_LIMITED_USER"),
-                get("TABULIFT_TEST_MYSQL_LIMITED_PASSWORD"), std::atoi(get("TABULIFT_TEST_MYSQL_PORT").c_str())};
-    if (e.host.empty() || e.user.empty() || e.port == 0) return std::nullopt;
-    return e;
-  }
-};
 
 using Row = std::vector<std::optional<std::string>>;
 
@@ -48,7 +34,7 @@ inline std::string Quoted(const std::string& name) {
 // A plain connection for the test's own statements; a failure fails the test.
 class Sql {
  public:
-  Sql(const ServerEnv& env, const std::string& db = "") {
+  Sql(const test_support::LiveServer& env, const std::string& db = "") {
     m_ = mysql_init(nullptr);
     const unsigned tcp = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(m_, MYSQL_OPT_PROTOCOL, &tcp);
@@ -134,13 +120,7 @@ class RecordingProgress : public Progress {
 class LiveServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto env = ServerEnv::FromEnvironment();
-    if (!env) {
-      const char* require = std::getenv("TABULIFT_REQUIRE_MYSQL");
-      if (require && std::string(require) == "1") FAIL() << "TABULIFT_TEST_MYSQL_* not set";
-      GTEST_SKIP() << "no test server (run scripts/test.sh)";
-    }
-    env_ = *env;
+    TABULIFT_REQUIRE_LIVE_SERVER(env_);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dbName_ = "t_" + std::string(info->name()).substr(0, 40) + "_" + std::to_string(getpid());
     admin_ = std::make_unique<Sql>(env_);
@@ -165,7 +145,7 @@ class LiveServerTest : public ::testing::Test {
     return db;
   }
 
-  ServerEnv env_;
+  test_support::LiveServer env_;
   std::string dbName_;
   RecordingMessenger messenger_;
   std::unique_ptr<Sql> admin_;
