@@ -21,8 +21,9 @@ class RowBatch {
   void Append(const RecordSet& rs);
   void Clear();
   int Rows() const { return rows_; }
-  // Bytes of text held; a batch is cut before it outgrows a server packet.
-  size_t TextBytes() const { return arena_.size(); }
+  // About the bytes the rows take in a statement packet; a batch is cut
+  // before it outgrows the server's packet limit.
+  size_t Bytes() const { return arena_.size() + cells_.size() * 16; }
 
   // Parameters for rows first..first+count-1, in a buffer owned by the batch;
   // valid until the batch changes or Bind is called again.

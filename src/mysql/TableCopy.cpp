@@ -14,8 +14,6 @@ constexpr unsigned kDuplicateKey = 1062;
 constexpr int kMaxParameters = 65535;
 constexpr int kDefaultRowsPerStatement = 1000;
 constexpr int kDefaultRowsPerCommit = 50000;
-// Text per multi-row statement; far below the usual max_allowed_packet.
-constexpr size_t kMaxStatementText = 4u << 20;
 
 // Errors after which the server has rolled back the whole transaction (or
 // the connection is gone), not just the refused statement.
@@ -210,34 +208,51 @@ void TableCopy::CopyFast() {
     pendingStored_ = pendingDuplicates_ = pendingWarnings_ = 0;
   };
 
+  // A statement must fit in one packet of the server's.
+  size_t maxStatementBytes = 1u << 20;
+  try {
+    const auto packet = con_.QueryColumn("SELECT @@max_allowed_packet");
+    if (packet.size() == 1) maxStatementBytes = std::max<size_t>(std::stoull(packet[0]) / 2, 64u << 10);
+  } catch (const std::exception&) {
+  }
+
   AutocommitGuard guard(con_);
   int64_t sinceCommit = 0;
   try {
     while (!rs_.Eof()) {
       batch_.Clear();
-      while (!rs_.Eof() && batch_.Rows() < rowsPerStatement && batch_.TextBytes() < kMaxStatementText) {
+      while (!rs_.Eof() && batch_.Rows() < rowsPerStatement && batch_.Bytes() < maxStatementBytes) {
         batch_.Append(rs_);
         rs_.MoveNext();
       }
       const int rows = batch_.Rows();
+      bool replay = false;
       try {
+        con_.Execute("SAVEPOINT tabulift_batch");
         InsertFor(rows).Execute(batch_.Bind(0, rows));
-        pendingStored_ += rows;
-        pendingWarnings_ += con_.WarningCount();
-        progress_.SetTableValue(done + rows);
+        if (con_.WarningCount() > 0) {
+          // Outside strict mode a multi-row INSERT stores with a warning what
+          // a one-row INSERT refuses (a NULL for a NOT NULL column): let
+          // single rows decide.
+          con_.Execute("ROLLBACK TO SAVEPOINT tabulift_batch");
+          replay = true;
+        } else {
+          pendingStored_ += rows;
+          progress_.SetTableValue(done + rows);
+        }
       } catch (const MySqlError& e) {
         if (TransactionLost(e.Native())) {
           LoseTransaction(e.Native(), e.Description());
           return;
         }
-        // The server undid just this statement; find the refused rows.
-        if (!ReplayBatch(done + 1)) {
-          if (!TransactionLost(report_.ServerError)) {
-            done = report_.StoppedAtRow - 1;
-            commit();
-          }
-          return;
+        replay = true;  // the server undid just this statement
+      }
+      if (replay && !ReplayBatch(done + 1)) {
+        if (!TransactionLost(report_.ServerError)) {
+          done = report_.StoppedAtRow - 1;
+          commit();
         }
+        return;
       }
       done += rows;
       sinceCommit += rows;

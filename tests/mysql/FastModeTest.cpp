@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "ServerFixture.h"
 #include "sources/AdoType.h"
 
@@ -72,7 +74,9 @@ class FastMode : public LiveServerTest {
     std::vector<int64_t> bar;
   };
 
-  Outcome Run(const Scenario& s, const TransferOptions& options) {
+  Outcome Run(const Scenario& s, const TransferOptions& options) { return Run(*db_, s, options); }
+
+  Outcome Run(MySqlDatabase& db, const Scenario& s, const TransferOptions& options) {
     sql_->Exec("DROP TABLE IF EXISTS T");
     for (const std::string& stmt : s.setup) sql_->Exec(stmt);
     std::vector<std::vector<Value>> values;
@@ -80,7 +84,7 @@ class FastMode : public LiveServerTest {
     auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
     RecordingProgress bar;
     Outcome o;
-    o.report = db_->TransferData(*rs, "T", options, bar);
+    o.report = db.TransferData(*rs, "T", options, bar);
     o.table = sql_->Rows("SELECT * FROM T ORDER BY id, name");
     o.bar = {bar.maximum, bar.value};
     return o;
@@ -152,4 +156,42 @@ TEST_F(FastMode, ALostTransactionIsReportedAsWhatTheServerKept) {
   EXPECT_EQ(got.table.size(), 6u);
   EXPECT_EQ(got.report.RowsStored, 6);
   EXPECT_EQ(got.report.StoppedAtRow, 7);
+}
+
+TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {
+  // Without strict mode a multi-row INSERT stores '' for a NULL in a NOT NULL
+  // column with a warning; a one-row INSERT refuses it.
+  const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");
+  const char* password = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD");
+  if (!user || !password) GTEST_SKIP() << "no non-strict test user";
+  for (const char* host : {"127.0.0.1", "localhost"})
+    admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
+  auto db = MakeDatabase(user, password);
+  db->DbName = dbName_;
+  ASSERT_EQ(db->OpenConnection(true)->QueryColumn("SELECT @@sql_mode"), std::vector<std::string>{""});
+
+  const Scenario s{"NULL into NOT NULL at row 9, a too long text (cut with a warning) at row 4",
+                   {"CREATE TABLE T (id int PRIMARY KEY, name varchar(5) NOT NULL)"},
+                   Ids(1, 3) + std::vector<Src>{{4, "much too long"}} + Ids(5, 8) +
+                       std::vector<Src>{{9, nullptr}} + Ids(10, 20),
+                   ExistingTable::Merge,
+                   true};
+  TransferOptions rowByRow;
+  rowByRow.IfExists = ExistingTable::Merge;
+  const Outcome expected = Run(*db, s, rowByRow);
+  EXPECT_EQ(expected.report.StoppedAtRow, 9);
+  EXPECT_EQ(expected.report.ServerError, 1048u);
+  EXPECT_EQ(expected.report.Warnings, 1);
+  EXPECT_EQ(expected.table.size(), 8u);
+  EXPECT_EQ(expected.table[3], (Row{"4", "much "}));
+
+  TransferOptions fast = rowByRow;
+  fast.Fast = true;
+  fast.FastRowsPerStatement = 5;
+  const Outcome got = Run(*db, s, fast);
+  EXPECT_TRUE(got.report.FastModeUsed);
+  EXPECT_EQ(got.table, expected.table);
+  EXPECT_EQ(got.report.StoppedAtRow, expected.report.StoppedAtRow);
+  EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored);
+  EXPECT_EQ(got.report.Warnings, expected.report.Warnings);
 }
