@@ -195,3 +195,24 @@ TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {
   EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored);
   EXPECT_EQ(got.report.Warnings, expected.report.Warnings);
 }
+
+TEST_F(FastMode, LongTextsAreSpreadOverStatementsThatFitAPacket) {
+  const std::string packet = sql_->Scalar("SELECT @@max_allowed_packet");
+  const size_t rowBytes = 600000;
+  const size_t rows = std::stoull(packet) / rowBytes * 2;  // twice what one packet holds
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < rows; ++i) texts.push_back(std::string(rowBytes, static_cast<char>('a' + i % 26)));
+  std::vector<std::vector<Value>> values;
+  for (size_t i = 0; i < rows; ++i) values.push_back({Value::OfInteger(static_cast<int64_t>(i)), Value::OfText(texts[i])});
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"body", ado::LongVarWChar, {}}}, values);
+  sql_->Exec("CREATE TABLE Big (id int, body longtext)");
+  TransferOptions fast;
+  fast.IfExists = ExistingTable::Merge;
+  fast.Fast = true;
+  const TransferReport r = db_->TransferData(*rs, "Big", fast);
+  EXPECT_TRUE(r.Complete()) << r.ServerError << " " << r.ServerMessage;
+  EXPECT_TRUE(r.FastModeUsed);
+  EXPECT_EQ(sql_->Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(LENGTH(body)), ' ', SUM(body = REPEAT(CHAR(97 + id % 26), " +
+                         std::to_string(rowBytes) + "))) FROM Big"),
+            std::to_string(rows) + " " + std::to_string(rows * rowBytes) + " " + std::to_string(rows));
+}
