@@ -1,8 +1,8 @@
 #include "mysql/DataValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/Error.h"
@@ -39,27 +39,22 @@ void AppendInteger(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void AppendTwoDigits(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
+void PutTwoDigits(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10 % 10);
+  p[1] = static_cast<char>('0' + v % 10);
 }
 
 void AppendDateTime(std::string& out, const DateTime& d) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04d", d.year);
-  out.push_back('\'');
-  out.append(buf);
-  out.push_back('-');
-  AppendTwoDigits(out, d.month);
-  out.push_back('-');
-  AppendTwoDigits(out, d.day);
-  out.push_back(' ');
-  AppendTwoDigits(out, d.hour);
-  out.push_back(':');
-  AppendTwoDigits(out, d.minute);
-  out.push_back(':');
-  AppendTwoDigits(out, d.second);
-  out.push_back('\'');
+  char buf[] = "'0000-00-00 00:00:00'";
+  int year = d.year < 0 ? 0 : d.year % 10000;
+  PutTwoDigits(buf + 1, year / 100);
+  PutTwoDigits(buf + 3, year % 100);
+  PutTwoDigits(buf + 6, d.month);
+  PutTwoDigits(buf + 9, d.day);
+  PutTwoDigits(buf + 12, d.hour);
+  PutTwoDigits(buf + 15, d.minute);
+  PutTwoDigits(buf + 18, d.second);
+  out.append(buf, sizeof buf - 1);
 }
 
 // A value of another kind standing in a text column is written as its text.
@@ -83,27 +78,55 @@ std::string OtherKindAsText(const Value& v) {
   return s;
 }
 
+bool NeedsEscape(unsigned char c) { return c == '\\' || c == '\'' || c == '\r' || c == 0 || c == 0x1a; }
+
 void AppendCharacter(std::string& out, std::string_view text) {
   out.push_back('\'');
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char* esc = nullptr;
+    if (!NeedsEscape(static_cast<unsigned char>(text[i]))) continue;
+    out.append(text.data() + start, i - start);
     switch (text[i]) {
-      case '\\': esc = "\\\\"; break;
-      case '\'': esc = "\\'"; break;
+      case '\\': out.append("\\\\"); break;
+      case '\'': out.append("\\'"); break;
       // The mysql client drops a raw CR inside a literal, and NUL / Ctrl-Z are
       // unsafe there; MySQL's own escapes keep them intact.
-      case '\r': esc = "\\r"; break;
-      case '\0': esc = "\\0"; break;
-      case '\x1a': esc = "\\Z"; break;
-      default: continue;
+      case '\r': out.append("\\r"); break;
+      case '\0': out.append("\\0"); break;
+      default: out.append("\\Z"); break;
     }
-    out.append(text.substr(start, i - start));
-    out.append(esc);
     start = i + 1;
   }
-  out.append(text.substr(start));
+  out.append(text.data() + start, text.size() - start);
   out.push_back('\'');
+}
+
+// Most numbers from files are short decimals (12.5, 1234.56): m / 10^k for a
+// small k. When such a decimal reads back as exactly the value, it is also the
+// value rounded to 15 digits, and its digits can be laid out directly.
+bool AppendShortDecimal(std::string& out, double value) {
+  static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  static constexpr int64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5 && magnitude < 1e14)) return false;
+  for (int k = 0; k < 9; ++k) {
+    const double scaled = magnitude * kPow10[k];
+    if (scaled >= 1e15) return false;
+    const int64_t m = std::llround(scaled);
+    if (static_cast<double>(m) / kPow10[k] != magnitude) continue;
+    AppendInteger(out, m / kIntPow10[k]);
+    out.push_back('.');
+    if (k == 0) {
+      out.push_back('0');
+    } else {
+      char frac[8];
+      int64_t f = m % kIntPow10[k];
+      for (int i = k - 1; i >= 0; --i, f /= 10) frac[i] = static_cast<char>('0' + f % 10);
+      out.append(frac, static_cast<size_t>(k));
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -119,15 +142,24 @@ void AppendFractional(std::string& out, double value, int digits) {
     return;
   }
   // Round to the significant digits first, then lay the digits out.
+  if (digits == 15 && AppendShortDecimal(out, value)) return;
+  // The shortest text that reads back as the value is the rounded one when it
+  // has no more digits than asked for; only longer ones need rounding.
+  const double magnitude = std::fabs(value);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(value));
-  std::string mantissa;
+  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+  if (std::find(buf, r.ptr, 'e') - buf > digits + 1)
+    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, digits - 1);
+  // buf holds d.ddddde+XX: collect the digits and the exponent.
+  char digitsBuf[40];
+  int n = 0;
   const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p != '.') mantissa.push_back(*p);
-  int exponent = std::atoi(p + 1);
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
-  const int n = static_cast<int>(mantissa.size());
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digitsBuf[n++] = *p;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+  while (n > 1 && digitsBuf[n - 1] == '0') --n;
+  const std::string_view mantissa(digitsBuf, static_cast<size_t>(n));
 
   if (exponent >= -5 && exponent < digits) {
     if (exponent < 0) {
@@ -147,7 +179,7 @@ void AppendFractional(std::string& out, double value, int digits) {
     // Exponent form keeps a point in the mantissa, so it stays a valid number.
     out.push_back(mantissa[0]);
     out.push_back('.');
-    out.append(n > 1 ? mantissa.substr(1) : "0");
+    out.append(n > 1 ? mantissa.substr(1) : std::string_view("0"));
     out.push_back('E');
     out.push_back(exponent < 0 ? '-' : '+');
     AppendInteger(out, std::abs(exponent));

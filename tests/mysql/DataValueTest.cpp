@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "common/Error.h"
 #include "sources/AdoType.h"
@@ -91,5 +92,27 @@ TEST(DataValue, FractionalTextReadsBackAsTheSameNumber) {
     std::snprintf(want, sizeof want, "%.14e", v);
     EXPECT_EQ(std::strtod(s.c_str(), nullptr), std::strtod(want, nullptr)) << s;
     EXPECT_NE(s.find('.'), std::string::npos) << s;
+  }
+}
+
+TEST(DataValue, FractionalTextMatchesPrintfRoundingAcrossManyValues) {
+  // Short decimals take a fast path and long ones the rounding path; both must
+  // give what %.15g gives (in the range where %g writes no exponent).
+  std::mt19937_64 rnd(7);
+  for (int i = 0; i < 200000; ++i) {
+    double v;
+    switch (i % 3) {
+      case 0: v = static_cast<double>(static_cast<int64_t>(rnd() % 2000000001) - 1000000000) / std::pow(10.0, rnd() % 9); break;
+      case 1: v = std::ldexp(static_cast<double>(rnd() >> 11), -static_cast<int>(rnd() % 60)); break;
+      default: v = (static_cast<double>(rnd() % 100000000) + 0.5) / 3.0; break;
+    }
+    if (std::fabs(v) < 1e-4 || std::fabs(v) >= 1e14) continue;
+    char ref[40];
+    std::snprintf(ref, sizeof ref, "%.15g", v);
+    std::string want = (v < 0 ? "" : " ") + std::string(ref);
+    if (want.find('.') == std::string::npos) want += ".0";
+    std::string got;
+    AppendFractional(got, v, 15);
+    ASSERT_EQ(got, want) << "value " << ref;
   }
 }
