@@ -1,6 +1,7 @@
 #include "mysql/TableCopy.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "common/Error.h"
 #include "mysql/MySqlError.h"
@@ -218,12 +219,20 @@ void TableCopy::CopyFast() {
 
   AutocommitGuard guard(con_);
   int64_t sinceCommit = 0;
+  // A source that fails to read a row: the rows read before it are stored
+  // first, as a row-by-row copy would have stored them, then it is raised.
+  std::exception_ptr readFailure;
   try {
-    while (!rs_.Eof()) {
+    while (!rs_.Eof() && !readFailure) {
       batch_.Clear();
       while (!rs_.Eof() && batch_.Rows() < rowsPerStatement && batch_.Bytes() < maxStatementBytes) {
         batch_.Append(rs_);
-        rs_.MoveNext();
+        try {
+          rs_.MoveNext();
+        } catch (...) {
+          readFailure = std::current_exception();
+          break;
+        }
       }
       const int rows = batch_.Rows();
       bool replay = false;
@@ -266,11 +275,13 @@ void TableCopy::CopyFast() {
     // A failed commit (or a statement that could not be prepared) loses the
     // open transaction.
     LoseTransaction(e.Native(), e.Description());
+    return;
   } catch (...) {
     // Not a server refusal: keep what was sent, as a row-by-row copy would.
     mysql_commit(con_.Handle());
     throw;
   }
+  if (readFailure) std::rethrow_exception(readFailure);
 }
 
 }  // namespace tabulift

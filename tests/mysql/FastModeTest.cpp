@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "ServerFixture.h"
+#include "common/Error.h"
 #include "sources/AdoType.h"
 
 using namespace tabulift;
@@ -215,4 +216,51 @@ TEST_F(FastMode, LongTextsAreSpreadOverStatementsThatFitAPacket) {
   EXPECT_EQ(sql_->Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(LENGTH(body)), ' ', SUM(body = REPEAT(CHAR(97 + id % 26), " +
                          std::to_string(rowBytes) + "))) FROM Big"),
             std::to_string(rows) + " " + std::to_string(rows * rowBytes) + " " + std::to_string(rows));
+}
+
+namespace {
+
+// A source that fails to read the row after `failAfter`.
+class FailingRecordSet : public RecordSet {
+ public:
+  FailingRecordSet(std::shared_ptr<MemoryRecordSet> inner, int64_t failAfter) : inner_(std::move(inner)), failAfter_(failAfter) {
+    fields_ = inner_->AllFields();
+  }
+  int64_t RecordCount() const override { return inner_->RecordCount(); }
+  void MoveFirst() override { inner_->MoveFirst(); row_ = 1; fields_ = inner_->AllFields(); }
+  void MoveNext() override {
+    if (row_ == failAfter_) throw Error(77, "test source", "the file changed");
+    inner_->MoveNext();
+    ++row_;
+    fields_ = inner_->AllFields();
+  }
+  bool Eof() const override { return inner_->Eof(); }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::shared_ptr<MemoryRecordSet> inner_;
+  int64_t failAfter_;
+  int64_t row_ = 1;
+};
+
+}  // namespace
+
+TEST_F(FastMode, ASourceThatFailsKeepsTheRowsReadBeforeAsRowByRowWould) {
+  for (bool fast : {false, true}) {
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= 20; ++i) values.push_back({Value::OfInteger(i)});
+    FailingRecordSet rs(MakeRecordSet({{"id", ado::Integer, {}}}, values), 13);
+    TransferOptions options;
+    options.Fast = fast;
+    options.FastRowsPerStatement = 5;
+    options.FastRowsPerCommit = 7;
+    try {
+      db_->TransferData(rs, "T", options);
+      ADD_FAILURE() << "no error, fast " << fast;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 77);
+    }
+    EXPECT_EQ(sql_->Scalar("SELECT CONCAT(COUNT(*), ' ', MAX(id)) FROM T"), "13 13") << "fast " << fast;
+  }
 }
