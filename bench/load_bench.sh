@@ -7,13 +7,19 @@
 #   load-data    the mariadb client's LOAD DATA LOCAL INFILE
 #   pandas       pandas to_sql through SQLAlchemy and PyMySQL
 #   csvsql       csvkit's csvsql --insert, on the first 100,000 rows only
-# The three C/C++ loaders and pandas read the file into memory first and time
-# the inserting; load-data and csvsql are timed as whole commands. Each load
-# is checked against the same checksum of the table.
-#   bench/load_bench.sh [ROWS]      (default 1000000)
+#   cli-fast     tabulift-cli load --fast, the whole command (reading the CSV too)
+# The C/C++ loaders and pandas read the file into memory first and time the
+# inserting; load-data, cli-fast and csvsql are timed as whole commands. Every
+# load is checked against the same checksum of the table.
+# A row-by-row load is bound by the server's commit rate, which drifts with
+# whatever else the machine does; c-loop and tabulift therefore take the file
+# in CHUNKS parts, alternating, each into its own table, and their times are
+# the sums.
+#   bench/load_bench.sh [ROWS [CHUNKS]]      (default 1000000 10)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rows=${1:-1000000}
+chunks=${2:-10}
 cut_rows=$((rows < 100000 ? rows : 100000))
 out="$here/bench/out"; mkdir -p "$out"
 
@@ -78,17 +84,50 @@ csvsql_load() {
 }
 
 run load-data "$rows" load_data "$csv"
-run fast "$rows" "$out/tabulift_load_bench" "$csv" "$host" "$port" "$user" bench t --fast
+run fast "$rows" "$out/tabulift_load_bench" "$csv" "$host" "$port" "$user" bench t --fast --merge
+run cli-fast "$rows" "$here/build/src/cli/tabulift-cli" load "$csv" --header --host "$host" --port "$port" \
+  --user "$user" --database bench --table "bench-$rows=t" --merge --fast
 run pandas "$rows" /usr/bin/python3 "$here/bench/pandas_load.py" "$csv" "$host" "$port" "$user" bench t
-run c-loop "$rows" "$out/c_insert_loop" "$csv" "$host" "$port" "$user" bench t
-run tabulift "$rows" "$out/tabulift_load_bench" "$csv" "$host" "$port" "$user" bench t
+
+# Row by row, alternating.
+chunk_rows=$(((rows + chunks - 1) / chunks))
+rm -f "$out"/chunk-*.csv
+awk -v n="$chunk_rows" -v dir="$out" 'NR == 1 { header = $0; next }
+  { c = int((NR - 2) / n); f = sprintf("%s/chunk-%03d.csv", dir, c);
+    if (!(f in seen)) { print header > f; seen[f] = 1 } print > f; close(f) }' "$csv"
+sql "DROP TABLE IF EXISTS t_c, t_t; CREATE TABLE t_c (id int, amount double, label varchar(255), created datetime, note varchar(255)); CREATE TABLE t_t LIKE t_c"
+secs[c-loop]=0; secs[tabulift]=0
+seconds_of() { [[ $1 =~ rows\ in\ ([0-9.]+)\ s ]] && echo "${BASH_REMATCH[1]}"; }
+i=0
+for chunk in "$out"/chunk-*.csv; do
+  for who in $( ((i % 2)) && echo "tabulift c-loop" || echo "c-loop tabulift"); do
+    if [ "$who" = c-loop ]; then
+      line=$("$out/c_insert_loop" "$chunk" "$host" "$port" "$user" bench t_c)
+    else
+      line=$("$out/tabulift_load_bench" "$chunk" "$host" "$port" "$user" bench t_t --merge)
+    fi
+    secs[$who]=$(awk -v a="${secs[$who]}" -v b="$(seconds_of "$line")" 'BEGIN { print a + b }')
+  done
+  i=$((i + 1))
+done
+for who in c-loop tabulift; do
+  table=t_c; [ "$who" = tabulift ] && table=t_t
+  sum=$(sql "SELECT COUNT(*), SUM(id), ROUND(SUM(amount), 2), SUM(CRC32(label)), SUM(CRC32(note)), SUM(note IS NULL), SUM(UNIX_TIMESTAMP(created)) FROM $table")
+  [ "$sum" = "$want" ] || echo "  $who: table differs: $sum vs $want"
+  printf '%-14s %8d rows %9.2f s %10.0f rows/s   (%d alternating parts)\n' "$who" "$rows" "${secs[$who]}" \
+    "$(awk -v n="$rows" -v s="${secs[$who]}" 'BEGIN { print n / s }')" "$i"
+done
+rm -f "$out"/chunk-*.csv
+
 run load-data-cut "$cut_rows" load_data "$cut"
-run fast-cut "$cut_rows" "$out/tabulift_load_bench" "$cut" "$host" "$port" "$user" bench t --fast
+run fast-cut "$cut_rows" "$out/tabulift_load_bench" "$cut" "$host" "$port" "$user" bench t --fast --merge
 run csvsql-cut "$cut_rows" csvsql_load "$cut"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
 echo "tabulift row by row / c-loop time: $(ratio "${secs[tabulift]}" "${secs[c-loop]}")   (target <= 1.2)"
 echo "fast / load-data time:             $(ratio "${secs[fast]}" "${secs[load-data]}")   (target <= 1.5)"
+echo "cli-fast / load-data time:         $(ratio "${secs[cli-fast]}" "${secs[load-data]}")   (whole command, CSV reading included)"
 echo "pandas / fast time:                $(ratio "${secs[pandas]}" "${secs[fast]}")   (target >= 3)"
+echo "pandas / cli-fast time:            $(ratio "${secs[pandas]}" "${secs[cli-fast]}")"
 echo "csvsql / fast time ($cut_rows rows): $(ratio "${secs[csvsql-cut]}" "${secs[fast-cut]}")"

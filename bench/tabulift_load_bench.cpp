@@ -1,6 +1,7 @@
 // Tabulift's own table transfer on the benchmark CSV: the file is read into a
 // record set first, then TransferData is timed, row by row or fast.
-//   tabulift_load_bench CSV HOST PORT USER DATABASE TABLE [--fast] [ROWS_PER_STATEMENT ROWS_PER_COMMIT]
+//   tabulift_load_bench CSV HOST PORT USER DATABASE TABLE [--fast] [--merge]
+//                       [--rows-per-statement N] [--rows-per-commit N]
 // Password: TABULIFT_PASSWORD.
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,8 @@ using namespace tabulift;
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::cerr << "usage: " << argv[0] << " CSV HOST PORT USER DATABASE TABLE [--fast] [ROWS_PER_STATEMENT ROWS_PER_COMMIT]\n";
+    std::cerr << "usage: " << argv[0]
+              << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N]\n";
     return 2;
   }
   csv_mini csv;
@@ -53,10 +55,20 @@ int main(int argc, char** argv) {
   db.DbName = argv[5];
   if (const char* p = std::getenv("TABULIFT_PASSWORD")) db.Password = p;
   TransferOptions options;
-  options.Fast = argc > 7 && std::string(argv[7]) == "--fast";
-  if (argc > 9) {
-    options.FastRowsPerStatement = std::atoi(argv[8]);
-    options.FastRowsPerCommit = std::atoi(argv[9]);
+  for (int i = 7; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--fast") {
+      options.Fast = true;
+    } else if (a == "--merge") {
+      options.IfExists = ExistingTable::Merge;
+    } else if (a == "--rows-per-statement" && i + 1 < argc) {
+      options.FastRowsPerStatement = std::atoi(argv[++i]);
+    } else if (a == "--rows-per-commit" && i + 1 < argc) {
+      options.FastRowsPerCommit = std::atoi(argv[++i]);
+    } else {
+      std::cerr << "unknown option " << a << "\n";
+      return 2;
+    }
   }
   try {
     const auto start = std::chrono::steady_clock::now();
