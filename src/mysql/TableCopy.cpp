@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "common/Error.h"
 #include "mysql/MySqlError.h"
@@ -217,7 +218,13 @@ void TableCopy::CopyFast() {
   } catch (const std::exception&) {
   }
 
-  AutocommitGuard guard(con_);
+  std::optional<AutocommitGuard> guard;
+  try {
+    guard.emplace(con_);
+  } catch (const MySqlError& e) {
+    CutShort(1, e.Native(), e.Description());
+    return;
+  }
   int64_t sinceCommit = 0;
   // A source that fails to read a row: the rows read before it are stored
   // first, as a row-by-row copy would have stored them, then it is raised.
