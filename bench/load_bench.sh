@@ -92,9 +92,11 @@ run pandas "$rows" /usr/bin/python3 "$here/bench/pandas_load.py" "$csv" "$host" 
 # Row by row, alternating.
 chunk_rows=$(((rows + chunks - 1) / chunks))
 rm -f "$out"/chunk-*.csv
-awk -v n="$chunk_rows" -v dir="$out" 'NR == 1 { header = $0; next }
-  { c = int((NR - 2) / n); f = sprintf("%s/chunk-%03d.csv", dir, c);
-    if (!(f in seen)) { print header > f; seen[f] = 1 } print > f; close(f) }' "$csv"
+# (by lines: the generated file has no line breaks inside fields)
+awk -v n="$chunk_rows" -v dir="$out" 'BEGIN { last = -1 } NR == 1 { header = $0; next }
+  { c = int((NR - 2) / n)
+    if (c != last) { if (f) close(f); f = sprintf("%s/chunk-%03d.csv", dir, c); print header > f; last = c }
+    print > f }' "$csv"
 sql "DROP TABLE IF EXISTS t_c, t_t; CREATE TABLE t_c (id int, amount double, label varchar(255), created datetime, note varchar(255)); CREATE TABLE t_t LIKE t_c"
 secs[c-loop]=0; secs[tabulift]=0
 seconds_of() { [[ $1 =~ rows\ in\ ([0-9.]+)\ s ]] && echo "${BASH_REMATCH[1]}"; }
@@ -102,9 +104,10 @@ i=0
 for chunk in "$out"/chunk-*.csv; do
   for who in $( ((i % 2)) && echo "tabulift c-loop" || echo "c-loop tabulift"); do
     if [ "$who" = c-loop ]; then
-      line=$("$out/c_insert_loop" "$chunk" "$host" "$port" "$user" bench t_c)
+      line=$("$out/c_insert_loop" "$chunk" "$host" "$port" "$user" bench t_c) || { echo "c-loop failed"; exit 1; }
     else
-      line=$("$out/tabulift_load_bench" "$chunk" "$host" "$port" "$user" bench t_t --merge)
+      line=$("$out/tabulift_load_bench" "$chunk" "$host" "$port" "$user" bench t_t --merge) \
+        || { echo "tabulift failed"; exit 1; }
     fi
     secs[$who]=$(awk -v a="${secs[$who]}" -v b="$(seconds_of "$line")" 'BEGIN { print a + b }')
   done
