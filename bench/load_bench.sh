@@ -99,6 +99,7 @@ awk -v n="$chunk_rows" -v dir="$out" 'BEGIN { last = -1 } NR == 1 { header = $0;
     print > f }' "$csv"
 sql "DROP TABLE IF EXISTS t_c, t_t; CREATE TABLE t_c (id int, amount double, label varchar(255), created datetime, note varchar(255)); CREATE TABLE t_t LIKE t_c"
 secs[c-loop]=0; secs[tabulift]=0
+rm -f "$out/parts.log"
 seconds_of() { [[ $1 =~ rows\ in\ ([0-9.]+)\ s ]] && echo "${BASH_REMATCH[1]}"; }
 i=0
 for chunk in "$out"/chunk-*.csv; do
@@ -109,10 +110,17 @@ for chunk in "$out"/chunk-*.csv; do
       line=$("$out/tabulift_load_bench" "$chunk" "$host" "$port" "$user" bench t_t --merge) \
         || { echo "tabulift failed"; exit 1; }
     fi
-    secs[$who]=$(awk -v a="${secs[$who]}" -v b="$(seconds_of "$line")" 'BEGIN { print a + b }')
+    part=$(seconds_of "$line")
+    secs[$who]=$(awk -v a="${secs[$who]}" -v b="$part" 'BEGIN { print a + b }')
+    echo "$i $who $part" >> "$out/parts.log"
   done
   i=$((i + 1))
 done
+# The commit rate stalls now and then (log flushes, other work on the
+# machine); the median of the per-part ratios is what a stall cannot move.
+median_ratio=$(awk '{ t[$1, $2] = $3; n = $1 + 1 } END {
+  for (k = 0; k < n; k++) r[k] = t[k, "tabulift"] / t[k, "c-loop"]
+  asort(r); print (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2 }' "$out/parts.log")
 for who in c-loop tabulift; do
   table=t_c; [ "$who" = tabulift ] && table=t_t
   sum=$(sql "SELECT COUNT(*), SUM(id), ROUND(SUM(amount), 2), SUM(CRC32(label)), SUM(CRC32(note)), SUM(note IS NULL), SUM(UNIX_TIMESTAMP(created)) FROM $table")
@@ -128,7 +136,7 @@ run csvsql-cut "$cut_rows" csvsql_load "$cut"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
-echo "tabulift row by row / c-loop time: $(ratio "${secs[tabulift]}" "${secs[c-loop]}")   (target <= 1.2)"
+echo "tabulift row by row / c-loop time: $(ratio "${secs[tabulift]}" "${secs[c-loop]}") in sum, $(printf %.2f "$median_ratio") median of the parts   (target <= 1.2)"
 echo "fast / load-data time:             $(ratio "${secs[fast]}" "${secs[load-data]}")   (target <= 1.5)"
 echo "cli-fast / load-data time:         $(ratio "${secs[cli-fast]}" "${secs[load-data]}")   (whole command, CSV reading included)"
 echo "pandas / fast time:                $(ratio "${secs[pandas]}" "${secs[fast]}")   (target >= 3)"
