@@ -46,6 +46,7 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QW
 void DumpPage::btnSqlScriptBrowse_Click() {
   const std::string name = dialogs_.ShowSaveDialog(kSaveTitle, kSaveFilter, sourcePath_() + ".sql");
   txtSqlScriptFileName->setText(QString::fromStdString(name));
+  txtSqlScriptFileName->setCursorPosition(0);
 }
 
 void DumpPage::chkCreateDatabaseStatement_Click() {

@@ -30,6 +30,9 @@ FinishPage::FinishPage(QWidget* parent) : WizardPage(5, QStringLiteral("Finished
   cmdGenerate = new QPushButton(QStringLiteral("Start Conversion"), this);
   cmdGenerate->setObjectName(QStringLiteral("cmdGenerate"));
   cmdGenerate->setFont(MakeFont(Face::TimesNewRoman, 9));
+  QPalette face = cmdGenerate->palette();
+  face.setColor(QPalette::Button, Qt::white);
+  cmdGenerate->setPalette(face);
   PlaceTwips(cmdGenerate, 2025, 1605, 2295, 360);
 
   lblTableName = Caption(QString(), this, 2055, 2505, 3180, 255);

@@ -60,7 +60,9 @@ ServerPage::ServerPage(QWidget* parent) : WizardPage(3, QStringLiteral("MySql"),
   txtDestNewDbName->hide();
   cmdDestConnect = new QPushButton(QStringLiteral("Connect"), fraAddTo);
   cmdDestConnect->setObjectName(QStringLiteral("cmdDestConnect"));
-  PlaceTwips(cmdDestConnect, 1245, 1365, 1485, 360);
+  // Wide enough for its other caption, "Create new database", which 1485
+  // twips would clip; it grows to the left so Disconnect keeps its place.
+  PlaceTwips(cmdDestConnect, 1035, 1365, 1950, 360);
   cmdDestDisconnect = new QPushButton(QStringLiteral("Disconnect"), fraAddTo);
   cmdDestDisconnect->setObjectName(QStringLiteral("cmdDestDisconnect"));
   PlaceTwips(cmdDestDisconnect, 3135, 1365, 1485, 360);

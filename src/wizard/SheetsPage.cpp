@@ -1,6 +1,9 @@
 #include "wizard/SheetsPage.h"
 
 #include <QSignalBlocker>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "common/Error.h"
 #include "wizard/Fonts.h"
@@ -107,12 +110,17 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   lstSheets->clear();
   lstTables->clear();
   dicSheets_.Clear();
+  // Rows of both lists line up, check box or not.
+  const int rowHeight =
+      std::max(lstSheets->fontMetrics().height(), lstSheets->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
   for (const std::string& name : names) {
     const std::string display = TableDisplayName(name, csvNames);
     const QString text = QString::fromStdString(display);
-    lstTables->addItem(text);
+    auto* table = new QListWidgetItem(text, lstTables);
+    table->setSizeHint(QSize(lstTables->viewport()->width(), rowHeight));
     lstTables->setCurrentRow(lstTables->count() - 1);
     auto* sheet = new QListWidgetItem(text, lstSheets);
+    sheet->setSizeHint(QSize(lstSheets->viewport()->width(), rowHeight));
     sheet->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     sheet->setCheckState(Qt::Checked);
     if (!dicSheets_.Exists(display)) dicSheets_.Set(display, display);

@@ -95,6 +95,7 @@ void SourcePage::cmdOpen_Click() {
   const std::string name =
       excel ? dialogs_.ShowOpenDialog(kExcelTitle, kExcelFilter) : dialogs_.ShowOpenDialog(kCsvTitle, kCsvFilter);
   txtSrcFileName->setText(QString::fromStdString(name));
+  txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());
   if (currentSource_) currentSource_->SetFileName(txtSrcFileName->text().toStdString());
 }

@@ -1,8 +1,8 @@
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include <QApplication>
-#include <QTextStream>
 
 #include "common/Error.h"
 #include "wizard/Fonts.h"
@@ -47,6 +47,11 @@ SourceFactory ReaderFactory([[maybe_unused]] Messenger& messenger) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: tabulift [--screenshots FOLDER]\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   // tabulift --screenshots FOLDER renders every page to PNG without a display.
   const bool screenshots = argc == 3 && std::strcmp(argv[1], "--screenshots") == 0;
   if (screenshots && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   if (screenshots) return RenderScreenshots(args.at(2));
   if (args.size() > 1) {
-    QTextStream(stderr) << "usage: tabulift [--screenshots FOLDER]\n";
+    std::fputs(kUsage, stderr);
     return 2;
   }
 

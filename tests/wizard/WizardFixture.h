@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSources.h"
+#include "Modal.h"
 #include "ScriptedDialogs.h"
 #include "wizard/frmWizard.h"
 
@@ -88,29 +89,8 @@ class WizardFixture : public ::testing::Test {
     return checks;
   }
 
-  // Runs `act`, which opens a modal window, and `inspect` once that window is
-  // up; `inspect` must close it. A window left open is closed after a while so
-  // a failing test cannot hang.
   static void WhileModal(const std::function<void()>& act, const std::function<void(QWidget*)>& inspect) {
-    bool inspected = false;
-    QTimer::singleShot(0, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      EXPECT_NE(modal, nullptr) << "no modal window";
-      inspected = true;
-      if (modal) inspect(modal);
-    });
-    QTimer guard;
-    guard.setInterval(3000);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        ADD_FAILURE() << "modal window left open";
-        modal->hide();
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-      }
-    });
-    guard.start();
-    act();
-    EXPECT_TRUE(inspected);
+    fakes::WhileModal(act, inspect);
   }
 
   ScriptedDialogs dialogs;
