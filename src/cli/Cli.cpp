@@ -21,6 +21,7 @@ struct Command {
 const Command kCommands[] = {
     {"tables", "list the tables (worksheets) of a file", TablesCommand, &kTablesHelp},
     {"dump", "write the tables of a file to an SQL dump", DumpCommand, &kDumpHelp},
+    {"load", "load the tables of a file into a MySQL server", LoadCommand, &kLoadHelp},
 };
 
 void PrintUsage(std::ostream& os) {

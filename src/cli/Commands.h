@@ -17,8 +17,10 @@ struct CommandContext {
 
 int TablesCommand(const CommandContext& ctx);
 int DumpCommand(const CommandContext& ctx);
+int LoadCommand(const CommandContext& ctx);
 
 extern const char* const kTablesHelp;
 extern const char* const kDumpHelp;
+extern const char* const kLoadHelp;
 
 }  // namespace tabulift::cli
