@@ -128,12 +128,16 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   return true;
 }
 
-RecordSetPtr SheetsPage::RecordSetFor(const std::string& key) const {
+int SheetsPage::RowOf(const std::string& key) const {
   for (int row = 0; row < lstSheets->count(); ++row) {
-    if (lstSheets->item(row)->text().toStdString() == key)
-      return static_cast<size_t>(row) < rs_.size() ? rs_[static_cast<size_t>(row)] : nullptr;
+    if (lstSheets->item(row)->text().toStdString() == key) return row;
   }
-  return nullptr;
+  return -1;
+}
+
+RecordSetPtr SheetsPage::RecordSetFor(const std::string& key) const {
+  const int row = RowOf(key);
+  return row >= 0 && static_cast<size_t>(row) < rs_.size() ? rs_[static_cast<size_t>(row)] : nullptr;
 }
 
 void SheetsPage::lstSheets_Click(QListWidgetItem* item) {

@@ -40,6 +40,8 @@ class SheetsPage : public WizardPage {
 
   // The record set of a map entry: the element at the row that shows the key.
   RecordSetPtr RecordSetFor(const std::string& key) const;
+  // The row of the sheet list that shows the key, or -1.
+  int RowOf(const std::string& key) const;
 
   int SheetCount() const { return lstSheets->count(); }
   bool SheetChecked(int row) const { return lstSheets->item(row)->checkState() == Qt::Checked; }

@@ -7,9 +7,11 @@
 #include <QScreen>
 
 #include "wizard/Artwork.h"
+#include "wizard/ConversionRun.h"
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"
 #include "wizard/Geometry.h"
+#include "wizard/ProgressBars.h"
 #include "wizard/frmHelp.h"
 
 namespace tabulift::wizard {
@@ -56,10 +58,12 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   setFont(MakeFont(Face::Tahoma, 8.25));
   setFixedSize(Px(kWindowWidth), Px(kWindowHeight));
 
+  busy_ = new BusyWindow(this);
+  serverMessages_ = new GuiThreadMessenger(dialogs_, this);
   introPage_ = new IntroPage(this);
   sourcePage_ = new SourcePage(currentSource_, std::move(sourceFactory), dialogs_, this);
   sheetsPage_ = new SheetsPage(rs_, dicSheets_, dialogs_, this);
-  serverPage_ = new ServerPage(this);
+  serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, this);
   dumpPage_ = new DumpPage(
       dialogs_, [this] { return sourcePage_->txtSrcFileName->text().toStdString(); }, this);
   finishPage_ = new FinishPage(this);
@@ -166,7 +170,30 @@ void frmWizard::cmdNav_Click(int index) {
 }
 
 void frmWizard::cmdGenerate_Click() {
-  // The conversion run (destination writers and both bars) is wired in here.
+  finishPage_->cmdGenerate->setEnabled(false);
+  cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
+
+  ConversionRequest request;
+  request.rs = rs_;
+  for (const SheetMap::Entry& e : dicSheets_.Entries()) {
+    const int row = sheetsPage_->RowOf(e.key);
+    request.entries.push_back({e.key, e.item, row < 0 ? rs_.size() : static_cast<size_t>(row)});
+  }
+  request.toServer = sourcePage_->DestinationIsMySql();
+  request.serverDb = serverDb_.get();
+  request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;
+  request.options.Fast = serverPage_->FastLoad();
+  request.ScriptFileName = dumpPage_->txtSqlScriptFileName->text().toStdString();
+  request.DatabaseName = dumpPage_->txtDatabaseScriptFileName->text().toStdString();
+  request.CreateDatabaseStatement = dumpPage_->chkCreateDatabaseStatement->isChecked();
+  request.CreateTableStatement = dumpPage_->chkCreateTableStatement->isChecked();
+
+  ProgressBars bars(finishPage_->ProgressBar1, finishPage_->ProgressBar2);
+  ConversionRun run(std::move(request));
+  ConversionOutcome outcome;
+  busy_->Run([&] { outcome = run.Run(bars); });
+  bars.Show();
+  dialogs_.Show(outcome.Message(), outcome.Icon());
 }
 
 void frmWizard::ShowHelp() {

@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "mysql/MySqlDatabase.h"
 #include "sources/ISource.h"
+#include "wizard/BusyWindow.h"
 #include "wizard/ClickableLabel.h"
 #include "wizard/Dialogs.h"
 #include "wizard/DumpPage.h"
 #include "wizard/FinishPage.h"
+#include "wizard/GuiThreadMessenger.h"
 #include "wizard/IntroPage.h"
 #include "wizard/Navigation.h"
 #include "wizard/ServerPage.h"
@@ -30,8 +33,9 @@ inline constexpr const char* kProjectWebPage = "https://tabulift.example.org/";
 inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
-// pages. It owns the current source, the record sets of the last read and the
-// sheet map for its whole life; the navigation rules live in `Navigation`.
+// pages. It owns the current source, the record sets of the last read, the
+// sheet map and the server object for its whole life; the navigation rules
+// live in `Navigation`, the conversion in `ConversionRun`.
 class frmWizard : public QWidget, private NavigationHost {
   Q_OBJECT
  public:
@@ -49,6 +53,10 @@ class frmWizard : public QWidget, private NavigationHost {
   ISource* currentSource() const { return currentSource_.get(); }
   const RecordSetArray& rs() const { return rs_; }
   const SheetMap& dicSheets() const { return dicSheets_; }
+  // Made anew by every Connect on the server page; null before the first.
+  MySqlDatabase* serverDb() const { return serverDb_.get(); }
+  // Whether long work (a server call, the conversion) is under way.
+  bool Busy() const { return busy_->IsBusy(); }
   // The record set a map entry is converted from.
   RecordSetPtr RecordSetFor(const std::string& key) const { return sheetsPage_->RecordSetFor(key); }
 
@@ -103,6 +111,10 @@ class frmWizard : public QWidget, private NavigationHost {
   std::unique_ptr<ISource> currentSource_;
   RecordSetArray rs_;
   SheetMap dicSheets_;
+  // Messages of the server object, which may speak from the work's thread.
+  GuiThreadMessenger* serverMessages_ = nullptr;
+  std::unique_ptr<MySqlDatabase> serverDb_;
+  BusyWindow* busy_ = nullptr;
 
   IntroPage* introPage_ = nullptr;
   SourcePage* sourcePage_ = nullptr;

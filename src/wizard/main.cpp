@@ -4,47 +4,14 @@
 
 #include <QApplication>
 
-#include "common/Error.h"
 #include "wizard/Fonts.h"
 #include "wizard/QtDialogs.h"
+#include "wizard/ReaderFactory.h"
 #include "wizard/Screenshots.h"
 #include "wizard/frmWizard.h"
 
-#if __has_include("sources/CSV.h") && __has_include("sources/Excell.h")
-#include "sources/CSV.h"
-#include "sources/Excell.h"
-#define TABULIFT_HAVE_READERS 1
-#endif
-
 using namespace tabulift;
 using namespace tabulift::wizard;
-
-namespace {
-
-#ifndef TABULIFT_HAVE_READERS
-// Stands in for a reader this build lacks: reading fails with a clear message.
-class MissingReader : public ISource {
- public:
-  RecordSetArray GetSourceRecordSets() override {
-    throw Error(1, "Tabulift", "This build of Tabulift has no reader for this kind of file.");
-  }
-  std::vector<std::string> GetTableNames() override { return {}; }
-};
-#endif
-
-SourceFactory ReaderFactory([[maybe_unused]] Messenger& messenger) {
-  return [&messenger](SourceKind kind) -> std::unique_ptr<ISource> {
-#ifdef TABULIFT_HAVE_READERS
-    if (kind == SourceKind::Excel) return std::make_unique<Excell>();
-    return std::make_unique<CSV>(messenger);
-#else
-    (void)kind;
-    return std::make_unique<MissingReader>();
-#endif
-  };
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   constexpr const char* kUsage = "usage: tabulift [--screenshots FOLDER]\n";

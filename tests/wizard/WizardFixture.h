@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -23,17 +25,29 @@ class WizardFixture : public ::testing::Test {
  protected:
   WizardFixture() {
     world.messenger = &dialogs;
-    wizard = std::make_unique<frmWizard>(dialogs, FakeFactory(world));
+    OpenWindow(FakeFactory(world));
+  }
+
+  // A new window in place of the current one, over the given sources.
+  void OpenWindow(SourceFactory factory) {
+    wizard.reset();
+    wizard = std::make_unique<frmWizard>(dialogs, std::move(factory));
     wizard->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
   }
 
   SourcePage& source() { return *wizard->sourcePage(); }
   SheetsPage& sheets() { return *wizard->sheetsPage(); }
+  ServerPage& server() { return *wizard->serverPage(); }
   DumpPage& dump() { return *wizard->dumpPage(); }
+  FinishPage& finish() { return *wizard->finishPage(); }
   FakeSource* current() { return dynamic_cast<FakeSource*>(wizard->currentSource()); }
 
-  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  // A check box or option button takes a click on its box or caption only.
+  static void Click(QWidget* w) {
+    const bool box = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, box ? QPoint(6, w->height() / 2) : w->rect().center());
+  }
   void Next() { Click(wizard->cmdNav(3)); }
   void Back() { Click(wizard->cmdNav(2)); }
 
