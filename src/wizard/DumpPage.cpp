@@ -47,6 +47,7 @@ void DumpPage::btnSqlScriptBrowse_Click() {
   const std::string name = dialogs_.ShowSaveDialog(kSaveTitle, kSaveFilter, sourcePath_() + ".sql");
   txtSqlScriptFileName->setText(QString::fromStdString(name));
   txtSqlScriptFileName->setCursorPosition(0);
+  txtSqlScriptFileName->setToolTip(txtSqlScriptFileName->text());  // a long path overflows the box
 }
 
 void DumpPage::chkCreateDatabaseStatement_Click() {

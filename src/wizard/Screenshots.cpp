@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include "sources/AdoType.h"
 #include "sources/MemoryRecordSet.h"
+#include "wizard/ConversionRun.h"
 #include "wizard/frmHelp.h"
 #include "wizard/frmWizard.h"
 
@@ -42,7 +45,7 @@ class QuietDialogs : public Dialogs {
  protected:
   std::optional<std::string> AskFileName(const FileDialogRequest& request) override {
     if (request.mode == FileDialogRequest::Mode::Save) return request.fileName;
-    return std::string("/home/user/Documents/sales-2024.xls");
+    return std::string("/home/ann/sales-2024.xls");
   }
 };
 
@@ -50,6 +53,33 @@ bool Save(QWidget* widget, const QString& path) {
   if (widget->grab().save(path, "PNG")) return true;
   QTextStream(stderr) << "Could not write " << path << '\n';
   return false;
+}
+
+// The message that ends a server run in which not every row arrived.
+bool SaveSummary(QWidget* parent, const QString& path) {
+  auto report = [](const char* table, TableAction action, int64_t source, int64_t stored) {
+    TransferReport r;
+    r.Table = table;
+    r.Action = action;
+    r.SourceRows = source;
+    r.RowsStored = stored;
+    return r;
+  };
+  ConversionOutcome outcome;
+  outcome.entries = {{"Customers", "Customers", 0}, {"Orders", "Orders", 1}, {"Products 2024", "products", 2}};
+  outcome.reports = {report("Customers", TableAction::Created, 120, 120),
+                     report("Orders", TableAction::Merged, 5030, 5000),
+                     report("products", TableAction::Overwritten, 48, 17)};
+  outcome.reports[1].DuplicatesSkipped = 30;
+  outcome.reports[2].CutShort = true;
+  outcome.reports[2].StoppedAtRow = 18;
+  outcome.reports[2].ServerError = 1406;
+  outcome.reports[2].ServerMessage = "Data too long for column 'title' at row 1";
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Tabulift"), QString::fromStdString(outcome.Message()),
+                  QMessageBox::Ok, parent);
+  box.show();
+  QApplication::processEvents();
+  return Save(&box, path);
 }
 
 }  // namespace
@@ -86,14 +116,25 @@ int RenderScreenshots(const QString& folder) {
   wizard.ShowHelp();
 
   wizard.cmdNav(3)->click();
+  wizard.serverPage()->txtDestPassword->setText(QStringLiteral("secret"));
   ok = shot(3) && ok;
+
+  // The dump route, into a file of its own.
+  wizard.sourcePage()->cmbDestination->setCurrentIndex(1);
   wizard.navigation().GoToPage(4);
   wizard.dumpPage()->btnSqlScriptBrowse->click();
   wizard.dumpPage()->chkCreateDatabaseStatement->click();
   wizard.dumpPage()->txtDatabaseScriptFileName->setText(QStringLiteral("sales"));
+  wizard.dumpPage()->chkCreateTableStatement->click();
   ok = shot(4) && ok;
+  QTemporaryDir scratch;
+  wizard.dumpPage()->txtSqlScriptFileName->setText(scratch.filePath(QStringLiteral("sales.sql")));
   wizard.navigation().GoToPage(5);
   ok = shot(5) && ok;
+  wizard.finishPage()->cmdGenerate->click();
+  QApplication::processEvents();
+  ok = Save(&wizard, dir.filePath(QStringLiteral("wizard-page-5-done.png"))) && ok;
+  ok = SaveSummary(&wizard, dir.filePath(QStringLiteral("wizard-summary.png"))) && ok;
   return ok ? 0 : 1;
 }
 

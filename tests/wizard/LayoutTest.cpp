@@ -101,4 +101,9 @@ TEST(Screenshots, RenderEveryPageAndTheHelpWindow) {
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(604, 406)) << page;
   }
   EXPECT_FALSE(QImage(dir.filePath("shots/wizard-help-2.png")).isNull());
+  EXPECT_FALSE(QImage(dir.filePath("shots/wizard-summary.png")).isNull());
+  // The last page after a real dump: both bars full.
+  const QImage done(dir.filePath("shots/wizard-page-5-done.png"));
+  ASSERT_FALSE(done.isNull());
+  EXPECT_NE(done, QImage(dir.filePath("shots/wizard-page-5.png")));
 }
