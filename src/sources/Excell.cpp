@@ -1,0 +1,42 @@
+#include "sources/Excell.h"
+
+#include "sources/Workbook.h"
+#include "sources/WorkbookError.h"
+
+namespace tabulift {
+
+namespace {
+
+Error InFile(const Error& e, const std::string& path) {
+  std::string d = e.Description();
+  if (!d.empty() && d.back() != '.') d += '.';
+  return Error(e.Number(), e.Source(), "Cannot read the workbook \"" + path + "\": " + d);
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> Excell::Open() const {
+  try {
+    return OpenWorkbook(FileName());
+  } catch (const Error& e) {
+    throw InFile(e, FileName());
+  }
+}
+
+RecordSetArray Excell::GetSourceRecordSets() {
+  std::unique_ptr<Workbook> book = Open();
+  try {
+    const size_t count = book->SheetNames().size();
+    if (count == 0) throw WorkbookError("it holds no worksheet");
+    RecordSetArray sets;
+    sets.reserve(count);
+    for (size_t i = 0; i < count; ++i) sets.push_back(book->ReadSheet(i, UseFirstLineForColumnNames()));
+    return sets;
+  } catch (const Error& e) {
+    throw InFile(e, FileName());
+  }
+}
+
+std::vector<std::string> Excell::GetTableNames() { return Open()->SheetNames(); }
+
+}  // namespace tabulift
