@@ -12,7 +12,14 @@ namespace tabulift {
 
 void EnsureGsfInitialised() {
   static std::once_flag once;
-  std::call_once(once, [] { gsf_init(); });
+  std::call_once(once, [] {
+    gsf_init();
+    // libgsf logs its complaints about damaged containers to stderr; the
+    // reader reports them as errors instead.
+    for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip"})
+      g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  });
 }
 
 namespace {
