@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/Error.h"
 #include "sources/AdoType.h"
@@ -26,6 +27,8 @@ struct ColumnKinds {
   bool boolean = false;
   bool text = false;
   bool longText = false;
+  uint64_t others = 0;     // numbers, dates and booleans
+  uint64_t textBytes = 0;  // of its text cells
 
   int AdoType() const {
     bool numeric = int32 || int64 || real;
@@ -44,27 +47,31 @@ bool FitsInt64(double v) { return v >= -9223372036854775808.0 && v < 92233720368
 
 }  // namespace
 
-SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells)
-    : shared_(shared), date1904_(date1904), maxCells_(maxCells) {}
+SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells, Storage* storage)
+    : shared_(shared), date1904_(date1904), maxCells_(maxCells), store_(storage ? *storage : own_) {
+  store_.cells.clear();
+  store_.text.clear();
+}
 
 void SheetBuilder::Reserve(size_t cells) {
-  cells_.reserve(std::min<size_t>(cells, std::min<uint64_t>(maxCells_, 1u << 24)));
+  store_.cells.reserve(std::min<size_t>(cells, std::min<uint64_t>(maxCells_, 1u << 24)));
 }
 
 SheetBuilder::Cell& SheetBuilder::Push(uint32_t row, uint32_t col, Kind kind) {
-  if (cells_.size() >= maxCells_)
+  std::vector<Cell>& cells = store_.cells;
+  if (cells.size() >= maxCells_)
     throw WorkbookError("a worksheet holds more than " + std::to_string(maxCells_) +
                         " cells, too many to read");
-  if (!cells_.empty()) {
-    const Cell& last = cells_.back();
+  if (col > UINT16_MAX) throw WorkbookError("a worksheet row holds more than 65536 columns");
+  if (!cells.empty()) {
+    const Cell& last = cells.back();
     if (row < last.row || (row == last.row && col <= last.col)) ordered_ = false;
   }
-  Cell& c = cells_.emplace_back();
+  Cell& c = cells.emplace_back();
   c.row = row;
-  c.col = col;
+  c.col = static_cast<uint16_t>(col);
   c.kind = kind;
-  c.length = 0;
-  c.offset = 0;
+  c.ref = 0;
   return c;
 }
 
@@ -84,37 +91,42 @@ void SheetBuilder::AddBoolean(uint32_t row, uint32_t col, bool value) {
 void SheetBuilder::AddError(uint32_t row, uint32_t col) { Push(row, col, Kind::Error); }
 
 void SheetBuilder::AddSharedText(uint32_t row, uint32_t col, uint32_t index) {
-  Push(row, col, Kind::SharedText).offset = index;
+  Push(row, col, Kind::SharedText).ref = index;
 }
 
 void SheetBuilder::AddText(uint32_t row, uint32_t col, std::string_view utf8) {
   Cell& c = Push(row, col, Kind::Text);
   if (utf8.size() > UINT32_MAX) throw WorkbookError("a cell holds more than 4 GB of text");
-  c.offset = textArena_.size();
-  c.length = static_cast<uint32_t>(utf8.size());
-  textArena_.append(utf8);
+  std::string& text = store_.text;
+  c.ref = text.size();
+  const auto length = static_cast<uint32_t>(utf8.size());
+  text.append(reinterpret_cast<const char*>(&length), sizeof length);
+  text.append(utf8);
 }
 
 void SheetBuilder::SortAndMerge() {
   if (ordered_) return;
-  std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+  std::vector<Cell>& cells = store_.cells;
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
     return a.row != b.row ? a.row < b.row : a.col < b.col;
   });
   // Of cells at the same place the last one read wins.
   size_t out = 0;
-  for (size_t i = 0; i < cells_.size(); ++i) {
-    if (out > 0 && cells_[out - 1].row == cells_[i].row && cells_[out - 1].col == cells_[i].col)
-      cells_[out - 1] = cells_[i];
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col)
+      cells[out - 1] = cells[i];
     else
-      cells_[out++] = cells_[i];
+      cells[out++] = cells[i];
   }
-  cells_.resize(out);
+  cells.resize(out);
   ordered_ = true;
 }
 
 std::string_view SheetBuilder::TextOf(const Cell& c) const {
-  if (c.kind == Kind::SharedText) return shared_->Get(c.offset);
-  return std::string_view(textArena_).substr(c.offset, c.length);
+  if (c.kind == Kind::SharedText) return shared_->Get(c.ref);
+  uint32_t length;
+  std::memcpy(&length, store_.text.data() + c.ref, sizeof length);
+  return std::string_view(store_.text).substr(c.ref + sizeof length, length);
 }
 
 std::string SheetBuilder::DisplayText(const Cell& c) const {
@@ -131,14 +143,16 @@ std::string SheetBuilder::DisplayText(const Cell& c) const {
 
 std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   SortAndMerge();
-  if (cells_.empty()) {
+  const std::vector<Cell>& cells = store_.cells;
+  if (cells.empty()) {
+    store_.text.clear();
     return std::make_shared<MemoryRecordSet>(std::vector<Field>{{"F1", ado::VarWChar, {}}});
   }
-  uint32_t firstRow = cells_.front().row, lastRow = cells_.back().row;
+  uint32_t firstRow = cells.front().row, lastRow = cells.back().row;
   uint32_t firstCol = UINT32_MAX, lastCol = 0;
-  for (const Cell& c : cells_) {
-    firstCol = std::min(firstCol, c.col);
-    lastCol = std::max(lastCol, c.col);
+  for (const Cell& c : cells) {
+    firstCol = std::min<uint32_t>(firstCol, c.col);
+    lastCol = std::max<uint32_t>(lastCol, c.col);
   }
   const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
   const uint64_t colCount = uint64_t{lastCol} - firstCol + 1;
@@ -148,12 +162,12 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   const size_t cols = static_cast<size_t>(colCount);
 
   // Header names and where the data starts.
-  auto cell = cells_.cbegin();
+  auto cell = cells.cbegin();
   std::vector<std::string> names;
   uint32_t dataRow = firstRow;
   if (header) {
     std::vector<std::string> raw(cols);
-    for (; cell != cells_.cend() && cell->row == firstRow; ++cell)
+    for (; cell != cells.cend() && cell->row == firstRow; ++cell)
       raw[cell->col - firstCol] = DisplayText(*cell);
     names = MakeUniqueColumnNames(raw);
     dataRow = firstRow + 1;
@@ -163,7 +177,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   const auto dataBegin = cell;
 
   std::vector<ColumnKinds> kinds(cols);
-  for (auto c = dataBegin; c != cells_.cend(); ++c) {
+  for (auto c = dataBegin; c != cells.cend(); ++c) {
     ColumnKinds& k = kinds[c->col - firstCol];
     switch (c->kind) {
       case Kind::Number:
@@ -173,17 +187,17 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
         } else {
           k.real = true;
         }
+        ++k.others;
         break;
-      case Kind::Date: k.date = true; break;
-      case Kind::Boolean: k.boolean = true; break;
+      case Kind::Date: k.date = true; ++k.others; break;
+      case Kind::Boolean: k.boolean = true; ++k.others; break;
       case Kind::Error: break;
       case Kind::SharedText:
       case Kind::Text: {
         k.text = true;
-        if (!k.longText) {
-          std::string_view t = TextOf(*c);
-          k.longText = t.size() > kMaxVarCharLength && Utf8Length(t) > kMaxVarCharLength;
-        }
+        std::string_view t = TextOf(*c);
+        k.textBytes += t.size();
+        if (!k.longText) k.longText = t.size() > kMaxVarCharLength && Utf8Length(t) > kMaxVarCharLength;
         break;
       }
     }
@@ -191,20 +205,24 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
 
   std::vector<Field> fields(cols);
   std::vector<int> types(cols);
+  uint64_t textBytes = 0;
   for (size_t i = 0; i < cols; ++i) {
     types[i] = kinds[i].AdoType();
     fields[i].Name = std::move(names[i]);
     fields[i].Type = types[i];
+    // Numbers, dates and booleans in a text column take at most 19 bytes.
+    if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar) textBytes += kinds[i].textBytes + 19 * kinds[i].others;
   }
   auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
   rs->Reserve(static_cast<int64_t>(lastRow >= dataRow ? lastRow - dataRow + 1 : 0));
+  rs->ReserveText(static_cast<size_t>(textBytes));
 
   std::vector<Value> row(cols);
   std::vector<std::string> scratch(cols);  // text made for a row's non-text cells
   cell = dataBegin;
   for (uint64_t r = dataRow; r <= lastRow; ++r) {
     std::fill(row.begin(), row.end(), Value());
-    for (; cell != cells_.cend() && cell->row == r; ++cell) {
+    for (; cell != cells.cend() && cell->row == r; ++cell) {
       size_t i = cell->col - firstCol;
       Value& v = row[i];
       const int type = types[i];
@@ -240,10 +258,8 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     }
     rs->AppendRow(row);
   }
-  cells_.clear();
-  cells_.shrink_to_fit();
-  textArena_.clear();
-  textArena_.shrink_to_fit();
+  store_.cells.clear();
+  store_.text.clear();
   return rs;
 }
 

@@ -27,8 +27,31 @@ constexpr uint64_t kDefaultMaxSheetCells = 100'000'000;
 // shows them, dates as ISO text and booleans as TRUE/FALSE. Error cells are
 // null. A sheet without cells gives one empty text column F1.
 class SheetBuilder {
+ private:
+  enum class Kind : uint8_t { Number, Date, Boolean, Error, SharedText, Text };
+  struct Cell {
+    uint32_t row;
+    uint16_t col;
+    Kind kind;
+    union {
+      double number;  // Number, Date
+      uint64_t ref;   // SharedText: index; Text: offset of [length][bytes] in the text store
+      bool boolean;
+    };
+  };
+
  public:
-  SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells = kDefaultMaxSheetCells);
+  // The memory a reader may keep from sheet to sheet, so that each sheet does
+  // not allocate its cell list anew.
+  class Storage {
+    friend class SheetBuilder;
+    std::vector<Cell> cells;
+    std::string text;
+  };
+
+  // storage: kept by the caller, or null for the builder's own.
+  SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells = kDefaultMaxSheetCells,
+               Storage* storage = nullptr);
 
   void Reserve(size_t cells);
   // dateFormat: the cell's number format shows a date (ignored for numbers
@@ -40,23 +63,11 @@ class SheetBuilder {
   void AddSharedText(uint32_t row, uint32_t col, uint32_t index);
   void AddText(uint32_t row, uint32_t col, std::string_view utf8);
 
-  // Throws tabulift::Error when the data area exceeds the cell limit.
+  // Throws tabulift::Error when the data area exceeds the cell limit. Leaves
+  // the storage empty for the next sheet.
   std::shared_ptr<MemoryRecordSet> Build(bool header);
 
  private:
-  enum class Kind : uint8_t { Number, Date, Boolean, Error, SharedText, Text };
-  struct Cell {
-    uint32_t row;
-    uint32_t col;
-    Kind kind;
-    uint32_t length;  // Text
-    union {
-      double number;    // Number, Date
-      uint64_t offset;  // Text: start in textArena_; SharedText: index
-      bool boolean;
-    };
-  };
-
   Cell& Push(uint32_t row, uint32_t col, Kind kind);
   void SortAndMerge();
   std::string_view TextOf(const Cell& c) const;
@@ -65,8 +76,8 @@ class SheetBuilder {
   const SharedStrings* shared_;
   bool date1904_;
   uint64_t maxCells_;
-  std::vector<Cell> cells_;
-  std::string textArena_;
+  Storage own_;
+  Storage& store_;
   bool ordered_ = true;
 };
 

@@ -36,6 +36,13 @@ std::string ReadAll(GsfInput* input, gsf_off_t limit) {
   return bytes;
 }
 
+// What keeps a workbook stream read in place alive.
+struct OleParts {
+  GsfPtr<GsfInput> file;
+  GsfPtr<GsfInfile> container;
+  GsfPtr<GsfInput> stream;
+};
+
 // The child of an OLE2 directory with this name, in any letter case.
 GsfPtr<GsfInput> OleChild(GsfInfile* ole, const char* name) {
   int n = gsf_infile_num_children(ole);
@@ -60,7 +67,18 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     if (!ole) throw DamagedWorkbookError("its OLE2 container cannot be read: " + error.Message());
     GsfPtr<GsfInput> stream = OleChild(ole.get(), "Workbook");
     if (!stream) stream = OleChild(ole.get(), "Book");
-    if (stream) return std::make_unique<XlsWorkbook>(ReadAll(stream.get(), size));
+    if (stream) {
+      // libgsf hands out the stream in place when its sectors lie in a row
+      // in the mapped file, else in a buffer of its own; either lives as
+      // long as the stream object.
+      const gsf_off_t length = gsf_input_size(stream.get());
+      if (length < 0 || length > size) throw DamagedWorkbookError("a stream is larger than the file");
+      const guint8* bytes = length > 0 ? gsf_input_read(stream.get(), static_cast<size_t>(length), nullptr) : nullptr;
+      if (length > 0 && !bytes) throw DamagedWorkbookError("the workbook stream cannot be read");
+      auto keep = std::make_shared<OleParts>(OleParts{std::move(input), std::move(ole), std::move(stream)});
+      return std::make_unique<XlsWorkbook>(
+          std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)), std::move(keep));
+    }
     // Office keeps a password-protected .xlsx in an OLE2 container.
     if (OleChild(ole.get(), "EncryptedPackage"))
       throw WorkbookError(

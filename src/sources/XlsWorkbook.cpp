@@ -187,7 +187,12 @@ std::vector<std::string_view> WithContinues(const Record& first, RecordCursor& c
 
 }  // namespace
 
-XlsWorkbook::XlsWorkbook(std::string stream) : stream_(std::move(stream)) { ParseGlobals(); }
+XlsWorkbook::XlsWorkbook(std::string stream) : owned_(std::move(stream)), stream_(owned_) { ParseGlobals(); }
+
+XlsWorkbook::XlsWorkbook(std::string_view stream, std::shared_ptr<const void> keepAlive)
+    : keepAlive_(std::move(keepAlive)), stream_(stream) {
+  ParseGlobals();
+}
 
 void XlsWorkbook::AppendByteString(std::string& out, const uint8_t* bytes, size_t count) const {
   codepage_.Append(out, bytes, count);
@@ -260,7 +265,7 @@ void XlsWorkbook::ParseGlobals() {
         raw.push_back({U32(r.data), r.data[5], View(r).substr(6)});
         break;
       case kSst:
-        ParseSharedStrings(WithContinues(r, cursor));
+        sstRecords_ = WithContinues(r, cursor);
         break;
       default:
         break;
@@ -291,7 +296,11 @@ void XlsWorkbook::ParseGlobals() {
   }
 }
 
-void XlsWorkbook::ParseSharedStrings(const std::vector<std::string_view>& pieces) {
+void XlsWorkbook::ParseSharedStrings() {
+  if (sstParsed_) return;
+  sstParsed_ = true;
+  if (sstRecords_.empty()) return;
+  const std::vector<std::string_view>& pieces = sstRecords_;
   if (pieces[0].size() < 8) ThrowShortRecord();
   const uint32_t unique = U32(reinterpret_cast<const uint8_t*>(pieces[0].data()) + 4);
   std::vector<std::string_view> body = pieces;
@@ -340,7 +349,8 @@ std::vector<std::string> XlsWorkbook::SheetNames() {
 
 std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool header) {
   const Sheet& sheet = sheets_.at(index);
-  SheetBuilder builder(&sst_, date1904_, maxCells_);
+  ParseSharedStrings();
+  SheetBuilder builder(&sst_, date1904_, maxCells_, &storage_);
   RecordCursor cursor(stream_, sheet.offset);
   Record r;
   if (!cursor.Next(r) || r.type != kBof)

@@ -240,6 +240,14 @@ class SheetHandler : public XmlHandler {
     }
     if (name == "c") {
       StartCell(a);
+    } else if (name == "dimension") {
+      // "A1:F65001": room for that many cells, as far as the writer knew.
+      const char* ref = XmlAttribute(a, "ref");
+      const char* colon = ref ? std::strchr(ref, ':') : nullptr;
+      uint32_t r1, c1, r2, c2;
+      if (colon && ParseCellReference(std::string(ref, colon).c_str(), r1, c1) &&
+          ParseCellReference(colon + 1, r2, c2) && r2 >= r1 && c2 >= c1)
+        builder_.Reserve(static_cast<size_t>(uint64_t{r2 - r1 + 1} * (c2 - c1 + 1)));
     } else if (name == "row") {
       const char* r = XmlAttribute(a, "r");
       uint64_t n = 0;
@@ -486,7 +494,7 @@ std::shared_ptr<MemoryRecordSet> XlsxWorkbook::ReadSheet(size_t index, bool head
   LoadSharedParts();
   GsfPtr<GsfInput> in = OpenPart(sheet.part);
   if (!in) throw DamagedWorkbookError("worksheet \"" + sheet.name + "\" is missing from the package");
-  SheetBuilder builder(&sst_, date1904_, maxCells_);
+  SheetBuilder builder(&sst_, date1904_, maxCells_, &storage_);
   SheetHandler h(builder, sst_, formats_, date1904_);
   ParseXml(in.get(), h, sheet.part);
   return builder.Build(header);

@@ -41,6 +41,7 @@ class XlsxWorkbook final : public Workbook {
   bool sharedLoaded_ = false;
   SharedStrings sst_;
   CellFormats formats_;
+  SheetBuilder::Storage storage_;  // reused from sheet to sheet
 };
 
 // Replaces OOXML's _xHHHH_ escapes (characters XML cannot carry, such as a

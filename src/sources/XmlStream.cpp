@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -58,9 +59,26 @@ void OnCharacters(void* data, const XML_Char* text, int length) {
 
 }  // namespace
 
+namespace {
+
+// Whether a name, less any prefix, is want; without measuring the name first,
+// since cells carry several short attributes each.
+bool LocalNameIs(const char* name, std::string_view want) {
+  for (;;) {
+    size_t i = 0;
+    while (i < want.size() && name[i] == want[i]) ++i;
+    if (i == want.size() && name[i] == '\0') return true;
+    const char* colon = std::strchr(name + i, ':');
+    if (!colon) return false;
+    name = colon + 1;
+  }
+}
+
+}  // namespace
+
 const char* XmlAttribute(const char** attributes, std::string_view name) {
   for (; attributes[0]; attributes += 2)
-    if (XmlLocalName(attributes[0]) == name) return attributes[1];
+    if (LocalNameIs(attributes[0], name)) return attributes[1];
   return nullptr;
 }
 

@@ -105,7 +105,7 @@ TEST(XlsRecords, SharedStringsAcrossContinueRecords) {
   EXPECT_NE(ErrorOf([&] { ReadSheet(bad); }).find("shared string that does not exist"), std::string::npos);
   // A string that claims more characters than the records hold.
   std::string cut = Stream(Rec(0x00FC, U32(1) + U32(1) + U16(50) + '\0' + "short"), {{"S", ""}});
-  EXPECT_NE(ErrorOf([&] { XlsWorkbook book(cut); }).find("damaged"), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { XlsWorkbook(cut).ReadSheet(0, false); }).find("damaged"), std::string::npos);
 }
 
 TEST(XlsRecords, NumbersDatesBooleansAndFormulaResults) {
