@@ -54,7 +54,8 @@ SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t 
 }
 
 void SheetBuilder::Reserve(size_t cells) {
-  store_.cells.reserve(std::min<size_t>(cells, std::min<uint64_t>(maxCells_, 1u << 24)));
+  // The size a file claims is a hint only; growth handles the rest.
+  store_.cells.reserve(std::min<size_t>(cells, std::min<uint64_t>(maxCells_, 1u << 22)));
 }
 
 SheetBuilder::Cell& SheetBuilder::Push(uint32_t row, uint32_t col, Kind kind) {

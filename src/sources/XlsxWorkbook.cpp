@@ -69,14 +69,22 @@ bool ParseCellReference(const char* ref, uint32_t& row, uint32_t& col) {
   return true;
 }
 
+std::string_view Trimmed(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  s = Trimmed(s);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
 bool ParseDouble(std::string_view s, double& out) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  s = Trimmed(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
@@ -327,7 +335,7 @@ class SheetHandler : public XmlHandler {
         builder_.AddText(cellRow_, cellCol_, value_);
         break;
       case Type::Boolean:
-        builder_.AddBoolean(cellRow_, cellCol_, value_ == "1" || value_ == "true");
+        builder_.AddBoolean(cellRow_, cellCol_, Trimmed(value_) == "1" || g_ascii_strcasecmp(value_.c_str(), "true") == 0);
         break;
       case Type::Error:
         builder_.AddError(cellRow_, cellCol_);

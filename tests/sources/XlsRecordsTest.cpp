@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "common/Error.h"
+#include "sources/Excell.h"
 #include "sources/GsfPtr.h"
 #include "sources/XlsWorkbook.h"
 #include "WorkbookTestSupport.h"
@@ -203,6 +206,27 @@ TEST(XlsRecords, RefusesWhatItCannotRead) {
   EXPECT_NE(ErrorOf([&] { XlsWorkbook(outside).ReadSheet(0, false); }).find("damaged"), std::string::npos);
   std::string noEof = good.substr(0, good.size() - kEof.size());
   EXPECT_NE(ErrorOf([&] { XlsWorkbook(noEof).ReadSheet(0, false); }).find("ends early"), std::string::npos);
+}
+
+TEST(XlsRecords, BareStreamFilesAndWorkbooksWithoutWorksheets) {
+  // Very old tools wrote the BIFF stream without the OLE2 container.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "tabulift-bare";
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  Excell source;
+  source.SetFileName(write("bare.xls", Stream("", {{"Only", Number(0, 0, 5)}})));
+  EXPECT_EQ(source.GetTableNames(), (Names{"Only"}));
+  EXPECT_EQ(Render(*source.GetSourceRecordSets().at(0)), (Table{{"F1:3"}, {"5"}}));
+
+  // Nothing but a chart: no table names, and no record sets to make.
+  source.SetFileName(write("charts.xls", Stream("", {{"Chart", "", 2, 0x0020}})));
+  EXPECT_TRUE(source.GetTableNames().empty());
+  EXPECT_NE(ErrorOf([&] { source.GetSourceRecordSets(); }).find("holds no worksheet"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 // Every cut and many corruptions of a real workbook stream end in a workbook
