@@ -9,7 +9,7 @@
 #include "sources/ColumnNames.h"
 #include "sources/ExcelDate.h"
 #include "sources/GeneralNumber.h"
-#include "sources/TextEncoding.h"
+#include "sources/WorkbookText.h"
 #include "sources/WorkbookError.h"
 
 namespace tabulift {

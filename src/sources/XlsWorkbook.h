@@ -7,7 +7,7 @@
 
 #include "sources/CellFormats.h"
 #include "sources/SharedStrings.h"
-#include "sources/TextEncoding.h"
+#include "sources/WorkbookText.h"
 #include "sources/Workbook.h"
 
 namespace tabulift {

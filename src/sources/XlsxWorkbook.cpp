@@ -8,7 +8,7 @@
 
 #include "sources/ExcelDate.h"
 #include "sources/SheetBuilder.h"
-#include "sources/TextEncoding.h"
+#include "sources/WorkbookText.h"
 #include "sources/WorkbookError.h"
 #include "sources/XmlStream.h"
 

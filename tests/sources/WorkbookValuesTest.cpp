@@ -5,7 +5,7 @@
 #include "sources/CellFormats.h"
 #include "sources/ExcelDate.h"
 #include "sources/GeneralNumber.h"
-#include "sources/TextEncoding.h"
+#include "sources/WorkbookText.h"
 #include "sources/XlsxWorkbook.h"
 
 using namespace tabulift;

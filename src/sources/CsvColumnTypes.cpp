@@ -1,0 +1,175 @@
+#include "sources/CsvColumnTypes.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "sources/AdoType.h"
+
+namespace tabulift {
+
+namespace {
+
+// A double written with 15 significant digits reads back as the same number.
+constexpr int kDoubleDigits = 15;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int TwoDigits(std::string_view s, size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
+
+bool DigitsAt(std::string_view s, size_t at, size_t count) {
+  for (size_t i = at; i < at + count; ++i)
+    if (!IsDigit(s[i])) return false;
+  return true;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, all fields in range.
+bool ParseDateTime(std::string_view s, DateTime& d) {
+  if (s.size() != 10 && s.size() != 16 && s.size() != 19) return false;
+  if (!DigitsAt(s, 0, 4) || s[4] != '-' || !DigitsAt(s, 5, 2) || s[7] != '-' || !DigitsAt(s, 8, 2))
+    return false;
+  d = DateTime{};
+  d.year = TwoDigits(s, 0) * 100 + TwoDigits(s, 2);
+  d.month = TwoDigits(s, 5);
+  d.day = TwoDigits(s, 8);
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
+    return false;
+  if (s.size() == 10) return true;
+  if (s[10] != ' ' || !DigitsAt(s, 11, 2) || s[13] != ':' || !DigitsAt(s, 14, 2)) return false;
+  d.hour = TwoDigits(s, 11);
+  d.minute = TwoDigits(s, 14);
+  if (s.size() == 19) {
+    if (s[16] != ':' || !DigitsAt(s, 17, 2)) return false;
+    d.second = TwoDigits(s, 17);
+  }
+  return d.hour <= 23 && d.minute <= 59 && d.second <= 59;
+}
+
+}  // namespace
+
+CsvCell ClassifyCsvValue(std::string_view s) {
+  CsvCell cell;  // text unless proven otherwise
+  const size_t n = s.size();
+  if (n == 0 || !(IsDigit(s[0]) || s[0] == '-' || s[0] == '.')) return cell;
+
+  if (n >= 10 && s[4] == '-') {
+    if (ParseDateTime(s, cell.date)) cell.type = CsvType::DateTime;
+    return cell;
+  }
+
+  const bool negative = s[0] == '-';
+  size_t i = negative ? 1 : 0;
+  const size_t intStart = i;
+  while (i < n && IsDigit(s[i])) ++i;
+  const size_t intDigits = i - intStart;
+  if (intDigits > 1 && s[intStart] == '0') return cell;  // leading zero
+
+  if (i == n) {
+    if (intDigits == 0 || intDigits > 19) return cell;
+    uint64_t magnitude = 0;
+    for (size_t k = intStart; k < n; ++k) magnitude = magnitude * 10 + static_cast<uint64_t>(s[k] - '0');
+    constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (negative) {
+      if (magnitude == 0 || magnitude > kMax + 1) return cell;  // "-0", or below INT64_MIN
+      cell.integer = magnitude == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    } else {
+      if (magnitude > kMax) return cell;
+      cell.integer = static_cast<int64_t>(magnitude);
+    }
+    if (cell.integer >= std::numeric_limits<int32_t>::min() && cell.integer <= std::numeric_limits<int32_t>::max()) {
+      cell.type = CsvType::Integer;
+    } else {
+      size_t last = n - 1;
+      while (s[last] == '0') --last;  // trailing zeros cost a double nothing
+      cell.type = static_cast<int>(last - intStart + 1) <= kDoubleDigits ? CsvType::BigInt : CsvType::WideBigInt;
+    }
+    return cell;
+  }
+
+  if (s[i] != '.') return cell;
+  const size_t dot = i;
+  ++i;
+  while (i < n && IsDigit(s[i])) ++i;
+  if (i != n || i == dot + 1) return cell;  // something else follows, or no fraction digits
+
+  // Significant digits: from the first non-zero digit to the last one.
+  size_t first = n, last = n;
+  for (size_t k = intStart; k < n; ++k) {
+    if (k == dot || s[k] == '0') continue;
+    if (first == n) first = k;
+    last = k;
+  }
+  if (first == n) {
+    if (negative) return cell;  // "-0.0": the sign would be lost
+    cell.type = CsvType::Double;
+    cell.number = 0;
+    return cell;
+  }
+  size_t significant = last - first + 1 - (first < dot && last > dot ? 1 : 0);
+  if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
+  double value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + n, value);
+  // Too large, or so small that a double no longer keeps 15 digits of it.
+  if (ec != std::errc() || end != s.data() + n || !std::isfinite(value) || std::fabs(value) < DBL_MIN)
+    return cell;
+  cell.type = CsvType::Double;
+  cell.number = value;
+  return cell;
+}
+
+CsvType WidenCsvType(CsvType a, CsvType b) {
+  if (a == b || b == CsvType::Null) return a;
+  if (a == CsvType::Null) return b;
+  if (a > b) std::swap(a, b);
+  // A date joins nothing but dates; text joins everything as text.
+  if (b == CsvType::DateTime || b == CsvType::Text) return CsvType::Text;
+  // Both numbers, a narrower than b.
+  if (a == CsvType::WideBigInt && b == CsvType::Double) return CsvType::Text;
+  return b;
+}
+
+int AdoTypeOf(CsvType type, bool longText) {
+  switch (type) {
+    case CsvType::Integer: return ado::Integer;
+    case CsvType::BigInt:
+    case CsvType::WideBigInt: return ado::BigInt;
+    case CsvType::Double: return ado::Double;
+    case CsvType::DateTime: return ado::Date;
+    case CsvType::Null: return ado::VarWChar;
+    case CsvType::Text: break;
+  }
+  return longText ? ado::LongVarWChar : ado::VarWChar;
+}
+
+bool LongerThanVarchar(std::string_view utf8) {
+  if (utf8.size() <= kMaxVarcharChars) return false;
+  size_t chars = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++chars > kMaxVarcharChars) return true;
+  }
+  return false;
+}
+
+Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text) {
+  switch (column) {
+    case CsvType::Integer:
+    case CsvType::BigInt:
+    case CsvType::WideBigInt: return Value::OfInteger(cell.integer);
+    case CsvType::Double:
+      return Value::OfDouble(cell.type == CsvType::Double ? cell.number : static_cast<double>(cell.integer));
+    case CsvType::DateTime: return Value::OfDateTime(cell.date);
+    case CsvType::Null:
+    case CsvType::Text: break;
+  }
+  return Value::OfText(text);
+}
+
+}  // namespace tabulift

@@ -1,0 +1,227 @@
+#include "sources/CsvTokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/Error.h"
+#include "sources/CsvErrors.h"
+
+namespace tabulift {
+
+namespace {
+
+// Line breaks inside quoted text, so that messages can name the right line.
+int64_t CountLineBreaks(const char* p, const char* end) {
+  int64_t n = 0;
+  for (; p < end; ++p) {
+    if (*p == '\n') ++n;
+    else if (*p == '\r' && (p + 1 == end || p[1] != '\n')) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize)
+    : input_(input),
+      separator_(std::move(separator)),
+      maxFields_(maxFields),
+      capacity_(std::max<size_t>(bufferSize, 1)) {
+  if (separator_.empty() || separator_.size() > 4)
+    throw Error(csv_error::BadSeparator, "CSV", "The separator must be one character.");
+  stops_[static_cast<unsigned char>(separator_[0])] = true;
+  stops_['\r'] = true;
+  stops_['\n'] = true;
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+}
+
+void CsvTokenizer::Rewind() {
+  input_.Rewind();
+  begin_ = end_ = 0;
+  inputEnded_ = false;
+  skipLineFeed_ = false;
+  lineEnds_ = 0;
+  recordLine_ = 0;
+  raw_.clear();
+  fields_.clear();
+}
+
+bool CsvTokenizer::Next() {
+  for (;;) {
+    switch (Parse()) {
+      case Outcome::Record: {
+        fields_.resize(raw_.size());
+        for (size_t i = 0; i < raw_.size(); ++i) {
+          const RawField& r = raw_[i];
+          const char* base = r.inScratch ? scratch_.data() : buffer_.get();
+          fields_[i] = {std::string_view(base + r.offset, r.size), r.quoted};
+        }
+        return true;
+      }
+      case Outcome::End:
+        fields_.clear();
+        return false;
+      case Outcome::NeedMore:
+        Refill();
+        break;
+    }
+  }
+}
+
+bool CsvTokenizer::Refill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == capacity_) {
+    // One record fills the whole buffer: double it.
+    size_t grown = capacity_ * 2;
+    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+    std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  size_t wanted = capacity_ - end_;
+  size_t got = input_.Read(buffer_.get() + end_, wanted);
+  end_ += got;
+  if (got < wanted) inputEnded_ = true;
+  return got > 0;
+}
+
+int CsvTokenizer::SeparatorAt(size_t p) const {
+  const char* b = buffer_.get();
+  for (size_t k = 0; k < separator_.size(); ++k) {
+    if (p + k >= end_) return inputEnded_ ? 0 : -1;
+    if (b[p + k] != separator_[k]) return 0;
+  }
+  return static_cast<int>(separator_.size());
+}
+
+CsvTokenizer::Outcome CsvTokenizer::Parse() {
+  const char* b = buffer_.get();
+  const auto* ub = reinterpret_cast<const unsigned char*>(b);
+  size_t p = begin_;
+
+  // Line ends before the record: blank lines, or the LF of a CR LF whose CR
+  // ended the previous record. These are consumed for good.
+  for (;;) {
+    if (p == end_) {
+      begin_ = p;
+      return inputEnded_ ? Outcome::End : Outcome::NeedMore;
+    }
+    if (b[p] == '\n') {
+      if (skipLineFeed_) skipLineFeed_ = false;
+      else ++lineEnds_;
+      ++p;
+    } else if (b[p] == '\r') {
+      ++lineEnds_;
+      skipLineFeed_ = true;
+      ++p;
+    } else {
+      break;
+    }
+  }
+  skipLineFeed_ = false;
+  begin_ = p;
+
+  const int64_t line = lineEnds_ + 1;
+  int64_t innerBreaks = 0;
+  raw_.clear();
+  scratch_.clear();
+
+  // Moves p past an unquoted run of text up to the next separator or line
+  // end; false when the buffer ends before it is known where the run ends.
+  auto scanUnquoted = [&]() -> bool {
+    for (;;) {
+      while (p < end_ && !stops_[ub[p]]) ++p;
+      if (p == end_) return inputEnded_;
+      if (b[p] == '\r' || b[p] == '\n') return true;
+      int sep = SeparatorAt(p);
+      if (sep < 0) return false;
+      if (sep > 0) return true;
+      ++p;  // first byte of a longer separator, but not the separator
+    }
+  };
+
+  for (;;) {
+    if (raw_.size() >= maxFields_)
+      throw Error(csv_error::TooManyColumns, "CSV",
+                  "Line " + std::to_string(line) + " has more than " + std::to_string(maxFields_) +
+                      " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
+    if (p < end_ && b[p] == '"') {
+      size_t segment = p + 1;
+      size_t scratchStart = scratch_.size();
+      bool inScratch = false;
+      size_t closing;
+      for (size_t q = segment;;) {
+        const void* hit = std::memchr(b + q, '"', end_ - q);
+        if (!hit) {
+          if (!inputEnded_) return Outcome::NeedMore;
+          throw Error(csv_error::UnclosedQuote, "CSV",
+                      "Line " + std::to_string(line) +
+                          ": a quoted field is not closed before the end of the file.");
+        }
+        size_t r = static_cast<size_t>(static_cast<const char*>(hit) - b);
+        if (r + 1 == end_ && !inputEnded_) return Outcome::NeedMore;
+        if (r + 1 < end_ && b[r + 1] == '"') {
+          // A doubled quote stands for one quote.
+          innerBreaks += CountLineBreaks(b + segment, b + r);
+          scratch_.append(b + segment, r + 1 - segment);
+          inScratch = true;
+          q = segment = r + 2;
+          continue;
+        }
+        closing = r;
+        break;
+      }
+      innerBreaks += CountLineBreaks(b + segment, b + closing);
+      p = closing + 1;
+      bool atStop = p == end_ || b[p] == '\r' || b[p] == '\n';
+      if (!atStop) {
+        int sep = SeparatorAt(p);
+        if (sep < 0) return Outcome::NeedMore;
+        atStop = sep > 0;
+      }
+      if (atStop && !inScratch) {
+        raw_.push_back({segment, closing - segment, true, false});
+      } else {
+        scratch_.append(b + segment, closing - segment);
+        if (!atStop) {
+          // Text after the closing quote belongs to the field as it stands.
+          size_t tail = p;
+          if (!scanUnquoted()) return Outcome::NeedMore;
+          scratch_.append(b + tail, p - tail);
+        }
+        raw_.push_back({scratchStart, scratch_.size() - scratchStart, true, true});
+      }
+    } else {
+      size_t start = p;
+      if (!scanUnquoted()) return Outcome::NeedMore;
+      raw_.push_back({start, p - start, false, false});
+    }
+
+    // p stands on a separator, a line end, or the end of the input.
+    if (p == end_) break;
+    if (b[p] == '\r') {
+      ++p;
+      ++innerBreaks;
+      skipLineFeed_ = true;
+      break;
+    }
+    if (b[p] == '\n') {
+      ++p;
+      ++innerBreaks;
+      break;
+    }
+    p += separator_.size();
+    if (p == end_ && !inputEnded_) return Outcome::NeedMore;
+  }
+
+  begin_ = p;
+  lineEnds_ += innerBreaks;
+  recordLine_ = line;
+  return Outcome::Record;
+}
+
+}  // namespace tabulift

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sources/ByteSource.h"
+
+namespace tabulift {
+
+// One field of a record: its text (quotes removed, doubled quotes undone) and
+// whether it was quoted, which tells an empty string from a missing value.
+struct CsvField {
+  std::string_view text;
+  bool quoted = false;
+};
+
+// Splits UTF-8 text into records, RFC 4180 style: a field that starts with a
+// double quote runs to the matching quote and may hold the separator, line
+// breaks and doubled quotes; a quote inside an unquoted field is an ordinary
+// character, and so is text after a closing quote. Records end at CR LF, LF or
+// CR; the last one needs no line end; lines without any character are skipped.
+//
+// The input is read in large chunks into one buffer that only grows for a
+// record longer than itself. Field text points into that buffer (or, for a
+// field with doubled quotes, into a scratch string) and stays valid until the
+// next call of Next.
+class CsvTokenizer {
+ public:
+  static constexpr size_t kDefaultBufferSize = 1 << 20;
+
+  // separator: one character in UTF-8 (one to four bytes), not a quote or a
+  // line break. maxFields bounds a record's width; a wider one throws.
+  CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields,
+               size_t bufferSize = kDefaultBufferSize);
+
+  // Reads the next record. False at the end of the input. Throws
+  // tabulift::Error for a quoted field left open at the end of the input and
+  // for a record wider than maxFields, and passes on the input's errors.
+  bool Next();
+  const std::vector<CsvField>& Fields() const { return fields_; }
+  // The 1-based line on which the current record starts.
+  int64_t Line() const { return recordLine_; }
+
+  // Back to the start of the input.
+  void Rewind();
+
+ private:
+  struct RawField {
+    size_t offset;  // into the buffer, or into scratch_
+    size_t size;
+    bool quoted;
+    bool inScratch;
+  };
+  enum class Outcome { Record, NeedMore, End };
+
+  Outcome Parse();
+  // Keeps the unread part, makes room and reads; false at the end of the input.
+  bool Refill();
+  // Length of the separator at p (0 if none); -1 when the buffer ends inside
+  // what may be a separator.
+  int SeparatorAt(size_t p) const;
+
+  ByteSource& input_;
+  std::string separator_;
+  size_t maxFields_;
+  std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
+
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t begin_ = 0;  // start of the unread part
+  size_t end_ = 0;    // end of the bytes read
+  bool inputEnded_ = false;
+  bool skipLineFeed_ = false;  // the last record ended with CR: a LF may follow
+  int64_t lineEnds_ = 0;       // line ends consumed so far
+  int64_t recordLine_ = 0;
+
+  std::vector<RawField> raw_;
+  std::string scratch_;
+  std::vector<CsvField> fields_;
+};
+
+}  // namespace tabulift

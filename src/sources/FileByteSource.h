@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "sources/ByteSource.h"
+
+namespace tabulift {
+
+// A regular file opened for reading, read with plain read() calls so nothing
+// of it stays mapped in memory. Opening refuses folders, pipes and devices,
+// and reports a file that another program holds under a write lock (or that
+// the system reports busy) as csv_error::FileInUse.
+class FileByteSource : public ByteSource {
+ public:
+  // Throws tabulift::Error (errno numbers, or a csv_error number).
+  explicit FileByteSource(const std::string& path);
+  ~FileByteSource() override;
+  FileByteSource(const FileByteSource&) = delete;
+  FileByteSource& operator=(const FileByteSource&) = delete;
+
+  size_t Read(char* dst, size_t n) override;
+  void Rewind() override;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace tabulift
