@@ -26,11 +26,17 @@ std::unique_ptr<Workbook> Excell::Open() const {
 RecordSetArray Excell::GetSourceRecordSets() {
   std::unique_ptr<Workbook> book = Open();
   try {
-    const size_t count = book->SheetNames().size();
-    if (count == 0) throw WorkbookError("it holds no worksheet");
+    const std::vector<std::string> names = book->SheetNames();
+    if (names.empty()) throw WorkbookError("it holds no worksheet");
     RecordSetArray sets;
-    sets.reserve(count);
-    for (size_t i = 0; i < count; ++i) sets.push_back(book->ReadSheet(i, UseFirstLineForColumnNames()));
+    sets.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      try {
+        sets.push_back(book->ReadSheet(i, UseFirstLineForColumnNames()));
+      } catch (const Error& e) {
+        throw Error(e.Number(), e.Source(), "worksheet \"" + names[i] + "\": " + e.Description());
+      }
+    }
     return sets;
   } catch (const Error& e) {
     throw InFile(e, FileName());

@@ -61,9 +61,9 @@ void SheetBuilder::Reserve(size_t cells) {
 SheetBuilder::Cell& SheetBuilder::Push(uint32_t row, uint32_t col, Kind kind) {
   std::vector<Cell>& cells = store_.cells;
   if (cells.size() >= maxCells_)
-    throw WorkbookError("a worksheet holds more than " + std::to_string(maxCells_) +
+    throw WorkbookError("it holds more than " + std::to_string(maxCells_) +
                         " cells, too many to read");
-  if (col > UINT16_MAX) throw WorkbookError("a worksheet row holds more than 65536 columns");
+  if (col > UINT16_MAX) throw WorkbookError("a row holds more than 65536 columns");
   if (!cells.empty()) {
     const Cell& last = cells.back();
     if (row < last.row || (row == last.row && col <= last.col)) ordered_ = false;
@@ -158,7 +158,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
   const uint64_t colCount = uint64_t{lastCol} - firstCol + 1;
   if (rowCount * colCount > maxCells_)
-    throw WorkbookError("a worksheet's data area of " + std::to_string(rowCount) + " rows and " +
+    throw WorkbookError("its data area of " + std::to_string(rowCount) + " rows and " +
                         std::to_string(colCount) + " columns is too large to read");
   const size_t cols = static_cast<size_t>(colCount);
 

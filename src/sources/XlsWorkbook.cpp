@@ -354,7 +354,7 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
   RecordCursor cursor(stream_, sheet.offset);
   Record r;
   if (!cursor.Next(r) || r.type != kBof)
-    throw DamagedWorkbookError("worksheet \"" + sheet.name + "\" is not where the workbook says");
+    throw DamagedWorkbookError("the worksheet is not where the workbook says");
 
   auto isDate = [this](const uint8_t* cell) { return formats_.IsDateXf(U16(cell + 4)); };
   int nested = 0;  // depth inside embedded substreams (charts on the sheet)
@@ -363,7 +363,7 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
   std::string text;
   for (;;) {
     if (!cursor.Next(r))
-      throw DamagedWorkbookError("worksheet \"" + sheet.name + "\" ends early");
+      throw DamagedWorkbookError("the worksheet ends early");
     if (r.type == kBof) {
       ++nested;
       continue;

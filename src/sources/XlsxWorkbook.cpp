@@ -501,7 +501,7 @@ std::shared_ptr<MemoryRecordSet> XlsxWorkbook::ReadSheet(size_t index, bool head
   const Sheet& sheet = sheets_.at(index);
   LoadSharedParts();
   GsfPtr<GsfInput> in = OpenPart(sheet.part);
-  if (!in) throw DamagedWorkbookError("worksheet \"" + sheet.name + "\" is missing from the package");
+  if (!in) throw DamagedWorkbookError("the worksheet is missing from the package");
   SheetBuilder builder(&sst_, date1904_, maxCells_, &storage_);
   SheetHandler h(builder, sst_, formats_, date1904_);
   ParseXml(in.get(), h, sheet.part);

@@ -226,6 +226,13 @@ TEST(XlsRecords, BareStreamFilesAndWorkbooksWithoutWorksheets) {
   source.SetFileName(write("charts.xls", Stream("", {{"Chart", "", 2, 0x0020}})));
   EXPECT_TRUE(source.GetTableNames().empty());
   EXPECT_NE(ErrorOf([&] { source.GetSourceRecordSets(); }).find("holds no worksheet"), std::string::npos);
+
+  // A damaged sheet is named in the error.
+  std::string good = Stream("", {{"Fine", Number(0, 0, 1)}, {"Sales 2004", Number(0, 0, 1)}});
+  source.SetFileName(write("cut.xls", good.substr(0, good.size() - kEof.size())));
+  EXPECT_EQ(ErrorOf([&] { source.GetSourceRecordSets(); }),
+            "Cannot read the workbook \"" + (dir / "cut.xls").string() +
+                "\": worksheet \"Sales 2004\": the file is damaged (the worksheet ends early).");
   fs::remove_all(dir);
 }
 
