@@ -45,7 +45,7 @@ std::string Cell(unsigned row, unsigned col, unsigned xf) { return U16(row) + U1
 std::string Number(unsigned row, unsigned col, double v, unsigned xf = 0) { return Rec(0x0203, Cell(row, col, xf) + F64(v)); }
 std::string LabelSst(unsigned row, unsigned col, uint32_t index) { return Rec(0x00FD, Cell(row, col, 0) + U32(index)); }
 
-struct SheetSpec {
+struct SheetPlan {
   std::string name;
   std::string body;  // records between the sheet's BOF and EOF
   uint8_t type = 0;  // BOUNDSHEET sheet type
@@ -54,18 +54,18 @@ struct SheetSpec {
 
 // A workbook stream: globals (BOF, the given records, BOUNDSHEETs, EOF),
 // then each sheet's substream.
-std::string Stream(const std::string& globals, const std::vector<SheetSpec>& sheets, int biff = 8) {
+std::string Stream(const std::string& globals, const std::vector<SheetPlan>& sheets, int biff = 8) {
   const unsigned version = biff == 8 ? 0x0600 : 0x0500;
-  auto boundsheet = [&](uint32_t offset, const SheetSpec& s) {
+  auto boundsheet = [&](uint32_t offset, const SheetPlan& s) {
     std::string name = biff == 8 ? std::string(1, static_cast<char>(s.name.size())) + '\0' + s.name
                                  : std::string(1, static_cast<char>(s.name.size())) + s.name;
     return Rec(0x0085, U32(offset) + '\0' + static_cast<char>(s.type) + name);
   };
   size_t globalsSize = Bof(0x0005, version).size() + globals.size() + kEof.size();
-  for (const SheetSpec& s : sheets) globalsSize += boundsheet(0, s).size();
+  for (const SheetPlan& s : sheets) globalsSize += boundsheet(0, s).size();
   std::string head = Bof(0x0005, version) + globals, tail;
   uint32_t offset = static_cast<uint32_t>(globalsSize);
-  for (const SheetSpec& s : sheets) {
+  for (const SheetPlan& s : sheets) {
     head += boundsheet(offset, s);
     std::string sub = Bof(s.bofKind, version) + s.body + kEof;
     tail += sub;
