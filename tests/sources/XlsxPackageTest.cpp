@@ -107,7 +107,7 @@ TEST(XlsxPackage, StrictPrefixesAbsoluteTargetsAndSheetKinds) {
   // differential format with id 0 does not count), so column A mixes a
   // number and a date and is text.
   EXPECT_EQ(Render(*book->ReadSheet(0, true)),
-            (Table{{"plain:202", "rich :7", "inline:11", "a\rb:3"},
+            (Table{{"plain:202", "rich:7", "inline:11", "a\rb:3"},
                    {"0", "1904-01-01 00:00:00", "false", "NULL"},
                    {"2024-03-05 12:00:00", "2024-03-05 14:07:09", "true", "1500"}}));
 }
