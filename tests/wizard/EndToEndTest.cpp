@@ -147,8 +147,6 @@ TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
   EXPECT_EQ(loaded.Rows(kPythonAllQuery), kPythonAll);
 }
 
-#if __has_include("sources/Excell.h")
-
 // tests/fixtures/wizard/three_sheets.xls(x), as xlwt and openpyxl wrote them.
 const std::vector<Row> kOrders = {
     {"101", "O'Brien \\ \"quoted\"", "12.5", "2024-03-05 14:07:09"},
@@ -215,7 +213,6 @@ TEST_F(Workbook, IntoADumpInMapOrderThatTheClientLoads) {
   EXPECT_EQ(Rows(kProductsQuery), kProducts);
 }
 
-#endif
 
 TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
   ReadSource(1, 1, kFixtures + "/wizard/people.csv", true);
