@@ -1,5 +1,6 @@
 #include "wizard/BusyWindow.h"
 
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -44,6 +45,7 @@ void BusyWindow::Run(const std::function<void()>& work) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
 
   std::exception_ptr failure;
+  std::atomic<bool> done{false};
   {
     QEventLoop loop;
     std::thread worker([&] {
@@ -52,11 +54,14 @@ void BusyWindow::Run(const std::function<void()>& work) {
       } catch (...) {
         failure = std::current_exception();
       }
-      // Dropped unseen if the loop has already gone (its events go with it).
+      done = true;
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
-    worker.join();  // only waits when the loop was ended from elsewhere
+    // Told to quit meanwhile: events are still served until the work ends,
+    // since it may be waiting for a message box here.
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    worker.join();
   }
 
   QApplication::restoreOverrideCursor();
