@@ -160,7 +160,7 @@ int LoadCommand(const CommandContext& ctx) {
       ctx.out << TransferFailedSummary(key, target, e.Description()) << "\n";
       ctx.err << "tabulift-cli load: error: " << e.Description() << "\n";
       for (size_t j = i + 1; j < entries.size(); ++j)
-        ctx.out << TransferNotAttemptedSummary(entries[j].first, entries[j].second) << "\n";
+        ctx.out << TransferNotAttemptedSummary(entries[j].key, entries[j].item) << "\n";
       return 1;
     }
     progress.Finish();

@@ -6,28 +6,12 @@
 #include <algorithm>
 
 #include "common/Error.h"
+#include "sources/DisplayName.h"
 #include "wizard/Fonts.h"
 
 namespace tabulift::wizard {
 
 namespace {
-
-// Counts characters, not bytes: a UTF-8 sequence is cut whole or not at all.
-std::string DropLastCharacters(const std::string& s, size_t count) {
-  size_t end = s.size();
-  while (count > 0 && end > 0) {
-    --end;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    --count;
-  }
-  return s.substr(0, end);
-}
-
-size_t CharacterCount(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
 
 QLabel* Caption(const QString& text, QWidget* parent, const QRect& where) {
   auto* label = new QLabel(text, parent);
@@ -36,11 +20,6 @@ QLabel* Caption(const QString& text, QWidget* parent, const QRect& where) {
 }
 
 }  // namespace
-
-std::string TableDisplayName(const std::string& tableName, bool csv) {
-  if (!csv || CharacterCount(tableName) <= 4) return tableName;
-  return DropLastCharacters(tableName, 4);
-}
 
 SheetsPage::SheetsPage(RecordSetArray& rs, SheetMap& dicSheets, Dialogs& dialogs, QWidget* parent)
     : WizardPage(2, QStringLiteral("Tables"), parent), rs_(rs), dicSheets_(dicSheets), dialogs_(dialogs) {
@@ -114,7 +93,7 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   const int rowHeight =
       std::max(lstSheets->fontMetrics().height(), lstSheets->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
   for (const std::string& name : names) {
-    const std::string display = TableDisplayName(name, csvNames);
+    const std::string display = DisplayName(name, csvNames);
     const QString text = QString::fromStdString(display);
     auto* table = new QListWidgetItem(text, lstTables);
     table->setSizeHint(QSize(lstTables->viewport()->width(), rowHeight));

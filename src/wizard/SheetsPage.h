@@ -9,16 +9,11 @@
 
 #include "sources/ISource.h"
 #include "wizard/Dialogs.h"
-#include "wizard/SheetMap.h"
+#include "common/SheetMap.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
 
-// How a source table is named on the sheet page and in the sheet map: a
-// worksheet by its name; a text file by its file name less the last four
-// characters (its extension). A text file name of four characters or fewer
-// keeps its whole name, so no table goes without one.
-std::string TableDisplayName(const std::string& tableName, bool csv);
 
 // Page 2, "Tables": the source's tables with a check box each, their target
 // table names (renamed by a double click), and the "If table already exists"

@@ -20,7 +20,7 @@
 #include "wizard/IntroPage.h"
 #include "wizard/Navigation.h"
 #include "wizard/ServerPage.h"
-#include "wizard/SheetMap.h"
+#include "common/SheetMap.h"
 #include "wizard/SheetsPage.h"
 #include "wizard/SourceKind.h"
 #include "wizard/SourcePage.h"
