@@ -115,6 +115,22 @@ CsvCell ClassifyCsvValue(std::string_view s) {
   }
   size_t significant = last - first + 1 - (first < dot && last > dot ? 1 : 0);
   if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
+  // Most decimals are short: digits that fit 53 bits, divided by an exact
+  // power of ten, round correctly with one division. The rest go the long way.
+  const size_t fractionDigits = n - dot - 1;
+  if (dot - intStart + fractionDigits <= 19 && fractionDigits <= 22) {
+    uint64_t mantissa = 0;
+    for (size_t k = intStart; k < n; ++k)
+      if (k != dot) mantissa = mantissa * 10 + static_cast<uint64_t>(s[k] - '0');
+    if (mantissa <= (uint64_t{1} << 53)) {
+      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      double value = static_cast<double>(mantissa) / kPowers[fractionDigits];
+      cell.type = CsvType::Double;
+      cell.number = negative ? -value : value;
+      return cell;
+    }
+  }
   double value = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + n, value);
   // Too large, or so small that a double no longer keeps 15 digits of it.

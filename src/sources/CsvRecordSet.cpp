@@ -98,7 +98,8 @@ void CsvRecordSet::Load() {
     if (type == CsvType::Text) {
       if (fields_[i].Type == ado::VarWChar && LongerThanVarchar(text))
         ThrowChanged("a value is longer than before");
-      value = Value::OfText(text);
+      value.kind = Value::Kind::Text;
+      value.text = text;
       continue;
     }
     CsvCell cell = ClassifyCsvValue(text);

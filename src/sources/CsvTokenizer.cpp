@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/Error.h"
 #include "sources/CsvErrors.h"
 
@@ -29,7 +33,8 @@ CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxF
       capacity_(std::max<size_t>(bufferSize, 1)) {
   if (separator_.empty() || separator_.size() > 4)
     throw Error(csv_error::BadSeparator, "CSV", "The separator must be one character.");
-  stops_[static_cast<unsigned char>(separator_[0])] = true;
+  separatorLead_ = separator_[0];
+  stops_[static_cast<unsigned char>(separatorLead_)] = true;
   stops_['\r'] = true;
   stops_['\n'] = true;
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
@@ -42,7 +47,7 @@ void CsvTokenizer::Rewind() {
   skipLineFeed_ = false;
   lineEnds_ = 0;
   recordLine_ = 0;
-  raw_.clear();
+  rawCount_ = 0;
   fields_.clear();
 }
 
@@ -50,8 +55,8 @@ bool CsvTokenizer::Next() {
   for (;;) {
     switch (Parse()) {
       case Outcome::Record: {
-        fields_.resize(raw_.size());
-        for (size_t i = 0; i < raw_.size(); ++i) {
+        fields_.resize(rawCount_);
+        for (size_t i = 0; i < rawCount_; ++i) {
           const RawField& r = raw_[i];
           const char* base = r.inScratch ? scratch_.data() : buffer_.get();
           fields_[i] = {std::string_view(base + r.offset, r.size), r.quoted};
@@ -98,10 +103,38 @@ int CsvTokenizer::SeparatorAt(size_t p) const {
   return static_cast<int>(separator_.size());
 }
 
+size_t CsvTokenizer::FindStop(size_t p) const {
+  const char* b = buffer_.get();
+#ifdef __SSE2__
+  // Sixteen bytes at a time: compare with the separator's first byte, CR and LF.
+  const __m128i separator = _mm_set1_epi8(separatorLead_);
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; p + 16 <= end_; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  const auto* ub = reinterpret_cast<const unsigned char*>(b);
+  while (p < end_ && !stops_[ub[p]]) ++p;
+  return p;
+}
+
+void CsvTokenizer::AddField(size_t offset, size_t size, bool quoted, bool inScratch) {
+  if (rawCount_ == maxFields_)
+    throw Error(csv_error::TooManyColumns, "CSV",
+                "Line " + std::to_string(lineEnds_ + 1) + " has more than " + std::to_string(maxFields_) +
+                    " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
+  if (rawCount_ == raw_.size()) raw_.resize(raw_.size() * 2 + 8);
+  raw_[rawCount_++] = {offset, size, quoted, inScratch};
+}
+
 CsvTokenizer::Outcome CsvTokenizer::Parse() {
   const char* b = buffer_.get();
-  const auto* ub = reinterpret_cast<const unsigned char*>(b);
   size_t p = begin_;
+  const bool oneByteSeparator = separator_.size() == 1;
 
   // Line ends before the record: blank lines, or the LF of a CR LF whose CR
   // ended the previous record. These are consumed for good.
@@ -127,16 +160,16 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
 
   const int64_t line = lineEnds_ + 1;
   int64_t innerBreaks = 0;
-  raw_.clear();
+  rawCount_ = 0;
   scratch_.clear();
 
   // Moves p past an unquoted run of text up to the next separator or line
   // end; false when the buffer ends before it is known where the run ends.
   auto scanUnquoted = [&]() -> bool {
     for (;;) {
-      while (p < end_ && !stops_[ub[p]]) ++p;
+      p = FindStop(p);
       if (p == end_) return inputEnded_;
-      if (b[p] == '\r' || b[p] == '\n') return true;
+      if (oneByteSeparator || b[p] == '\r' || b[p] == '\n') return true;
       int sep = SeparatorAt(p);
       if (sep < 0) return false;
       if (sep > 0) return true;
@@ -145,10 +178,6 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
   };
 
   for (;;) {
-    if (raw_.size() >= maxFields_)
-      throw Error(csv_error::TooManyColumns, "CSV",
-                  "Line " + std::to_string(line) + " has more than " + std::to_string(maxFields_) +
-                      " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
     if (p < end_ && b[p] == '"') {
       size_t segment = p + 1;
       size_t scratchStart = scratch_.size();
@@ -184,7 +213,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         atStop = sep > 0;
       }
       if (atStop && !inScratch) {
-        raw_.push_back({segment, closing - segment, true, false});
+        AddField(segment, closing - segment, true, false);
       } else {
         scratch_.append(b + segment, closing - segment);
         if (!atStop) {
@@ -193,12 +222,12 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
           if (!scanUnquoted()) return Outcome::NeedMore;
           scratch_.append(b + tail, p - tail);
         }
-        raw_.push_back({scratchStart, scratch_.size() - scratchStart, true, true});
+        AddField(scratchStart, scratch_.size() - scratchStart, true, true);
       }
     } else {
       size_t start = p;
       if (!scanUnquoted()) return Outcome::NeedMore;
-      raw_.push_back({start, p - start, false, false});
+      AddField(start, p - start, false, false);
     }
 
     // p stands on a separator, a line end, or the end of the input.

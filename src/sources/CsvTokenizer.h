@@ -63,9 +63,13 @@ class CsvTokenizer {
   // Length of the separator at p (0 if none); -1 when the buffer ends inside
   // what may be a separator.
   int SeparatorAt(size_t p) const;
+  // The first byte at or after p that may end an unquoted field, or end_.
+  size_t FindStop(size_t p) const;
+  void AddField(size_t offset, size_t size, bool quoted, bool inScratch);
 
   ByteSource& input_;
   std::string separator_;
+  char separatorLead_;
   size_t maxFields_;
   std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
 
@@ -78,7 +82,8 @@ class CsvTokenizer {
   int64_t lineEnds_ = 0;       // line ends consumed so far
   int64_t recordLine_ = 0;
 
-  std::vector<RawField> raw_;
+  std::vector<RawField> raw_;  // grows, never shrinks: fields are written by index
+  size_t rawCount_ = 0;
   std::string scratch_;
   std::vector<CsvField> fields_;
 };

@@ -16,7 +16,13 @@ bool Utf8Validator::Feed(const char* data, size_t size) {
       --needed_;
       continue;
     }
-    // Most text is ASCII: skip it eight bytes at a time.
+    // Most text is ASCII: skip it 32 bytes, then eight bytes at a time.
+    while (i + 32 <= size) {
+      uint64_t w[4];
+      std::memcpy(w, p + i, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) break;
+      i += 32;
+    }
     while (i + 8 <= size) {
       uint64_t word;
       std::memcpy(&word, p + i, 8);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "sources/AdoType.h"
 
 using namespace tabulift;
@@ -53,6 +56,24 @@ TEST(CsvColumnTypes, ClassifyingReadsTheValue) {
   EXPECT_DOUBLE_EQ(ClassifyCsvValue("-.25").number, -0.25);
   EXPECT_EQ(ClassifyCsvValue("2024-03-05 14:07").date, (DateTime{2024, 3, 5, 14, 7, 0}));
   EXPECT_EQ(ClassifyCsvValue("1999-12-31").date, (DateTime{1999, 12, 31, 0, 0, 0}));
+}
+
+TEST(CsvColumnTypes, DecimalsReadAsTheNearestDouble) {
+  // Short decimals take a quicker road than the library's parser; both must
+  // give the same double.
+  std::mt19937_64 random(42);
+  for (int i = 0; i < 200000; ++i) {
+    int digits = 1 + static_cast<int>(random() % 15);
+    std::string s = std::to_string(random() % 1000000000000000ULL).substr(0, static_cast<size_t>(digits));
+    if (s.size() > 1 && s[0] == '0') s[0] = '1';
+    size_t point = random() % (s.size() + 1);
+    s.insert(point, point == 0 ? "0." : ".");
+    if (s.back() == '.') s += "5";
+    if (random() % 2) s.insert(0, "-");
+    CsvCell cell = ClassifyCsvValue(s);
+    if (cell.type != T::Double) continue;  // e.g. "-0.0"
+    EXPECT_EQ(cell.number, std::strtod(s.c_str(), nullptr)) << s;
+  }
 }
 
 TEST(CsvColumnTypes, WideningJoinsColumnValues) {
