@@ -42,7 +42,8 @@ bool CsvRecordSet::NextRecord() {
       case csv_error::NotText:
       case csv_error::NotUtf8:
       case csv_error::UnclosedQuote:
-      case csv_error::TooManyColumns: ThrowChanged(e.Description());
+      case csv_error::TooManyColumns:
+      case csv_error::RecordTooLong: ThrowChanged(e.Description());
       default: throw;
     }
   }

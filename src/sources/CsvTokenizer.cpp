@@ -26,10 +26,12 @@ int64_t CountLineBreaks(const char* p, const char* end) {
 
 }  // namespace
 
-CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize)
+CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize,
+                           size_t maxRecordBytes)
     : input_(input),
       separator_(std::move(separator)),
       maxFields_(maxFields),
+      maxRecordBytes_(maxRecordBytes),
       capacity_(std::max<size_t>(bufferSize, 1)) {
   if (separator_.empty() || separator_.size() > 4)
     throw Error(csv_error::BadSeparator, "CSV", "The separator must be one character.");
@@ -81,6 +83,10 @@ bool CsvTokenizer::Refill() {
   }
   if (end_ == capacity_) {
     // One record fills the whole buffer: double it.
+    if (end_ >= maxRecordBytes_)
+      throw Error(csv_error::RecordTooLong, "CSV",
+                  "Line " + std::to_string(lineEnds_ + 1) + " starts a record longer than " +
+                      std::to_string(maxRecordBytes_ >> 20) + " MB; is a closing quote missing?");
     size_t grown = capacity_ * 2;
     auto bigger = std::make_unique_for_overwrite<char[]>(grown);
     std::memcpy(bigger.get(), buffer_.get(), end_);

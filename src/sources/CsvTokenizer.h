@@ -31,15 +31,19 @@ struct CsvField {
 class CsvTokenizer {
  public:
   static constexpr size_t kDefaultBufferSize = 1 << 20;
+  // A record is held whole in memory. Far beyond any real row (and beyond
+  // what a MySQL statement takes), this mostly catches a missing quote.
+  static constexpr size_t kDefaultMaxRecordBytes = size_t{256} << 20;
 
   // separator: one character in UTF-8 (one to four bytes), not a quote or a
-  // line break. maxFields bounds a record's width; a wider one throws.
+  // line break. maxFields bounds a record's width, maxRecordBytes its size.
   CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields,
-               size_t bufferSize = kDefaultBufferSize);
+               size_t bufferSize = kDefaultBufferSize, size_t maxRecordBytes = kDefaultMaxRecordBytes);
 
   // Reads the next record. False at the end of the input. Throws
   // tabulift::Error for a quoted field left open at the end of the input and
-  // for a record wider than maxFields, and passes on the input's errors.
+  // for a record wider than maxFields or larger than maxRecordBytes, and
+  // passes on the input's errors.
   bool Next();
   const std::vector<CsvField>& Fields() const { return fields_; }
   // The 1-based line on which the current record starts.
@@ -71,6 +75,7 @@ class CsvTokenizer {
   std::string separator_;
   char separatorLead_;
   size_t maxFields_;
+  size_t maxRecordBytes_;
   std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
 
   std::unique_ptr<char[]> buffer_;

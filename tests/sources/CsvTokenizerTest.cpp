@@ -142,3 +142,18 @@ TEST(CsvTokenizer, HugeFieldGrowsTheBuffer) {
   EXPECT_EQ(got[0][1], Q(big));
   EXPECT_EQ(got[1][1], U(big.substr(0, 1000)));
 }
+
+TEST(CsvTokenizer, AMissingClosingQuoteStopsAtTheRecordLimit) {
+  // Without the limit the rest of a large file would pile up in memory.
+  std::string input = "a,b\n1,\"open\n" + std::string(3 << 20, 'x');
+  MemoryByteSource source(input);
+  CsvTokenizer tokenizer(source, ",", 10, 4096, 1 << 20);
+  ASSERT_TRUE(tokenizer.Next());
+  try {
+    tokenizer.Next();
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), csv_error::RecordTooLong);
+    EXPECT_EQ(e.Description(), "Line 2 starts a record longer than 1 MB; is a closing quote missing?");
+  }
+}
