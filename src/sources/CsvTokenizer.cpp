@@ -165,7 +165,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
   begin_ = p;
 
   const int64_t line = lineEnds_ + 1;
-  int64_t innerBreaks = 0;
+  int64_t lineBreaks = 0;
   rawCount_ = 0;
   scratch_.clear();
 
@@ -201,7 +201,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         if (r + 1 == end_ && !inputEnded_) return Outcome::NeedMore;
         if (r + 1 < end_ && b[r + 1] == '"') {
           // A doubled quote stands for one quote.
-          innerBreaks += CountLineBreaks(b + segment, b + r);
+          lineBreaks += CountLineBreaks(b + segment, b + r);
           scratch_.append(b + segment, r + 1 - segment);
           inScratch = true;
           q = segment = r + 2;
@@ -210,7 +210,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         closing = r;
         break;
       }
-      innerBreaks += CountLineBreaks(b + segment, b + closing);
+      lineBreaks += CountLineBreaks(b + segment, b + closing);
       p = closing + 1;
       bool atStop = p == end_ || b[p] == '\r' || b[p] == '\n';
       if (!atStop) {
@@ -240,13 +240,13 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
     if (p == end_) break;
     if (b[p] == '\r') {
       ++p;
-      ++innerBreaks;
+      ++lineBreaks;
       skipLineFeed_ = true;
       break;
     }
     if (b[p] == '\n') {
       ++p;
-      ++innerBreaks;
+      ++lineBreaks;
       break;
     }
     p += separator_.size();
@@ -254,7 +254,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
   }
 
   begin_ = p;
-  lineEnds_ += innerBreaks;
+  lineEnds_ += lineBreaks;
   recordLine_ = line;
   return Outcome::Record;
 }
