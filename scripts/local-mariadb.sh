@@ -6,7 +6,9 @@
 #   scripts/local-mariadb.sh stop DIR    stops it
 #
 # DIR/env exports TABULIFT_TEST_MYSQL_HOST, _PORT, _USER, _PASSWORD (a user with
-# every right), _LIMITED_USER, _LIMITED_PASSWORD (no CREATE right) and _SOCKET.
+# every right), _LIMITED_USER, _LIMITED_PASSWORD (no CREATE right), _SOCKET, and
+# _NONSTRICT_USER, _NONSTRICT_PASSWORD (a user whose sessions start with an
+# empty sql_mode; it has no rights until a test grants some).
 set -euo pipefail
 
 cmd=${1:?start or stop}
@@ -70,6 +72,7 @@ mariadb --no-defaults -uroot --socket="$sock" -e 'select 1' >/dev/null 2>&1 \
 
 password="tabulift-test-$RANDOM$RANDOM"
 limited_password="limited-$RANDOM$RANDOM"
+nonstrict_password="nonstrict-$RANDOM$RANDOM"
 mariadb --no-defaults -uroot --socket="$sock" <<SQL
 CREATE USER 'tabulift'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER 'tabulift'@'localhost' IDENTIFIED BY '$password';
@@ -80,6 +83,10 @@ CREATE USER 'limited'@'localhost' IDENTIFIED BY '$limited_password';
 GRANT SELECT, INSERT ON \`limited_db\`.* TO 'limited'@'127.0.0.1';
 GRANT SELECT, INSERT ON \`limited_db\`.* TO 'limited'@'localhost';
 CREATE DATABASE \`limited_db\`;
+CREATE USER 'nonstrict'@'127.0.0.1' IDENTIFIED BY '$nonstrict_password';
+CREATE USER 'nonstrict'@'localhost' IDENTIFIED BY '$nonstrict_password';
+-- init_connect runs only for users without the admin rights.
+SET GLOBAL init_connect = 'SET sql_mode = IF(SUBSTRING_INDEX(USER(), ''@'', 1) = ''nonstrict'', '''', @@sql_mode)';
 SQL
 
 cat >"$dir/env" <<ENV
@@ -90,5 +97,7 @@ export TABULIFT_TEST_MYSQL_USER=tabulift
 export TABULIFT_TEST_MYSQL_PASSWORD=$password
 export TABULIFT_TEST_MYSQL_LIMITED_USER=limited
 export TABULIFT_TEST_MYSQL_LIMITED_PASSWORD=$limited_password
+export TABULIFT_TEST_MYSQL_NONSTRICT_USER=nonstrict
+export TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD=$nonstrict_password
 ENV
 echo "private MariaDB on 127.0.0.1:$port (socket $sock)" >&2

@@ -1,13 +1,82 @@
 #include "cli/Cli.h"
 
+#include <iostream>
+
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "cli/TerminalOutput.h"
+#include "common/Error.h"
+
 namespace tabulift::cli {
 
+namespace {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(const CommandContext&);
+  const char* const* help;
+};
+
+const Command kCommands[] = {
+    {"tables", "list the tables (worksheets) of a file", TablesCommand, &kTablesHelp},
+    {"dump", "write the tables of a file to an SQL dump", DumpCommand, &kDumpHelp},
+    {"load", "load the tables of a file into a MySQL server", LoadCommand, &kLoadHelp},
+};
+
+void PrintUsage(std::ostream& os) {
+  os << "usage: tabulift-cli COMMAND [OPTIONS]\n"
+        "\n"
+        "Moves tables from .xls/.xlsx workbooks and .csv/.txt files into MySQL.\n"
+        "\n"
+        "commands:\n";
+  for (const Command& c : kCommands) os << "  " << c.name << std::string(10 - std::string(c.name).size(), ' ') << c.summary << "\n";
+  os << "\n'tabulift-cli COMMAND --help' describes a command.\n";
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    out << "usage: tabulift-cli tables|dump ...\n";
-    return args.empty() ? 2 : 0;
+  if (args.empty()) {
+    PrintUsage(err);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintUsage(out);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (args[0] != c.name) continue;
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (WantsHelp(rest)) {
+      out << *c.help;
+      return 0;
+    }
+    try {
+      CommandContext ctx{rest, out, err, &err == &std::cerr && IsTerminal(2)};
+      return c.run(ctx);
+    } catch (const UsageError& e) {
+      err << "tabulift-cli " << c.name << ": " << e.message << "\n"
+          << "Try 'tabulift-cli " << c.name << " --help'.\n";
+      return 2;
+    } catch (const Error& e) {
+      err << "tabulift-cli " << c.name << ": error: " << e.Description() << "\n";
+      return 1;
+    } catch (const std::exception& e) {
+      err << "tabulift-cli " << c.name << ": error: " << e.what() << "\n";
+      return 1;
+    }
   }
   err << "tabulift-cli: unknown command '" << args[0] << "'\n";
+  PrintUsage(err);
   return 2;
 }
 

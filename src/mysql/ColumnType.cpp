@@ -10,7 +10,8 @@ std::string_view ColumnTypeFor(int adoType, ColumnFlavour flavour) {
     case ado::SmallInt: return "smallint";
     case ado::Integer: return "int";
     case ado::Single: return "real";
-    case ado::Double: return server ? "double" : "float";
+    // FLOAT would keep only about 7 digits of a double: the dump says double too.
+    case ado::Double: return "double";
     case ado::Currency: return server ? "double" : "text";
     case ado::Date:
     case ado::DBDate:

@@ -7,7 +7,7 @@
 namespace tabulift {
 
 // The two mappings from an ADO type code to a MySQL column type: the dump's
-// and the server's. They differ for Double and Currency only.
+// and the server's. They differ for Currency only.
 enum class ColumnFlavour { Dump, Server };
 
 // Never fails: an unknown code gives "text".

@@ -8,7 +8,7 @@ TEST(ColumnType, BothFlavoursForEveryCode) {
   struct Case { int code; const char* dump; const char* server; };
   const Case cases[] = {
       {2, "smallint", "smallint"},   {3, "int", "int"},           {4, "real", "real"},
-      {5, "float", "double"},        {6, "text", "double"},       {7, "datetime", "datetime"},
+      {5, "double", "double"},        {6, "text", "double"},       {7, "datetime", "datetime"},
       {11, "text", "text"},          {14, "text", "text"},        {16, "Tinyint", "Tinyint"},
       {17, "text", "text"},          {18, "text", "text"},        {19, "text", "text"},
       {20, "BigInt", "BigInt"},      {21, "text", "text"},        {129, "text", "text"},

@@ -1,0 +1,73 @@
+// Tabulift's own table transfer on the benchmark CSV: the file is read into a
+// record set first, then TransferData is timed, row by row or fast.
+//   tabulift_load_bench CSV HOST PORT USER DATABASE TABLE [--fast] [ROWS_PER_STATEMENT ROWS_PER_COMMIT]
+// Password: TABULIFT_PASSWORD.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "common/Error.h"
+#include "common/Messenger.h"
+#include "mysql/MySqlDatabase.h"
+#include "sources/AdoType.h"
+#include "sources/MemoryRecordSet.h"
+
+extern "C" {
+#include "csv_mini.h"
+}
+
+using namespace tabulift;
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::cerr << "usage: " << argv[0] << " CSV HOST PORT USER DATABASE TABLE [--fast] [ROWS_PER_STATEMENT ROWS_PER_COMMIT]\n";
+    return 2;
+  }
+  csv_mini csv;
+  if (csv_mini_load(argv[1], 5, &csv) != 0) return 1;
+  MemoryRecordSet rs({{"id", ado::Integer, {}}, {"amount", ado::Double, {}}, {"label", ado::VarWChar, {}},
+                      {"created", ado::Date, {}}, {"note", ado::VarWChar, {}}});
+  rs.Reserve(static_cast<int64_t>(csv.rows));
+  Value row[5];
+  for (size_t r = 0; r < csv.rows; ++r) {
+    char** cell = csv.cells + r * 5;
+    size_t* len = csv.lengths + r * 5;
+    DateTime d;
+    std::sscanf(cell[3], "%d-%d-%d %d:%d:%d", &d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second);
+    row[0] = Value::OfInteger(std::strtoll(cell[0], nullptr, 10));
+    row[1] = Value::OfDouble(std::strtod(cell[1], nullptr));
+    row[2] = Value::OfText({cell[2], len[2]});
+    row[3] = Value::OfDateTime(d);
+    row[4] = len[4] == 0 ? Value::Null() : Value::OfText({cell[4], len[4]});
+    rs.AppendRow(row);
+  }
+  rs.MoveFirst();
+
+  SilentMessenger quiet;
+  MySqlDatabase db(quiet);
+  db.ServerName = argv[2];
+  db.PortNo = std::atoi(argv[3]);
+  db.UserId = argv[4];
+  db.DbName = argv[5];
+  if (const char* p = std::getenv("TABULIFT_PASSWORD")) db.Password = p;
+  TransferOptions options;
+  options.Fast = argc > 7 && std::string(argv[7]) == "--fast";
+  if (argc > 9) {
+    options.FastRowsPerStatement = std::atoi(argv[8]);
+    options.FastRowsPerCommit = std::atoi(argv[9]);
+  }
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    const TransferReport r = db.TransferData(rs, argv[6], options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%lld rows in %.2f s (%.0f rows/s)%s\n", static_cast<long long>(r.RowsStored), seconds,
+                static_cast<double>(r.RowsStored) / seconds, r.Complete() ? "" : " INCOMPLETE");
+    if (!r.Complete()) std::cerr << r.ServerError << " " << r.ServerMessage << "\n";
+    return r.Complete() ? 0 : 1;
+  } catch (const Error& e) {
+    std::cerr << e.Number() << " " << e.Description() << "\n";
+    return 1;
+  }
+}

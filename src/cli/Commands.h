@@ -1,0 +1,26 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tabulift::cli {
+
+// What each command gets: its own arguments (after the command's name) and
+// the two streams. It returns the exit code.
+struct CommandContext {
+  const std::vector<std::string>& args;
+  std::ostream& out;
+  std::ostream& err;
+  bool progressOnTerminal;  // the error stream is a terminal
+};
+
+int TablesCommand(const CommandContext& ctx);
+int DumpCommand(const CommandContext& ctx);
+int LoadCommand(const CommandContext& ctx);
+
+extern const char* const kTablesHelp;
+extern const char* const kDumpHelp;
+extern const char* const kLoadHelp;
+
+}  // namespace tabulift::cli

@@ -1,0 +1,53 @@
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "cli/SourceSelection.h"
+#include "cli/TerminalOutput.h"
+#include "mysql/MySqlScript.h"
+
+namespace tabulift::cli {
+
+const char* const kDumpHelp =
+    "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP]\n"
+    "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
+    "\n"
+    "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
+    "\n"
+    "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
+    "  --header                 the first row holds the column names\n"
+    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --table SHEET[=TARGET]   dump table SHEET, into MySQL table TARGET (default: the\n"
+    "                           same name); repeat for more tables, in the order wanted.\n"
+    "                           Without --table every table is dumped, in file order.\n"
+    "  --database NAME          start with \"Create Database\" and \"use\" lines for NAME\n"
+    "  --create-table           write a \"Create Table\" line before each table's rows\n"
+    "\n"
+    "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n";
+
+int DumpCommand(const CommandContext& ctx) {
+  Options opts(ctx.args, {"-o", "--output", "--separator", "--table", "--database"}, {"--header", "--create-table"});
+  if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
+  auto output = opts.Value("--output");
+  if (auto o = opts.Value("-o")) output = o;
+  if (!output || output->empty()) throw UsageError{"dump needs an output file: -o OUT.sql"};
+  auto database = opts.Value("--database");
+  if (database && database->find_first_not_of(' ') == std::string::npos)
+    throw UsageError{"--database needs a name that is not blank"};
+  std::vector<TableChoice> choices;
+  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
+
+  StreamMessenger messenger(ctx.err);
+  SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
+                                     ParseSeparator(opts.Value("--separator")), choices, messenger);
+  MySqlScript script;
+  script.ScriptFileName = *output;
+  script.DatabaseName = database.value_or("");
+  script.CreateDatabaseStatement = database.has_value();
+  script.CreateTableStatement = opts.Flag("--create-table");
+  TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
+  script.GenerateScriptFile(sel.recordSets, sel.sheets, [&](const std::string& key) { return sel.IndexOf(key); },
+                            progress);
+  progress.Finish();
+  return 0;
+}
+
+}  // namespace tabulift::cli

@@ -1,0 +1,195 @@
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "cli/SourceSelection.h"
+#include "cli/TerminalOutput.h"
+#include "common/Error.h"
+#include "mysql/MySqlDatabase.h"
+
+namespace tabulift::cli {
+
+const char* const kLoadHelp =
+    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--table SHEET[=TARGET]]...\n"
+    "                         --host HOST [--port 3306] --user USER\n"
+    "                         (--database NAME | --new-database NAME) [--merge] [--fast]\n"
+    "\n"
+    "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
+    "\n"
+    "  --header                 the first row holds the column names\n"
+    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
+    "                           same name); repeat for more. Without --table every\n"
+    "                           table is loaded, in file order.\n"
+    "  --host HOST, --port N    the server (TCP; port 3306 unless given)\n"
+    "  --user USER              the MySQL user\n"
+    "  --database NAME          load into this existing database\n"
+    "  --new-database NAME      create this database and load into it\n"
+    "  --merge                  append to tables that exist already (rows whose key is\n"
+    "                           there already are skipped); without it such a table is\n"
+    "                           dropped and created anew\n"
+    "  --fast                   send rows in large batches inside transactions; ends in\n"
+    "                           the same state as the default one-row-at-a-time load\n"
+    "\n"
+    "The password is taken from the environment variable TABULIFT_PASSWORD, else asked\n"
+    "for when standard input is a terminal, else empty. It is never an argument.\n"
+    "\n"
+    "Prints one line per table. Exit status 0 when every row of every table was stored\n"
+    "(or, with --merge, skipped as a duplicate key), 1 otherwise, 2 for bad usage.\n";
+
+namespace {
+
+// The terminal's settings while echo is off, to restore them if the user
+// interrupts the prompt.
+struct termios savedTerminal;
+volatile sig_atomic_t echoOff = 0;
+
+void RestoreEchoAndDie(int sig) {
+  if (echoOff) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+std::string PromptPassword(std::ostream& err, const std::string& user, const std::string& host) {
+  err << "Password for " << user << "@" << host << ": " << std::flush;
+  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return {};
+  struct termios quiet = savedTerminal;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  quiet.c_lflag |= ECHONL;
+  auto oldInt = std::signal(SIGINT, RestoreEchoAndDie);
+  auto oldTerm = std::signal(SIGTERM, RestoreEchoAndDie);
+  echoOff = 1;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  std::string password;
+  std::getline(std::cin, password);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  echoOff = 0;
+  std::signal(SIGINT, oldInt);
+  std::signal(SIGTERM, oldTerm);
+  return password;
+}
+
+std::string Password(std::ostream& err, const std::string& user, const std::string& host) {
+  if (const char* p = std::getenv("TABULIFT_PASSWORD")) return p;
+  if (IsTerminal(STDIN_FILENO)) return PromptPassword(err, user, host);
+  return {};
+}
+
+int PortNumber(const std::optional<std::string>& text) {
+  if (!text) return 3306;
+  int port = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9' || port > 65535) throw UsageError{"--port must be a number from 1 to 65535, got '" + *text + "'"};
+    port = port * 10 + (c - '0');
+  }
+  if (port < 1 || port > 65535) throw UsageError{"--port must be a number from 1 to 65535, got '" + *text + "'"};
+  return port;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void PrintSummary(std::ostream& out, const std::string& source, const TransferReport& r) {
+  out << "`" << r.Table << "` (from " << source << "): ";
+  switch (r.Action) {
+    case TableAction::Created: out << "created"; break;
+    case TableAction::Overwritten: out << "overwritten"; break;
+    case TableAction::Merged: out << "merged"; break;
+    case TableAction::Skipped: out << "SKIPPED"; break;
+  }
+  if (r.Action != TableAction::Skipped) {
+    out << ", " << Plural(r.RowsStored, "row", "rows") << " of " << r.SourceRows << " stored";
+    if (r.DuplicatesSkipped > 0) out << ", " << Plural(r.DuplicatesSkipped, "duplicate", "duplicates") << " skipped";
+    if (r.Warnings > 0) out << ", " << Plural(r.Warnings, "warning", "warnings") << " from the server";
+    if (r.CutShort) out << "; CUT SHORT at source row " << r.StoppedAtRow;
+  }
+  if (r.ServerError != 0) out << ": server error " << r.ServerError << ": " << r.ServerMessage;
+  if (!r.FastModeNote.empty()) out << " (" << r.FastModeNote << ")";
+  out << "\n";
+}
+
+}  // namespace
+
+int LoadCommand(const CommandContext& ctx) {
+  for (const std::string& a : ctx.args) {
+    if (a == "-p" || a == "--password" || a.rfind("--password=", 0) == 0)
+      throw UsageError{"the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
+                       "when asked"};
+  }
+  Options opts(ctx.args,
+               {"--separator", "--table", "--host", "--port", "--user", "--database", "--new-database"},
+               {"--header", "--merge", "--fast"});
+  if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
+  const auto host = opts.Value("--host");
+  const auto user = opts.Value("--user");
+  if (!host || host->empty()) throw UsageError{"load needs the server: --host HOST"};
+  if (!user || user->empty()) throw UsageError{"load needs the user: --user USER"};
+  const int port = PortNumber(opts.Value("--port"));
+  const auto database = opts.Value("--database");
+  const auto newDatabase = opts.Value("--new-database");
+  if (database.has_value() == newDatabase.has_value())
+    throw UsageError{"load needs one of --database NAME and --new-database NAME"};
+  if (database && database->empty()) throw UsageError{"--database needs a name"};
+  if (newDatabase && Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
+  std::vector<TableChoice> choices;
+  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
+  TransferOptions options;
+  options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
+  options.Fast = opts.Flag("--fast");
+
+  StreamMessenger messenger(ctx.err);
+  SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
+                                     ParseSeparator(opts.Value("--separator")), choices, messenger);
+
+  MySqlDatabase db(messenger);
+  db.ServerName = *host;
+  db.PortNo = port;
+  db.UserId = *user;
+  db.Password = Password(ctx.err, *user, *host);
+  if (newDatabase) {
+    if (!db.CreateDatabase(Trimmed(*newDatabase))) return 1;  // it has said why
+    db.DbName = Trimmed(*newDatabase);
+  } else {
+    db.DbName = *database;
+    db.OpenConnection(true);  // a wrong password or database fails here, before any table
+  }
+
+  TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
+  const auto& entries = sel.sheets.Entries();
+  progress.SetOverallMaximum(static_cast<int64_t>(entries.size()));
+  bool complete = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto& [key, target] = entries[i];
+    progress.SetOverallValue(static_cast<int64_t>(i));
+    RecordSet& rs = *sel.recordSets[sel.IndexOf(key)];
+    TransferReport report;
+    try {
+      report = db.TransferData(rs, target, options, progress);
+    } catch (const Error& e) {
+      progress.Finish();
+      ctx.out << "`" << Trimmed(target) << "` (from " << key << "): FAILED: " << e.Description() << "\n";
+      ctx.err << "tabulift-cli load: error: " << e.Description() << "\n";
+      for (size_t j = i + 1; j < entries.size(); ++j)
+        ctx.out << "`" << Trimmed(entries[j].second) << "` (from " << entries[j].first << "): not attempted\n";
+      return 1;
+    }
+    progress.Finish();
+    PrintSummary(ctx.out, key, report);
+    complete = complete && report.Complete();
+  }
+  return complete ? 0 : 1;
+}
+
+}  // namespace tabulift::cli

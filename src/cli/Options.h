@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabulift::cli {
+
+// Bad command-line usage; the front-end prints it and exits with 2.
+struct UsageError {
+  std::string message;
+};
+
+// A command's arguments: positionals in order and named options. Each
+// command declares which options take a value and which are flags.
+class Options {
+ public:
+  Options(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+          const std::vector<std::string>& flags);
+
+  const std::vector<std::string>& Positionals() const { return positionals_; }
+  bool Flag(const std::string& name) const;
+  std::optional<std::string> Value(const std::string& name) const;  // the last one given
+  std::vector<std::string> Values(const std::string& name) const;   // every one, in order
+
+ private:
+  std::vector<std::string> positionals_;
+  std::vector<std::pair<std::string, std::string>> named_;
+};
+
+// --separator: comma (default), blank, tab, semicolon or any single character.
+std::string ParseSeparator(const std::optional<std::string>& sep);
+
+// --table SHEET[=TARGET]; the target defaults to the sheet's name.
+struct TableChoice {
+  std::string sheet;
+  std::string target;
+};
+TableChoice ParseTableChoice(const std::string& arg);
+
+}  // namespace tabulift::cli

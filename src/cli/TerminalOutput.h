@@ -1,0 +1,45 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "common/Messenger.h"
+#include "common/Progress.h"
+
+namespace tabulift::cli {
+
+// Messages from the core, printed as one line each on the error stream.
+class StreamMessenger : public Messenger {
+ public:
+  explicit StreamMessenger(std::ostream& err) : err_(err) {}
+  MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
+
+ private:
+  std::ostream& err_;
+};
+
+// A one-line progress bar, redrawn in place; silent unless `enabled`
+// (the front-end enables it when the error stream is a terminal).
+class TerminalProgress : public Progress {
+ public:
+  TerminalProgress(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+  ~TerminalProgress() override { Finish(); }
+
+  void SetOverallMaximum(int64_t v) override { overallMax_ = v; }
+  void SetOverallValue(int64_t v) override { overall_ = v; }
+  void SetTableMaximum(int64_t v) override { tableMax_ = v; }
+  void SetTableValue(int64_t v) override;
+  // Ends the bar's line so that what follows starts on a line of its own.
+  void Finish();
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  bool drawn_ = false;
+  int64_t overallMax_ = 0, overall_ = 0, tableMax_ = 0;
+  int lastPercent_ = -1;
+};
+
+bool IsTerminal(int fd);
+
+}  // namespace tabulift::cli

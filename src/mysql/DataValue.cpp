@@ -1,0 +1,237 @@
+#include "mysql/DataValue.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/Error.h"
+#include "sources/AdoType.h"
+
+namespace tabulift {
+
+namespace {
+
+enum class LiteralGroup { Integer, Fractional, Boolean, DateTime, Character, None };
+
+LiteralGroup GroupOf(int type) {
+  switch (type) {
+    case ado::SmallInt: case ado::Integer: case ado::TinyInt: case ado::UnsignedTinyInt:
+    case ado::UnsignedSmallInt: case ado::UnsignedInt: case ado::BigInt: case ado::UnsignedBigInt:
+      return LiteralGroup::Integer;
+    case ado::Single: case ado::Double: case ado::Currency: case ado::Decimal:
+    case ado::Numeric: case ado::VarNumeric:
+      return LiteralGroup::Fractional;
+    case ado::Boolean:
+      return LiteralGroup::Boolean;
+    case ado::Date: case ado::DBDate: case ado::DBTime: case ado::DBTimeStamp:
+      return LiteralGroup::DateTime;
+    case ado::Char: case ado::VarChar: case ado::LongVarChar: case ado::VarWChar: case ado::LongVarWChar:
+      return LiteralGroup::Character;
+    default:
+      return LiteralGroup::None;
+  }
+}
+
+void AppendInteger(std::string& out, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void PutTwoDigits(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10 % 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+void AppendDateTime(std::string& out, const DateTime& d) {
+  char buf[] = "'0000-00-00 00:00:00'";
+  int year = d.year < 0 ? 0 : d.year % 10000;
+  PutTwoDigits(buf + 1, year / 100);
+  PutTwoDigits(buf + 3, year % 100);
+  PutTwoDigits(buf + 6, d.month);
+  PutTwoDigits(buf + 9, d.day);
+  PutTwoDigits(buf + 12, d.hour);
+  PutTwoDigits(buf + 15, d.minute);
+  PutTwoDigits(buf + 18, d.second);
+  out.append(buf, sizeof buf - 1);
+}
+
+// A value of another kind standing in a text column is written as its text.
+std::string OtherKindAsText(const Value& v) {
+  std::string s;
+  switch (v.kind) {
+    case Value::Kind::Integer: AppendInteger(s, v.integer); break;
+    case Value::Kind::Boolean: s = v.integer ? "True" : "False"; break;
+    case Value::Kind::Double: {
+      AppendFractional(s, v.number, 15);
+      if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+      if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+      break;
+    }
+    case Value::Kind::DateTime:
+      AppendDateTime(s, v.date);
+      s = s.substr(1, s.size() - 2);
+      break;
+    default: break;
+  }
+  return s;
+}
+
+bool NeedsEscape(unsigned char c) { return c == '\\' || c == '\'' || c == '\r' || c == 0 || c == 0x1a; }
+
+void AppendCharacter(std::string& out, std::string_view text) {
+  out.push_back('\'');
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!NeedsEscape(static_cast<unsigned char>(text[i]))) continue;
+    out.append(text.data() + start, i - start);
+    switch (text[i]) {
+      case '\\': out.append("\\\\"); break;
+      case '\'': out.append("\\'"); break;
+      // The mysql client drops a raw CR inside a literal, and NUL / Ctrl-Z are
+      // unsafe there; MySQL's own escapes keep them intact.
+      case '\r': out.append("\\r"); break;
+      case '\0': out.append("\\0"); break;
+      default: out.append("\\Z"); break;
+    }
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+  out.push_back('\'');
+}
+
+// Most numbers from files are short decimals (12.5, 1234.56): m / 10^k for a
+// small k. When such a decimal reads back as exactly the value, it is also the
+// value rounded to 15 digits, and its digits can be laid out directly.
+bool AppendShortDecimal(std::string& out, double value) {
+  static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  static constexpr int64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5 && magnitude < 1e14)) return false;
+  for (int k = 0; k < 9; ++k) {
+    const double scaled = magnitude * kPow10[k];
+    if (scaled >= 1e15) return false;
+    const int64_t m = std::llround(scaled);
+    if (static_cast<double>(m) / kPow10[k] != magnitude) continue;
+    AppendInteger(out, m / kIntPow10[k]);
+    out.push_back('.');
+    if (k == 0) {
+      out.push_back('0');
+    } else {
+      char frac[8];
+      int64_t f = m % kIntPow10[k];
+      for (int i = k - 1; i >= 0; --i, f /= 10) frac[i] = static_cast<char>('0' + f % 10);
+      out.append(frac, static_cast<size_t>(k));
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void AppendFractional(std::string& out, double value, int digits) {
+  if (!std::isfinite(value)) {  // no number MySQL could read stands for these
+    out.append("NULL");
+    return;
+  }
+  out.push_back(value < 0 ? '-' : ' ');
+  if (value == 0) {
+    out.append("0.0");
+    return;
+  }
+  // Round to the significant digits first, then lay the digits out.
+  if (digits == 15 && AppendShortDecimal(out, value)) return;
+  // The shortest text that reads back as the value is the rounded one when it
+  // has no more digits than asked for; only longer ones need rounding.
+  const double magnitude = std::fabs(value);
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+  if (std::find(buf, r.ptr, 'e') - buf > digits + 1)
+    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, digits - 1);
+  // buf holds d.ddddde+XX: collect the digits and the exponent.
+  char digitsBuf[40];
+  int n = 0;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digitsBuf[n++] = *p;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+  while (n > 1 && digitsBuf[n - 1] == '0') --n;
+  const std::string_view mantissa(digitsBuf, static_cast<size_t>(n));
+
+  if (exponent >= -5 && exponent < digits) {
+    if (exponent < 0) {
+      out.append("0.");
+      out.append(static_cast<size_t>(-exponent - 1), '0');
+      out.append(mantissa);
+    } else if (exponent + 1 >= n) {
+      out.append(mantissa);
+      out.append(static_cast<size_t>(exponent + 1 - n), '0');
+      out.append(".0");
+    } else {
+      out.append(mantissa, 0, static_cast<size_t>(exponent + 1));
+      out.push_back('.');
+      out.append(mantissa, static_cast<size_t>(exponent + 1));
+    }
+  } else {
+    // Exponent form keeps a point in the mantissa, so it stays a valid number.
+    out.push_back(mantissa[0]);
+    out.push_back('.');
+    out.append(n > 1 ? mantissa.substr(1) : std::string_view("0"));
+    out.push_back('E');
+    out.push_back(exponent < 0 ? '-' : '+');
+    AppendInteger(out, std::abs(exponent));
+  }
+}
+
+void AppendDataValue(std::string& out, const Field& fld) {
+  const Value& v = fld.Value;
+  if (v.IsNull()) {
+    out.append("NULL");
+    return;
+  }
+  switch (GroupOf(fld.Type)) {
+    case LiteralGroup::Integer:
+      if (v.kind == Value::Kind::Double) AppendInteger(out, std::llround(v.number));
+      else if (v.kind == Value::Kind::Text) AppendCharacter(out, v.text);
+      else AppendInteger(out, v.integer);
+      return;
+    case LiteralGroup::Fractional:
+      if (v.kind == Value::Kind::Integer) {
+        if (v.integer >= 0) out.push_back(' ');
+        AppendInteger(out, v.integer);
+        out.append(".0");
+      } else if (v.kind == Value::Kind::Text) {
+        AppendCharacter(out, v.text);
+      } else {
+        AppendFractional(out, v.number, fld.Type == ado::Single ? 7 : 15);
+      }
+      return;
+    case LiteralGroup::Boolean:
+      out.push_back(v.integer != 0 || (v.kind == Value::Kind::Double && v.number != 0) ? '1' : '0');
+      return;
+    case LiteralGroup::DateTime:
+      if (v.kind == Value::Kind::DateTime) AppendDateTime(out, v.date);
+      else AppendCharacter(out, v.kind == Value::Kind::Text ? std::string(v.text) : OtherKindAsText(v));
+      return;
+    case LiteralGroup::Character:
+      if (v.kind == Value::Kind::Text) AppendCharacter(out, v.text);
+      else AppendCharacter(out, OtherKindAsText(v));
+      return;
+    case LiteralGroup::None:
+      break;
+  }
+  throw Error(kUnsupportedTypeError, "MySqlScript",
+              "Column `" + fld.Name + "` has the data type code " + std::to_string(fld.Type) +
+                  ", which has no SQL literal; the conversion was stopped.");
+}
+
+std::string DataValue(const Field& fld) {
+  std::string s;
+  AppendDataValue(s, fld);
+  return s;
+}
+
+}  // namespace tabulift

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mysql.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulift {
+
+class MySqlConnection;
+
+// A prepared statement on a connection (binary protocol): values travel as
+// bound parameters, never inside the SQL text. Closed when destroyed; must
+// not outlive its connection. Failures are MySqlError.
+class MySqlStatement {
+ public:
+  MySqlStatement(MySqlConnection& connection, std::string_view sql);
+  ~MySqlStatement();
+  MySqlStatement(const MySqlStatement&) = delete;
+  MySqlStatement& operator=(const MySqlStatement&) = delete;
+
+  unsigned ParamCount() const { return mysql_stmt_param_count(stmt_); }
+  // Binds ParamCount() parameters and runs the statement.
+  void Execute(MYSQL_BIND* params);
+  // Binds text parameters, runs a query and returns the first column of
+  // every row as text (NULL as empty).
+  std::vector<std::string> QueryColumn(const std::vector<std::string_view>& params);
+
+ private:
+  [[noreturn]] void ThrowLastError();
+
+  MYSQL_STMT* stmt_ = nullptr;
+};
+
+}  // namespace tabulift

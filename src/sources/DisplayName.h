@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace tabulift {
+
+// How a source table is named on the sheet page and as a key of the sheet
+// map: a worksheet by its name; a text file by its file name less the last
+// four characters (its ".csv"/".txt"), except that a name of fewer than five
+// characters is kept whole, so no table is left without a name.
+std::string DisplayName(const std::string& tableName, bool isTextFile);
+
+}  // namespace tabulift

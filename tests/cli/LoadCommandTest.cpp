@@ -1,0 +1,165 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/Cli.h"
+#include "mysql/ServerFixture.h"
+
+namespace fs = std::filesystem;
+using namespace tabulift::test;
+
+namespace {
+
+const std::string kFixtures = TABULIFT_FIXTURES "/csv/";
+
+class LoadCommand : public LiveServerTest {
+ protected:
+  void SetUp() override {
+    LiveServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dir_ = fs::temp_directory_path() / ("tabulift-load-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    ::setenv("TABULIFT_PASSWORD", env_.password.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TABULIFT_PASSWORD");
+    if (!dir_.empty()) fs::remove_all(dir_);
+    LiveServerTest::TearDown();
+  }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+    return (dir_ / name).string();
+  }
+
+  // The load command against the test server; extra arguments follow.
+  int Load(const std::string& file, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"load", file, "--host", env_.host, "--port", std::to_string(env_.port),
+                                     "--user", env_.user};
+    args.insert(args.end(), extra.begin(), extra.end());
+    out_.str("");
+    err_.str("");
+    return tabulift::cli::Run(args, out_, err_);
+  }
+
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+}  // namespace
+
+TEST_F(LoadCommand, LoadsFilesThatPythonAndLibreOfficeWrote) {
+  ASSERT_EQ(Load(kFixtures + "python_all.csv", {"--header", "--database", dbName_}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "`python_all` (from python_all): created, 4 rows of 4 stored\n");
+  EXPECT_EQ(err_.str(), "");
+  ASSERT_EQ(Load(kFixtures + "libreoffice_comma.csv",
+                 {"--header", "--database", dbName_, "--table", "libreoffice_comma= from LibreOffice "}),
+            0)
+      << err_.str();
+  EXPECT_EQ(out_.str(), "`from LibreOffice` (from libreoffice_comma): created, 4 rows of 4 stored\n");
+
+  for (const char* table : {"python_all", "from LibreOffice"}) {
+    auto rows = sql_->Rows("SELECT id, name, amount, notes, zip FROM " + Quoted(table) + " ORDER BY id");
+    ASSERT_EQ(rows.size(), 4u) << table;
+    EXPECT_EQ(rows[0], (Row{"-4", "€uro “quotes”", "1234.5678", "tab\there", "12345"})) << table;
+    EXPECT_EQ(rows[1], (Row{"1", "Müller, Anna", "12.5", "She said \"hi\"", "01234"})) << table;
+    EXPECT_EQ(rows[2][3], "line one\nline two") << table;
+  }
+}
+
+TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
+  sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20) NOT NULL)");
+  sql_->Exec("INSERT INTO people VALUES (2, 'old')");
+  const std::string dups = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n3,Cy\r\n");
+  const std::string refused = Write("more.csv", "id,name\r\n4,Dee\r\n5,\r\n6,Eve\r\n");
+  for (bool fast : {false, true}) {
+    sql_->Exec("DELETE FROM people WHERE id <> 2");
+    std::vector<std::string> merge = {"--header", "--database", dbName_, "--merge"};
+    if (fast) merge.push_back("--fast");
+    EXPECT_EQ(Load(dups, merge), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "`people` (from people): merged, 2 rows of 3 stored, 1 duplicate skipped\n");
+
+    merge.push_back("--table");
+    merge.push_back("more=people");
+    EXPECT_EQ(Load(refused, merge), 1);
+    EXPECT_EQ(out_.str(),
+              "`people` (from more): merged, 1 row of 3 stored; CUT SHORT at source row 2: server error 1048: "
+              "Column 'name' cannot be null\n");
+    EXPECT_EQ(sql_->Rows("SELECT id FROM people ORDER BY id"), (std::vector<Row>{{"1"}, {"2"}, {"3"}, {"4"}}));
+  }
+}
+
+TEST_F(LoadCommand, ARunStoppedByAFailureSaysSo) {
+  sql_->Exec("CREATE TABLE narrow (a int)");
+  const std::string file = Write("narrow.csv", "a,b\r\n1,2\r\n");
+  EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--merge"}), 1);
+  EXPECT_EQ(out_.str().rfind("`narrow` (from narrow): FAILED: Table `narrow` has 1 columns", 0), 0u) << out_.str();
+  EXPECT_NE(err_.str().find("error:"), std::string::npos);
+}
+
+TEST_F(LoadCommand, NewDatabaseIsCreatedOnceThenRefused) {
+  const std::string name = dbName_ + "_n";
+  const std::string file = Write("t.csv", "a\r\n1\r\n");
+  ASSERT_EQ(Load(file, {"--header", "--new-database", "  " + name + " "}), 0) << err_.str();
+  EXPECT_EQ(sql_->Scalar("SELECT a FROM " + Quoted(name) + ".t"), "1");
+  EXPECT_EQ(Load(file, {"--header", "--new-database", name}), 1);
+  EXPECT_EQ(err_.str(), "tabulift-cli: Database " + name + "already exists.\n");
+  admin_->Exec("DROP DATABASE " + Quoted(name));
+}
+
+TEST_F(LoadCommand, PasswordComesFromTheEnvironmentAndIsNeverShown) {
+  const std::string file = Write("t.csv", "a\r\n1\r\n");
+  const std::string wrong = "Wrong-Pass-" + std::to_string(::getpid());
+  ::setenv("TABULIFT_PASSWORD", wrong.c_str(), 1);
+  EXPECT_EQ(Load(file, {"--database", dbName_}), 1);
+  EXPECT_EQ(err_.str(), "tabulift-cli load: error: Access denied to this user, please enter valid username and password\n");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + dbName_ + "'"), "0");
+
+  if (!::isatty(STDIN_FILENO)) {  // no terminal to ask: the password is empty
+    ::unsetenv("TABULIFT_PASSWORD");
+    EXPECT_EQ(Load(file, {"--database", dbName_}), 1);
+    EXPECT_NE(err_.str().find("Access denied"), std::string::npos);
+  }
+
+  ::setenv("TABULIFT_PASSWORD", env_.password.c_str(), 1);
+  EXPECT_EQ(Load(file, {"--database", dbName_}), 0) << err_.str();
+  for (const std::string& secret : {wrong, env_.password}) {
+    EXPECT_EQ(out_.str().find(secret), std::string::npos);
+    EXPECT_EQ(err_.str().find(secret), std::string::npos);
+  }
+}
+
+TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
+  const std::string file = kFixtures + "python_minimal.csv";
+  std::ostringstream out_, err_;
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"load", file, "--user", "u", "--database", "d"}, "--host"},
+      {{"load", file, "--host", "h", "--database", "d"}, "--user"},
+      {{"load", file, "--host", "h", "--user", "u"}, "--database NAME"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--new-database", "e"}, "one of"},
+      {{"load", file, "--host", "h", "--user", "u", "--new-database", "  "}, "not blank"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password=secret"}, "never an argument"},
+      {{"load", "--host", "h", "--user", "u", "--database", "d"}, "exactly one FILE"},
+  };
+  for (const Case& c : cases) {
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(tabulift::cli::Run(c.args, out_, err_), 2) << c.says;
+    EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find("secret"), std::string::npos) << err_.str();
+  }
+  out_.str("");
+  EXPECT_EQ(tabulift::cli::Run({"load", "--help"}, out_, err_), 0);
+  EXPECT_NE(out_.str().find("TABULIFT_PASSWORD"), std::string::npos);
+}
