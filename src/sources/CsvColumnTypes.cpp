@@ -65,71 +65,77 @@ CsvCell ClassifyCsvValue(std::string_view s) {
     return cell;
   }
 
+  // The digits' value, exact while there are at most 19 of them.
   const bool negative = s[0] == '-';
-  size_t i = negative ? 1 : 0;
-  const size_t intStart = i;
-  while (i < n && IsDigit(s[i])) ++i;
+  const size_t intStart = negative ? 1 : 0;
+  size_t i = intStart;
+  uint64_t mantissa = 0;
+  for (; i < n && IsDigit(s[i]); ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
   const size_t intDigits = i - intStart;
   if (intDigits > 1 && s[intStart] == '0') return cell;  // leading zero
 
+  // Digits from the first non-zero one to the last, which a double must keep.
+  auto significantDigits = [&](size_t dot) {
+    size_t first = n, last = n;
+    for (size_t k = intStart; k < n; ++k) {
+      if (k == dot || s[k] == '0') continue;
+      if (first == n) first = k;
+      last = k;
+    }
+    return first == n ? 0 : last - first + 1 - (first < dot && last > dot ? 1 : 0);
+  };
+
   if (i == n) {
     if (intDigits == 0 || intDigits > 19) return cell;
-    uint64_t magnitude = 0;
-    for (size_t k = intStart; k < n; ++k) magnitude = magnitude * 10 + static_cast<uint64_t>(s[k] - '0');
     constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (negative) {
-      if (magnitude == 0 || magnitude > kMax + 1) return cell;  // "-0", or below INT64_MIN
-      cell.integer = magnitude == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+      if (mantissa == 0 || mantissa > kMax + 1) return cell;  // "-0", or below INT64_MIN
+      cell.integer = mantissa == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(mantissa);
     } else {
-      if (magnitude > kMax) return cell;
-      cell.integer = static_cast<int64_t>(magnitude);
+      if (mantissa > kMax) return cell;
+      cell.integer = static_cast<int64_t>(mantissa);
     }
-    if (cell.integer >= std::numeric_limits<int32_t>::min() && cell.integer <= std::numeric_limits<int32_t>::max()) {
+    if (cell.integer >= std::numeric_limits<int32_t>::min() && cell.integer <= std::numeric_limits<int32_t>::max())
       cell.type = CsvType::Integer;
-    } else {
-      size_t last = n - 1;
-      while (s[last] == '0') --last;  // trailing zeros cost a double nothing
-      cell.type = static_cast<int>(last - intStart + 1) <= kDoubleDigits ? CsvType::BigInt : CsvType::WideBigInt;
-    }
+    else  // trailing zeros cost a double nothing
+      cell.type = significantDigits(n) <= static_cast<size_t>(kDoubleDigits) ? CsvType::BigInt : CsvType::WideBigInt;
     return cell;
   }
 
   if (s[i] != '.') return cell;
-  const size_t dot = i;
-  ++i;
-  while (i < n && IsDigit(s[i])) ++i;
-  if (i != n || i == dot + 1) return cell;  // something else follows, or no fraction digits
+  const size_t dot = i++;
+  const size_t fractionStart = i;
+  for (; i < n && IsDigit(s[i]); ++i)
+    if (i - intStart <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+  if (i != n || i == fractionStart) return cell;  // something else follows, or no fraction digits
 
-  // Significant digits: from the first non-zero digit to the last one.
-  size_t first = n, last = n;
-  for (size_t k = intStart; k < n; ++k) {
-    if (k == dot || s[k] == '0') continue;
-    if (first == n) first = k;
-    last = k;
-  }
-  if (first == n) {
+  const size_t digits = n - intStart - 1;
+  if (mantissa == 0 && digits <= 19) {
     if (negative) return cell;  // "-0.0": the sign would be lost
     cell.type = CsvType::Double;
     cell.number = 0;
     return cell;
   }
-  size_t significant = last - first + 1 - (first < dot && last > dot ? 1 : 0);
-  if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
-  // Most decimals are short: digits that fit 53 bits, divided by an exact
-  // power of ten, round correctly with one division. The rest go the long way.
-  const size_t fractionDigits = n - dot - 1;
-  if (dot - intStart + fractionDigits <= 19 && fractionDigits <= 22) {
-    uint64_t mantissa = 0;
-    for (size_t k = intStart; k < n; ++k)
-      if (k != dot) mantissa = mantissa * 10 + static_cast<uint64_t>(s[k] - '0');
-    if (mantissa <= (uint64_t{1} << 53)) {
-      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      double value = static_cast<double>(mantissa) / kPowers[fractionDigits];
+  if (digits > static_cast<size_t>(kDoubleDigits)) {
+    size_t significant = significantDigits(dot);
+    if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
+    if (significant == 0) {
+      if (negative) return cell;
       cell.type = CsvType::Double;
-      cell.number = negative ? -value : value;
+      cell.number = 0;
       return cell;
     }
+  }
+  // Most decimals are short: digits that fit 53 bits, divided by an exact
+  // power of ten, round correctly with one division. The rest go the long way.
+  const size_t fractionDigits = n - fractionStart;
+  if (digits <= 19 && fractionDigits <= 22 && mantissa <= (uint64_t{1} << 53)) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = static_cast<double>(mantissa) / kPowers[fractionDigits];
+    cell.type = CsvType::Double;
+    cell.number = negative ? -value : value;
+    return cell;
   }
   double value = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + n, value);
@@ -165,13 +171,10 @@ int AdoTypeOf(CsvType type, bool longText) {
   return longText ? ado::LongVarWChar : ado::VarWChar;
 }
 
-bool LongerThanVarchar(std::string_view utf8) {
-  if (utf8.size() <= kMaxVarcharChars) return false;
+size_t Utf8Length(std::string_view utf8) {
   size_t chars = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++chars > kMaxVarcharChars) return true;
-  }
-  return false;
+  for (char c : utf8) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
 }
 
 Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text) {

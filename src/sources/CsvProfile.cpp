@@ -24,7 +24,7 @@ CsvProfile Scan(ByteSource& raw, TextFormat format, const std::string& separator
   std::vector<char> longText;
 
   while (tokenizer.Next()) {
-    const std::vector<CsvField>& fields = tokenizer.Fields();
+    std::span<const CsvField> fields = tokenizer.Fields();
     if (headerPending) {
       headerPending = false;
       for (const CsvField& f : fields) header.emplace_back(f.text);

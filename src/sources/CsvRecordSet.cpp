@@ -86,7 +86,7 @@ void CsvRecordSet::Load() {
     return;
   }
   if (!NextRecord()) ThrowChanged("it has fewer rows than before");
-  const std::vector<CsvField>& record = tokenizer_->Fields();
+  std::span<const CsvField> record = tokenizer_->Fields();
   if (record.size() > fields_.size()) ThrowChanged("a row has more fields than before");
   for (size_t i = 0; i < fields_.size(); ++i) {
     Value& value = fields_[i].Value;

@@ -44,29 +44,24 @@ CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxF
 
 void CsvTokenizer::Rewind() {
   input_.Rewind();
+  stopsBase_ = SIZE_MAX;
   begin_ = end_ = 0;
   inputEnded_ = false;
   skipLineFeed_ = false;
   lineEnds_ = 0;
   recordLine_ = 0;
-  rawCount_ = 0;
-  fields_.clear();
+  fieldCount_ = 0;
 }
 
 bool CsvTokenizer::Next() {
   for (;;) {
     switch (Parse()) {
-      case Outcome::Record: {
-        fields_.resize(rawCount_);
-        for (size_t i = 0; i < rawCount_; ++i) {
-          const RawField& r = raw_[i];
-          const char* base = r.inScratch ? scratch_.data() : buffer_.get();
-          fields_[i] = {std::string_view(base + r.offset, r.size), r.quoted};
-        }
+      case Outcome::Record:
+        for (auto [index, offset] : scratchFields_)
+          fields_[index].text = std::string_view(scratch_.data() + offset, fields_[index].text.size());
         return true;
-      }
       case Outcome::End:
-        fields_.clear();
+        fieldCount_ = 0;
         return false;
       case Outcome::NeedMore:
         Refill();
@@ -76,6 +71,7 @@ bool CsvTokenizer::Next() {
 }
 
 bool CsvTokenizer::Refill() {
+  stopsBase_ = SIZE_MAX;
   if (begin_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -109,18 +105,28 @@ int CsvTokenizer::SeparatorAt(size_t p) const {
   return static_cast<int>(separator_.size());
 }
 
-size_t CsvTokenizer::FindStop(size_t p) const {
+size_t CsvTokenizer::FindStop(size_t p) {
   const char* b = buffer_.get();
 #ifdef __SSE2__
-  // Sixteen bytes at a time: compare with the separator's first byte, CR and LF.
   const __m128i separator = _mm_set1_epi8(separatorLead_);
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; p + 16 <= end_; p += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
-    int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  for (;;) {
+    if (p >= stopsBase_ && p < stopsBase_ + 64) {
+      uint64_t rest = stopsMask_ >> (p - stopsBase_);
+      if (rest != 0) return p + static_cast<size_t>(__builtin_ctzll(rest));
+      p = stopsBase_ + 64;
+    }
+    if (p + 64 > end_) break;
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p + 16 * k));
+      __m128i hits =
+          _mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * k);
+    }
+    stopsBase_ = p;
+    stopsMask_ = mask;
   }
 #endif
   const auto* ub = reinterpret_cast<const unsigned char*>(b);
@@ -128,13 +134,23 @@ size_t CsvTokenizer::FindStop(size_t p) const {
   return p;
 }
 
-void CsvTokenizer::AddField(size_t offset, size_t size, bool quoted, bool inScratch) {
-  if (rawCount_ == maxFields_)
-    throw Error(csv_error::TooManyColumns, "CSV",
-                "Line " + std::to_string(lineEnds_ + 1) + " has more than " + std::to_string(maxFields_) +
-                    " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
-  if (rawCount_ == raw_.size()) raw_.resize(raw_.size() * 2 + 8);
-  raw_[rawCount_++] = {offset, size, quoted, inScratch};
+void CsvTokenizer::ThrowTooManyFields() const {
+  throw Error(csv_error::TooManyColumns, "CSV",
+              "Line " + std::to_string(lineEnds_ + 1) + " has more than " + std::to_string(maxFields_) +
+                  " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
+}
+
+inline void CsvTokenizer::AddField(const char* text, size_t size, bool quoted) {
+  if (fieldCount_ == fields_.size()) {
+    if (fieldCount_ == maxFields_) ThrowTooManyFields();
+    fields_.resize(std::min(fields_.size() * 2 + 8, maxFields_));
+  }
+  fields_[fieldCount_++] = {std::string_view(text, size), quoted};
+}
+
+void CsvTokenizer::AddScratchField(size_t offset) {
+  scratchFields_.emplace_back(fieldCount_, offset);
+  AddField(nullptr, scratch_.size() - offset, true);
 }
 
 CsvTokenizer::Outcome CsvTokenizer::Parse() {
@@ -166,8 +182,9 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
 
   const int64_t line = lineEnds_ + 1;
   int64_t lineBreaks = 0;
-  rawCount_ = 0;
+  fieldCount_ = 0;
   scratch_.clear();
+  scratchFields_.clear();
 
   // Moves p past an unquoted run of text up to the next separator or line
   // end; false when the buffer ends before it is known where the run ends.
@@ -219,7 +236,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         atStop = sep > 0;
       }
       if (atStop && !inScratch) {
-        AddField(segment, closing - segment, true, false);
+        AddField(b + segment, closing - segment, true);
       } else {
         scratch_.append(b + segment, closing - segment);
         if (!atStop) {
@@ -228,12 +245,12 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
           if (!scanUnquoted()) return Outcome::NeedMore;
           scratch_.append(b + tail, p - tail);
         }
-        AddField(scratchStart, scratch_.size() - scratchStart, true, true);
+        AddScratchField(scratchStart);
       }
     } else {
       size_t start = p;
       if (!scanUnquoted()) return Outcome::NeedMore;
-      AddField(start, p - start, false, false);
+      AddField(b + start, p - start, false);
     }
 
     // p stands on a separator, a line end, or the end of the input.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +46,7 @@ class CsvTokenizer {
   // for a record wider than maxFields or larger than maxRecordBytes, and
   // passes on the input's errors.
   bool Next();
-  const std::vector<CsvField>& Fields() const { return fields_; }
+  std::span<const CsvField> Fields() const { return {fields_.data(), fieldCount_}; }
   // The 1-based line on which the current record starts.
   int64_t Line() const { return recordLine_; }
 
@@ -53,12 +54,6 @@ class CsvTokenizer {
   void Rewind();
 
  private:
-  struct RawField {
-    size_t offset;  // into the buffer, or into scratch_
-    size_t size;
-    bool quoted;
-    bool inScratch;
-  };
   enum class Outcome { Record, NeedMore, End };
 
   Outcome Parse();
@@ -68,8 +63,11 @@ class CsvTokenizer {
   // what may be a separator.
   int SeparatorAt(size_t p) const;
   // The first byte at or after p that may end an unquoted field, or end_.
-  size_t FindStop(size_t p) const;
-  void AddField(size_t offset, size_t size, bool quoted, bool inScratch);
+  size_t FindStop(size_t p);
+  void AddField(const char* text, size_t size, bool quoted);
+  // A field whose text is in scratch_ from offset on; scratch_ may still move.
+  void AddScratchField(size_t offset);
+  [[noreturn]] void ThrowTooManyFields() const;
 
   ByteSource& input_;
   std::string separator_;
@@ -77,6 +75,10 @@ class CsvTokenizer {
   size_t maxFields_;
   size_t maxRecordBytes_;
   std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
+  // Where those bytes are in the 64 bytes from stopsBase_ (one bit each), so
+  // that the short fields of one block cost a shift and a bit scan each.
+  size_t stopsBase_ = SIZE_MAX;
+  uint64_t stopsMask_ = 0;
 
   std::unique_ptr<char[]> buffer_;
   size_t capacity_;
@@ -87,10 +89,10 @@ class CsvTokenizer {
   int64_t lineEnds_ = 0;       // line ends consumed so far
   int64_t recordLine_ = 0;
 
-  std::vector<RawField> raw_;  // grows, never shrinks: fields are written by index
-  size_t rawCount_ = 0;
+  std::vector<CsvField> fields_;  // grows, never shrinks: written by index
+  size_t fieldCount_ = 0;
   std::string scratch_;
-  std::vector<CsvField> fields_;
+  std::vector<std::pair<size_t, size_t>> scratchFields_;  // field index, offset in scratch_
 };
 
 }  // namespace tabulift

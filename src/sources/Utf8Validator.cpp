@@ -2,36 +2,37 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tabulift {
 
 bool Utf8Validator::Feed(const char* data, size_t size) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   size_t i = 0;
-  while (i < size) {
-    if (needed_ > 0) {
+  for (;;) {
+    // Continuation bytes of the open sequence.
+    for (; needed_ > 0; --needed_) {
+      if (i == size) return true;
       unsigned char c = p[i++];
       if (c < low_ || c > high_) return false;
       low_ = 0x80;
       high_ = 0xBF;
-      --needed_;
-      continue;
     }
-    // Most text is ASCII: skip it 32 bytes, then eight bytes at a time.
-    while (i + 32 <= size) {
-      uint64_t w[4];
-      std::memcpy(w, p + i, 32);
-      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) break;
-      i += 32;
+    // Most text is ASCII: jump to the next byte that is not.
+#ifdef __SSE2__
+    for (; i + 16 <= size; i += 16) {
+      int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+      if (mask != 0) {
+        i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        break;
+      }
     }
-    while (i + 8 <= size) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= size) break;
+#endif
+    while (i < size && p[i] < 0x80) ++i;
+    if (i == size) return true;
     unsigned char c = p[i++];
-    if (c < 0x80) continue;
     if (c < 0xC2) return false;
     if (c < 0xE0) {
       needed_ = 1;
@@ -47,7 +48,6 @@ bool Utf8Validator::Feed(const char* data, size_t size) {
       return false;
     }
   }
-  return true;
 }
 
 }  // namespace tabulift
