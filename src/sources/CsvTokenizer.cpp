@@ -44,7 +44,7 @@ CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxF
 
 void CsvTokenizer::Rewind() {
   input_.Rewind();
-  stopsBase_ = SIZE_MAX;
+  stopsBase_ = kNoStops;
   begin_ = end_ = 0;
   inputEnded_ = false;
   skipLineFeed_ = false;
@@ -71,7 +71,7 @@ bool CsvTokenizer::Next() {
 }
 
 bool CsvTokenizer::Refill() {
-  stopsBase_ = SIZE_MAX;
+  stopsBase_ = kNoStops;
   if (begin_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -105,31 +105,40 @@ int CsvTokenizer::SeparatorAt(size_t p) const {
   return static_cast<int>(separator_.size());
 }
 
-size_t CsvTokenizer::FindStop(size_t p) {
-  const char* b = buffer_.get();
+void CsvTokenizer::MarkStops(size_t p) {
+  uint64_t mask = 0;
 #ifdef __SSE2__
+  // Compare sixteen bytes at a time with the separator's first byte, CR and LF.
+  const char* b = buffer_.get();
   const __m128i separator = _mm_set1_epi8(separatorLead_);
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
+  for (int k = 0; k < 4; ++k) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p + 16 * k));
+    __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * k);
+  }
+#else
+  const auto* ub = reinterpret_cast<const unsigned char*>(buffer_.get());
+  for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(stops_[ub[p + k]]) << k;
+#endif
+  stopsBase_ = p;
+  stopsMask_ = mask;
+}
+
+inline size_t CsvTokenizer::FindStop(size_t p) {
   for (;;) {
-    if (p >= stopsBase_ && p < stopsBase_ + 64) {
-      uint64_t rest = stopsMask_ >> (p - stopsBase_);
+    size_t offset = p - stopsBase_;
+    if (offset < 64) {
+      uint64_t rest = stopsMask_ >> offset;
       if (rest != 0) return p + static_cast<size_t>(__builtin_ctzll(rest));
       p = stopsBase_ + 64;
     }
     if (p + 64 > end_) break;
-    uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p + 16 * k));
-      __m128i hits =
-          _mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
-      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * k);
-    }
-    stopsBase_ = p;
-    stopsMask_ = mask;
+    MarkStops(p);
   }
-#endif
-  const auto* ub = reinterpret_cast<const unsigned char*>(b);
+  const auto* ub = reinterpret_cast<const unsigned char*>(buffer_.get());
   while (p < end_ && !stops_[ub[p]]) ++p;
   return p;
 }
@@ -140,7 +149,7 @@ void CsvTokenizer::ThrowTooManyFields() const {
                   " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
 }
 
-inline void CsvTokenizer::AddField(const char* text, size_t size, bool quoted) {
+[[gnu::always_inline]] inline void CsvTokenizer::AddField(const char* text, size_t size, bool quoted) {
   if (fieldCount_ == fields_.size()) {
     if (fieldCount_ == maxFields_) ThrowTooManyFields();
     fields_.resize(std::min(fields_.size() * 2 + 8, maxFields_));

@@ -64,6 +64,8 @@ class CsvTokenizer {
   int SeparatorAt(size_t p) const;
   // The first byte at or after p that may end an unquoted field, or end_.
   size_t FindStop(size_t p);
+  // Finds the stops of the 64 bytes from p (which must all be read).
+  void MarkStops(size_t p);
   void AddField(const char* text, size_t size, bool quoted);
   // A field whose text is in scratch_ from offset on; scratch_ may still move.
   void AddScratchField(size_t offset);
@@ -77,7 +79,8 @@ class CsvTokenizer {
   std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
   // Where those bytes are in the 64 bytes from stopsBase_ (one bit each), so
   // that the short fields of one block cost a shift and a bit scan each.
-  size_t stopsBase_ = SIZE_MAX;
+  static constexpr size_t kNoStops = SIZE_MAX / 2;  // far from any p, so p - base is never below 64
+  size_t stopsBase_ = kNoStops;
   uint64_t stopsMask_ = 0;
 
   std::unique_ptr<char[]> buffer_;

@@ -144,3 +144,34 @@ TEST(CsvRecordSet, AFileChangedAfterOpeningIsAnErrorNotWrongData) {
     EXPECT_EQ(number, csv_error::FileChanged) << c.name;
   }
 }
+
+TEST(CsvRecordSet, ReadingInHalvesFindsWhatOneReadingFinds) {
+  // Lines whose middle falls inside quotes, between CR and LF, or on blank
+  // lines; a header; a type that only the second half changes.
+  const std::string cases[] = {
+      "h1,h2\n1,\"a\nb\nc\nd\ne\nf\ng\nh\ni\"\n2,x\n3,y\n",
+      "h1,h2\r\n1,a\r\n2,b\r\n3,c\r\n4,d\r\n",
+      "n\n1\n\n\n\n\n\n\n\n\n\n\n\n2\n2.5\n",
+      "\"a\",\"b\"\n\"1\",\"x\ny\"\n\"\",\"\"\n\"3\",\"\"\"\"\n",
+      "n\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\nx\n",
+      "\xEF\xBB\xBFname\n" + std::string(40, 'a') + "\n\"open\n",  // an unclosed quote in the second half
+      "name\nplain\nplain\nplain\ncaf\xE9\n",                      // not UTF-8 in the second half
+  };
+  for (const std::string& text : cases) {
+    auto profile = [&](uint64_t splitSize) -> std::string {
+      CsvOptions options;
+      options.header = true;
+      options.splitSize = splitSize;
+      MemoryByteSource source(text);
+      try {
+        CsvProfile p = ProfileCsv(source, options);
+        std::string out = std::to_string(p.rowCount) + " " + std::to_string(int(p.format.encoding));
+        for (size_t i = 0; i < p.names.size(); ++i) out += " " + p.names[i] + ":" + std::to_string(p.adoTypes[i]);
+        return out;
+      } catch (const Error& e) {
+        return e.Description();
+      }
+    };
+    EXPECT_EQ(profile(1), profile(0)) << text;
+  }
+}
