@@ -17,13 +17,8 @@ constexpr int kDoubleDigits = 15;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int TwoDigits(std::string_view s, size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
-
-bool DigitsAt(std::string_view s, size_t at, size_t count) {
-  for (size_t i = at; i < at + count; ++i)
-    if (!IsDigit(s[i])) return false;
-  return true;
-}
+// The digit's value, or something above 9 for any other character.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -31,26 +26,37 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// Two digits as a number; above 99 when either is not a digit.
+unsigned TwoDigits(const char* p) {
+  unsigned a = DigitValue(p[0]), b = DigitValue(p[1]);
+  return a <= 9 && b <= 9 ? a * 10 + b : 100;
+}
+
 // YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, all fields in range.
 bool ParseDateTime(std::string_view s, DateTime& d) {
-  if (s.size() != 10 && s.size() != 16 && s.size() != 19) return false;
-  if (!DigitsAt(s, 0, 4) || s[4] != '-' || !DigitsAt(s, 5, 2) || s[7] != '-' || !DigitsAt(s, 8, 2))
-    return false;
-  d = DateTime{};
-  d.year = TwoDigits(s, 0) * 100 + TwoDigits(s, 2);
-  d.month = TwoDigits(s, 5);
-  d.day = TwoDigits(s, 8);
-  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
-    return false;
-  if (s.size() == 10) return true;
-  if (s[10] != ' ' || !DigitsAt(s, 11, 2) || s[13] != ':' || !DigitsAt(s, 14, 2)) return false;
-  d.hour = TwoDigits(s, 11);
-  d.minute = TwoDigits(s, 14);
-  if (s.size() == 19) {
-    if (s[16] != ':' || !DigitsAt(s, 17, 2)) return false;
-    d.second = TwoDigits(s, 17);
+  const size_t n = s.size();
+  if (n != 10 && n != 16 && n != 19) return false;
+  const char* p = s.data();
+  unsigned century = TwoDigits(p), year = TwoDigits(p + 2), month = TwoDigits(p + 5), day = TwoDigits(p + 8);
+  if (century > 99 || year > 99 || p[4] != '-' || p[7] != '-') return false;
+  unsigned hour = 0, minute = 0, second = 0;
+  if (n >= 16) {
+    if (p[10] != ' ' || p[13] != ':') return false;
+    hour = TwoDigits(p + 11);
+    minute = TwoDigits(p + 14);
+    if (n == 19) {
+      if (p[16] != ':') return false;
+      second = TwoDigits(p + 17);
+    }
   }
-  return d.hour <= 23 && d.minute <= 59 && d.second <= 59;
+  d.year = static_cast<int>(century * 100 + year);
+  d.month = static_cast<int>(month);
+  d.day = static_cast<int>(day);
+  d.hour = static_cast<int>(hour);
+  d.minute = static_cast<int>(minute);
+  d.second = static_cast<int>(second);
+  return d.year >= 1 && month >= 1 && month <= 12 && day >= 1 && d.day <= DaysInMonth(d.year, d.month) &&
+         hour <= 23 && minute <= 59 && second <= 59;
 }
 
 }  // namespace
@@ -70,7 +76,7 @@ CsvCell ClassifyCsvValue(std::string_view s) {
   const size_t intStart = negative ? 1 : 0;
   size_t i = intStart;
   uint64_t mantissa = 0;
-  for (; i < n && IsDigit(s[i]); ++i) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+  for (unsigned digit; i < n && (digit = DigitValue(s[i])) <= 9; ++i) mantissa = mantissa * 10 + digit;
   const size_t intDigits = i - intStart;
   if (intDigits > 1 && s[intStart] == '0') return cell;  // leading zero
 
@@ -105,8 +111,8 @@ CsvCell ClassifyCsvValue(std::string_view s) {
   if (s[i] != '.') return cell;
   const size_t dot = i++;
   const size_t fractionStart = i;
-  for (; i < n && IsDigit(s[i]); ++i)
-    if (i - intStart <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+  for (unsigned digit; i < n && (digit = DigitValue(s[i])) <= 9; ++i)
+    if (i - intStart <= 19) mantissa = mantissa * 10 + digit;
   if (i != n || i == fractionStart) return cell;  // something else follows, or no fraction digits
 
   const size_t digits = n - intStart - 1;

@@ -14,16 +14,6 @@ namespace tabulift {
 
 namespace {
 
-// Line breaks inside quoted text, so that messages can name the right line.
-int64_t CountLineBreaks(const char* p, const char* end) {
-  int64_t n = 0;
-  for (; p < end; ++p) {
-    if (*p == '\n') ++n;
-    else if (*p == '\r' && (p + 1 == end || p[1] != '\n')) ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize,
@@ -47,9 +37,7 @@ void CsvTokenizer::Rewind() {
   stopsBase_ = kNoStops;
   begin_ = end_ = 0;
   inputEnded_ = false;
-  skipLineFeed_ = false;
-  lineEnds_ = 0;
-  recordLine_ = 0;
+  consumed_ = 0;
   fieldCount_ = 0;
 }
 
@@ -73,6 +61,7 @@ bool CsvTokenizer::Next() {
 bool CsvTokenizer::Refill() {
   stopsBase_ = kNoStops;
   if (begin_ > 0) {
+    consumed_ += begin_;
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
@@ -81,7 +70,7 @@ bool CsvTokenizer::Refill() {
     // One record fills the whole buffer: double it.
     if (end_ >= maxRecordBytes_)
       throw Error(csv_error::RecordTooLong, "CSV",
-                  "Line " + std::to_string(lineEnds_ + 1) + " starts a record longer than " +
+                  "Line " + std::to_string(LineOfRecord()) + " starts a record longer than " +
                       std::to_string(maxRecordBytes_ >> 20) + " MB; is a closing quote missing?");
     size_t grown = capacity_ * 2;
     auto bigger = std::make_unique_for_overwrite<char[]>(grown);
@@ -143,9 +132,9 @@ inline size_t CsvTokenizer::FindStop(size_t p) {
   return p;
 }
 
-void CsvTokenizer::ThrowTooManyFields() const {
+void CsvTokenizer::ThrowTooManyFields() {
   throw Error(csv_error::TooManyColumns, "CSV",
-              "Line " + std::to_string(lineEnds_ + 1) + " has more than " + std::to_string(maxFields_) +
+              "Line " + std::to_string(LineOfRecord()) + " has more than " + std::to_string(maxFields_) +
                   " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
 }
 
@@ -162,6 +151,27 @@ void CsvTokenizer::AddScratchField(size_t offset) {
   AddField(nullptr, scratch_.size() - offset, true);
 }
 
+int64_t CsvTokenizer::LineOfRecord() {
+  const uint64_t offset = consumed_ + begin_;
+  Rewind();
+  int64_t line = 1;
+  char previous = 0;
+  std::string chunk(64 * 1024, '\0');
+  for (uint64_t done = 0; done < offset;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), offset - done));
+    size_t got = input_.Read(chunk.data(), want);
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i) {
+      char c = chunk[i];
+      if (c == '\r' || (c == '\n' && previous != '\r')) ++line;
+      previous = c;
+    }
+    done += got;
+  }
+  Rewind();
+  return line;
+}
+
 CsvTokenizer::Outcome CsvTokenizer::Parse() {
   const char* b = buffer_.get();
   size_t p = begin_;
@@ -174,23 +184,11 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
       begin_ = p;
       return inputEnded_ ? Outcome::End : Outcome::NeedMore;
     }
-    if (b[p] == '\n') {
-      if (skipLineFeed_) skipLineFeed_ = false;
-      else ++lineEnds_;
-      ++p;
-    } else if (b[p] == '\r') {
-      ++lineEnds_;
-      skipLineFeed_ = true;
-      ++p;
-    } else {
-      break;
-    }
+    if (b[p] != '\n' && b[p] != '\r') break;
+    ++p;
   }
-  skipLineFeed_ = false;
   begin_ = p;
 
-  const int64_t line = lineEnds_ + 1;
-  int64_t lineBreaks = 0;
   fieldCount_ = 0;
   scratch_.clear();
   scratchFields_.clear();
@@ -220,14 +218,13 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         if (!hit) {
           if (!inputEnded_) return Outcome::NeedMore;
           throw Error(csv_error::UnclosedQuote, "CSV",
-                      "Line " + std::to_string(line) +
+                      "Line " + std::to_string(LineOfRecord()) +
                           ": a quoted field is not closed before the end of the file.");
         }
         size_t r = static_cast<size_t>(static_cast<const char*>(hit) - b);
         if (r + 1 == end_ && !inputEnded_) return Outcome::NeedMore;
         if (r + 1 < end_ && b[r + 1] == '"') {
           // A doubled quote stands for one quote.
-          lineBreaks += CountLineBreaks(b + segment, b + r);
           scratch_.append(b + segment, r + 1 - segment);
           inScratch = true;
           q = segment = r + 2;
@@ -236,7 +233,6 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         closing = r;
         break;
       }
-      lineBreaks += CountLineBreaks(b + segment, b + closing);
       p = closing + 1;
       bool atStop = p == end_ || b[p] == '\r' || b[p] == '\n';
       if (!atStop) {
@@ -264,15 +260,8 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
 
     // p stands on a separator, a line end, or the end of the input.
     if (p == end_) break;
-    if (b[p] == '\r') {
-      ++p;
-      ++lineBreaks;
-      skipLineFeed_ = true;
-      break;
-    }
-    if (b[p] == '\n') {
-      ++p;
-      ++lineBreaks;
+    if (b[p] == '\r' || b[p] == '\n') {
+      ++p;  // the LF of a CR LF goes with the blank lines before the next record
       break;
     }
     p += separator_.size();
@@ -280,8 +269,6 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
   }
 
   begin_ = p;
-  lineEnds_ += lineBreaks;
-  recordLine_ = line;
   return Outcome::Record;
 }
 

@@ -47,8 +47,6 @@ class CsvTokenizer {
   // passes on the input's errors.
   bool Next();
   std::span<const CsvField> Fields() const { return {fields_.data(), fieldCount_}; }
-  // The 1-based line on which the current record starts.
-  int64_t Line() const { return recordLine_; }
 
   // Back to the start of the input.
   void Rewind();
@@ -67,9 +65,12 @@ class CsvTokenizer {
   // Finds the stops of the 64 bytes from p (which must all be read).
   void MarkStops(size_t p);
   void AddField(const char* text, size_t size, bool quoted);
+  // The 1-based line of the record that starts at begin_, counted by reading
+  // the input again from its start (for messages only: it rewinds).
+  int64_t LineOfRecord();
   // A field whose text is in scratch_ from offset on; scratch_ may still move.
   void AddScratchField(size_t offset);
-  [[noreturn]] void ThrowTooManyFields() const;
+  [[noreturn]] void ThrowTooManyFields();
 
   ByteSource& input_;
   std::string separator_;
@@ -88,9 +89,7 @@ class CsvTokenizer {
   size_t begin_ = 0;  // start of the unread part
   size_t end_ = 0;    // end of the bytes read
   bool inputEnded_ = false;
-  bool skipLineFeed_ = false;  // the last record ended with CR: a LF may follow
-  int64_t lineEnds_ = 0;       // line ends consumed so far
-  int64_t recordLine_ = 0;
+  uint64_t consumed_ = 0;      // input bytes before the buffer's first byte
 
   std::vector<CsvField> fields_;  // grows, never shrinks: written by index
   size_t fieldCount_ = 0;

@@ -78,13 +78,26 @@ TEST(CsvTokenizer, SplitsRecordsAndFields) {
   }
 }
 
-TEST(CsvTokenizer, CountsLinesIncludingBreaksInsideQuotes) {
-  for (size_t size : kBufferSizes) {
-    MemoryByteSource source("a\r\n\"x\r\ny\ny\"\n\r\n\rb\n\"\"\"\n\"\nc");
-    CsvTokenizer tokenizer(source, ",", 10, size);
-    std::vector<int64_t> lines;
-    while (tokenizer.Next()) lines.push_back(tokenizer.Line());
-    EXPECT_EQ(lines, (std::vector<int64_t>{1, 2, 7, 8, 10})) << "buffer " << size;
+TEST(CsvTokenizer, MessagesNameTheLineCountingBreaksInsideQuotes) {
+  // The record "c,d,e" is one field too wide; which line is it on?
+  struct Case { std::string input; int64_t line; };
+  const Case cases[] = {
+      {"a\nc,d,e", 2},
+      {"a\r\n\"x\r\ny\ny\"\n\r\n\rb\n\"\"\"\n\"\nc,d,e", 10},
+      {"a\r\rb\r\n\r\nc,d,e\r\n", 5},
+      {"\"1\n2\n3\",x\n\n\nc,d,e", 6},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : kBufferSizes) {
+      try {
+        Tokenize(c.input, ",", size, 2);
+        ADD_FAILURE() << "no error: " << c.input;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Description(), "Line " + std::to_string(c.line) +
+                                       " has more than 2 fields; a MySQL table holds at most 2 columns.")
+            << c.input << ", buffer " << size;
+      }
+    }
   }
 }
 

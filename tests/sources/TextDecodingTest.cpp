@@ -78,6 +78,15 @@ TEST(TextDecoding, Utf8ValidatorFollowsRfc3629) {
   }
 }
 
+TEST(TextDecoding, Utf8ValidatorCanRejectNul) {
+  const std::string text("ab\xC3\xBC" "cdefghijklmnopqrstuvwxyz\0z", 30);
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    Utf8Validator strict(true), lenient;
+    EXPECT_FALSE(strict.Feed(text.data(), cut) && strict.Feed(text.data() + cut, text.size() - cut)) << cut;
+    EXPECT_TRUE(lenient.Feed(text.data(), cut) && lenient.Feed(text.data() + cut, text.size() - cut)) << cut;
+  }
+}
+
 TEST(TextDecoding, DecodesToUtf8) {
   struct Case { const char* name; std::string bytes; TextFormat format; std::string want; };
   const std::u16string text = u"id;Müller €\r\n😀x";
