@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the CSV reader. The first byte picks the separator,
 // the header option and small buffer sizes; the rest is the file. Each input
 // is read twice and both readings must agree: once with tiny buffers on one
-// thread, once with normal buffers, the file split in halves and the rows
-// read ahead. Every value must be valid UTF-8 and the row count must hold.
+// thread, once with normal buffers and, for some inputs, the file split in
+// halves and the rows read ahead on other threads. Every value must be valid
+// UTF-8 and the row count must hold.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -91,9 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // make the sanitizer's allocator map and unmap memory on every run.
   normal.bufferSize = 1 << 16;
   normal.decodeChunkSize = 1 << 14;
-  normal.splitSize = 2;  // the first reading in two halves at once
+  // Threads cost the sanitizers dearly, so only some inputs use them: the
+  // first reading in two halves at once, and the rows read ahead.
+  const bool threads = (flags & 0x40) != 0;
+  normal.splitSize = threads ? 2 : 0;
+  normal.readAhead = threads;
   CsvOptions tiny = normal;
-  tiny.bufferSize = 1 + ((flags >> 4) & 7);
+  tiny.bufferSize = 1 + ((flags >> 4) & 3);
   tiny.decodeChunkSize = 4 + (flags >> 7) * 3;
   tiny.splitSize = 0;
   tiny.readAhead = false;

@@ -81,11 +81,18 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   uint64_t middle = *size / 2;
   std::unique_ptr<ByteSource> probe = raw.Slice(middle, *size);
   if (!probe) return std::nullopt;
-  std::string window(64 * 1024, '\0');
-  window.resize(probe->Read(window.data(), window.size()));
-  size_t lineEnd = window.find_first_of("\r\n");
-  if (lineEnd == std::string::npos) return std::nullopt;
-  const uint64_t split = middle + lineEnd + 1;
+  // The first line break from the middle on, within reach.
+  uint64_t split = 0;
+  char piece[4096];
+  for (uint64_t scanned = 0; split == 0 && scanned < 64 * 1024;) {
+    size_t got = probe->Read(piece, sizeof piece);
+    std::string_view text(piece, got);
+    size_t lineEnd = text.find_first_of("\r\n");
+    if (lineEnd != std::string_view::npos) split = middle + scanned + lineEnd + 1;
+    if (got < sizeof piece) break;
+    scanned += got;
+  }
+  if (split == 0) return std::nullopt;
 
   std::unique_ptr<ByteSource> first = raw.Slice(0, split);
   std::unique_ptr<ByteSource> second = raw.Slice(split, *size);
@@ -122,6 +129,8 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   };
   notUtf8 = isNotUtf8(firstError) || isNotUtf8(secondError);
   if (firstError || secondError) return std::nullopt;
+  // No record at all in the first half: the header, if any, is in the second.
+  if (options.header && result->header.empty()) return std::nullopt;
   Merge(*result, secondTally);
   return result;
 }

@@ -10,8 +10,10 @@ namespace tabulift {
 
 namespace {
 
-// A batch holds about this many values and this much text.
+// A batch holds about this many values and this much text; the text arena
+// starts small and grows while rows fill it before the values do.
 constexpr size_t kValuesPerBatch = 16 * 1024;
+constexpr size_t kFirstArenaBytes = 16 * 1024;
 constexpr size_t kArenaBytes = 1 << 20;
 
 [[noreturn]] void ThrowChanged(const std::string& detail) {
@@ -26,7 +28,9 @@ CsvRowReader::CsvRowReader(ByteSource& raw, const CsvProfile& profile, const Csv
       header_(options.header),
       text_(raw, profile.format, options.decodeChunkSize),
       tokenizer_(text_, CsvSeparatorBytes(options.separator), kMaxCsvColumns, options.bufferSize),
-      rowsPerBatch_(std::max<size_t>(1, kValuesPerBatch / std::max<size_t>(1, profile.types.size()))) {}
+      rowsPerBatch_(static_cast<size_t>(std::min<int64_t>(
+          profile.rowCount + 1,
+          static_cast<int64_t>(std::max<size_t>(1, kValuesPerBatch / std::max<size_t>(1, profile.types.size())))))) {}
 
 bool CsvRowReader::NextRecord() {
   try {
@@ -56,7 +60,9 @@ void CsvRowReader::Fill(CsvRowBatch& batch) {
   batch.last = false;
   batch.error = nullptr;
   batch.arena.clear();
-  if (batch.arena.capacity() < kArenaBytes) batch.arena.reserve(kArenaBytes);
+  if (batch.arena.capacity() < kFirstArenaBytes) batch.arena.reserve(kFirstArenaBytes);
+  if (batch.arenaFull && batch.arena.capacity() < kArenaBytes) batch.arena.reserve(batch.arena.capacity() * 2);
+  batch.arenaFull = false;
   if (batch.values.size() < rowsPerBatch_ * width) batch.values.resize(rowsPerBatch_ * width);
   try {
     while (batch.rows < rowsPerBatch_) {
@@ -74,6 +80,7 @@ void CsvRowReader::Fill(CsvRowBatch& batch) {
       if (batch.arena.size() + textBytes > batch.arena.capacity()) {
         if (batch.rows > 0) {
           pending_ = true;  // it opens the next batch
+          batch.arenaFull = true;
           return;
         }
         batch.arena.reserve(textBytes);  // one large row: the batch is still empty

@@ -19,6 +19,7 @@ struct CsvRowBatch {
   std::vector<Value> values;  // rows x width
   std::string arena;          // never grows while the batch fills, so views stay put
   size_t rows = 0;
+  bool arenaFull = false;     // the text ended the batch before the rows did
   bool last = false;          // no rows follow this batch
   std::exception_ptr error;   // raised once the batch's rows are read
 };

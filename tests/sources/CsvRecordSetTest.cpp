@@ -156,6 +156,7 @@ TEST(CsvRecordSet, ReadingInHalvesFindsWhatOneReadingFinds) {
       "n\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\nx\n",
       "\xEF\xBB\xBFname\n" + std::string(40, 'a') + "\n\"open\n",  // an unclosed quote in the second half
       "name\nplain\nplain\nplain\ncaf\xE9\n",                      // not UTF-8 in the second half
+      "\n\n\n\n\n\n\n\nname\n1\n",                                  // the header in the second half
   };
   for (const std::string& text : cases) {
     auto profile = [&](uint64_t splitSize) -> std::string {
