@@ -14,11 +14,12 @@ using namespace tabulift::testing;
 namespace {
 
 std::shared_ptr<CsvRecordSet> OpenText(const std::string& text, bool header, std::string separator = ",",
-                                       size_t bufferSize = CsvTokenizer::kDefaultBufferSize) {
+                                       size_t bufferSize = CsvTokenizer::kDefaultBufferSize, bool readAhead = true) {
   CsvOptions options;
   options.header = header;
   options.separator = std::move(separator);
   options.bufferSize = bufferSize;
+  options.readAhead = readAhead;
   return CsvRecordSet::Open(std::make_unique<MemoryByteSource>(text), options);
 }
 
@@ -66,11 +67,13 @@ TEST(CsvRecordSet, ShapesTheTableFromAllRows) {
        {{"t:1234567890123456"}, {"t:0.5"}}},
   };
   for (const Case& c : cases) {
-    auto rs = OpenText(c.text, c.header);
-    EXPECT_EQ(Names(*rs), c.names) << c.name;
-    EXPECT_EQ(Types(*rs), c.types) << c.name;
-    EXPECT_EQ(rs->RecordCount(), static_cast<int64_t>(c.rows.size())) << c.name;
-    EXPECT_EQ(ReadRows(*rs), c.rows) << c.name;
+    for (bool readAhead : {false, true}) {
+      auto rs = OpenText(c.text, c.header, ",", CsvTokenizer::kDefaultBufferSize, readAhead);
+      EXPECT_EQ(Names(*rs), c.names) << c.name;
+      EXPECT_EQ(Types(*rs), c.types) << c.name;
+      EXPECT_EQ(rs->RecordCount(), static_cast<int64_t>(c.rows.size())) << c.name;
+      EXPECT_EQ(ReadRows(*rs), c.rows) << c.name << (readAhead ? ", read ahead" : "");
+    }
   }
 }
 
@@ -83,24 +86,38 @@ TEST(CsvRecordSet, TheLastRowDecidesAsMuchAsTheFirst) {
   EXPECT_EQ(rs->RecordCount(), 200001);
   EXPECT_EQ(Show(rs->Fields(0).Value), "t:0");
   EXPECT_EQ(Show(rs->Fields(1).Value), "i:0");
+  // Many batches later, every row is there and in order.
+  int64_t row = 0;
+  for (; !rs->Eof(); rs->MoveNext(), ++row) {
+    if (row == 123456) EXPECT_EQ(Show(rs->Fields(1).Value), "i:123456");
+  }
+  EXPECT_EQ(row, 200001);
+  rs->MoveFirst();
+  EXPECT_EQ(Show(rs->Fields(1).Value), "i:0");
 }
 
 TEST(CsvRecordSet, StaticCursorReadsAgainFromTheStart) {
-  auto rs = OpenText("k,v\n1,a\n2,\"b\nc\"\n3,d", true, ",", 3);
-  EXPECT_EQ(rs->RecordCount(), 3);
-  Rows first = ReadRows(*rs);
-  EXPECT_EQ(first, (Rows{{"i:1", "t:a"}, {"i:2", "t:b\nc"}, {"i:3", "t:d"}}));
-  EXPECT_TRUE(rs->Eof());
-  rs->MoveNext();  // harmless at the end
-  EXPECT_TRUE(rs->Eof());
-  EXPECT_TRUE(rs->Fields(0).Value.IsNull());
-  rs->MoveFirst();
-  EXPECT_EQ(ReadRows(*rs), first);
-  rs->Close();
-  EXPECT_TRUE(rs->Eof());
-  EXPECT_EQ(rs->RecordCount(), 0);
-  rs->MoveFirst();
-  EXPECT_TRUE(rs->Eof());
+  for (bool readAhead : {false, true}) {
+    auto rs = OpenText("k,v\n1,a\n2,\"b\nc\"\n3,d", true, ",", 3, readAhead);
+    EXPECT_EQ(rs->RecordCount(), 3);
+    Rows first = ReadRows(*rs);
+    EXPECT_EQ(first, (Rows{{"i:1", "t:a"}, {"i:2", "t:b\nc"}, {"i:3", "t:d"}}));
+    EXPECT_TRUE(rs->Eof());
+    rs->MoveNext();  // harmless at the end
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_TRUE(rs->Fields(0).Value.IsNull());
+    rs->MoveFirst();
+    EXPECT_EQ(ReadRows(*rs), first);
+    rs->MoveFirst();
+    rs->MoveNext();  // a new pass may stop halfway and start over
+    rs->MoveFirst();
+    EXPECT_EQ(ReadRows(*rs), first);
+    rs->Close();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(rs->RecordCount(), 0);
+    rs->MoveFirst();
+    EXPECT_TRUE(rs->Eof());
+  }
 }
 
 TEST(CsvRecordSet, NotUtf8AnywhereMeansWindows1252Throughout) {
