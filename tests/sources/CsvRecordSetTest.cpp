@@ -89,7 +89,9 @@ TEST(CsvRecordSet, TheLastRowDecidesAsMuchAsTheFirst) {
   // Many batches later, every row is there and in order.
   int64_t row = 0;
   for (; !rs->Eof(); rs->MoveNext(), ++row) {
-    if (row == 123456) EXPECT_EQ(Show(rs->Fields(1).Value), "i:123456");
+    if (row == 123456) {
+      EXPECT_EQ(Show(rs->Fields(1).Value), "i:123456");
+    }
   }
   EXPECT_EQ(row, 200001);
   rs->MoveFirst();
