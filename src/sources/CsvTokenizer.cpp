@@ -12,10 +12,6 @@
 
 namespace tabulift {
 
-namespace {
-
-}  // namespace
-
 CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize,
                            size_t maxRecordBytes)
     : input_(input),
@@ -58,7 +54,7 @@ bool CsvTokenizer::Next() {
   }
 }
 
-bool CsvTokenizer::Refill() {
+void CsvTokenizer::Refill() {
   stopsBase_ = kNoStops;
   if (begin_ > 0) {
     consumed_ += begin_;
@@ -82,7 +78,6 @@ bool CsvTokenizer::Refill() {
   size_t got = input_.Read(buffer_.get() + end_, wanted);
   end_ += got;
   if (got < wanted) inputEnded_ = true;
-  return got > 0;
 }
 
 int CsvTokenizer::SeparatorAt(size_t p) const {

@@ -55,8 +55,9 @@ class CsvTokenizer {
   enum class Outcome { Record, NeedMore, End };
 
   Outcome Parse();
-  // Keeps the unread part, makes room and reads; false at the end of the input.
-  bool Refill();
+  // Keeps the unread part, makes room (growing the buffer when one record
+  // fills it) and reads more.
+  void Refill();
   // Length of the separator at p (0 if none); -1 when the buffer ends inside
   // what may be a separator.
   int SeparatorAt(size_t p) const;
@@ -80,7 +81,7 @@ class CsvTokenizer {
   std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
   // Where those bytes are in the 64 bytes from stopsBase_ (one bit each), so
   // that the short fields of one block cost a shift and a bit scan each.
-  static constexpr size_t kNoStops = SIZE_MAX / 2;  // far from any p, so p - base is never below 64
+  static constexpr size_t kNoStops = SIZE_MAX / 2;  // no mask: p - kNoStops is never below 64
   size_t stopsBase_ = kNoStops;
   uint64_t stopsMask_ = 0;
 
@@ -89,7 +90,7 @@ class CsvTokenizer {
   size_t begin_ = 0;  // start of the unread part
   size_t end_ = 0;    // end of the bytes read
   bool inputEnded_ = false;
-  uint64_t consumed_ = 0;      // input bytes before the buffer's first byte
+  uint64_t consumed_ = 0;  // input bytes before the buffer's first byte
 
   std::vector<CsvField> fields_;  // grows, never shrinks: written by index
   size_t fieldCount_ = 0;
