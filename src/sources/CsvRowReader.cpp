@@ -60,11 +60,11 @@ void CsvRowReader::Fill(CsvRowBatch& batch) {
   batch.last = false;
   batch.error = nullptr;
   batch.arena.clear();
-  if (batch.arena.capacity() < kFirstArenaBytes) batch.arena.reserve(kFirstArenaBytes);
-  if (batch.arenaFull && batch.arena.capacity() < kArenaBytes) batch.arena.reserve(batch.arena.capacity() * 2);
-  batch.arenaFull = false;
-  if (batch.values.size() < rowsPerBatch_ * width) batch.values.resize(rowsPerBatch_ * width);
   try {
+    if (batch.arena.capacity() < kFirstArenaBytes) batch.arena.reserve(kFirstArenaBytes);
+    if (batch.arenaFull && batch.arena.capacity() < kArenaBytes) batch.arena.reserve(batch.arena.capacity() * 2);
+    batch.arenaFull = false;
+    if (batch.values.size() < rowsPerBatch_ * width) batch.values.resize(rowsPerBatch_ * width);
     while (batch.rows < rowsPerBatch_) {
       if (!pending_) {
         if (rowsRead_ == profile_.rowCount) {
