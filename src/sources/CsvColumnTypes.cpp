@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sources/AdoType.h"
+#include "sources/WorkbookText.h"
 
 namespace tabulift {
 
@@ -177,10 +178,8 @@ int AdoTypeOf(CsvType type, bool longText) {
   return longText ? ado::LongVarWChar : ado::VarWChar;
 }
 
-size_t Utf8Length(std::string_view utf8) {
-  size_t chars = 0;
-  for (char c : utf8) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return chars;
+bool LongerThanVarchar(std::string_view utf8) {
+  return utf8.size() > kMaxVarcharChars && Utf8Length(utf8) > kMaxVarcharChars;
 }
 
 Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text) {

@@ -44,13 +44,8 @@ int AdoTypeOf(CsvType type, bool longText);
 // The longest value, in characters, that a varchar column takes.
 constexpr size_t kMaxVarcharChars = 255;
 
-// Characters (code points) of UTF-8 text.
-size_t Utf8Length(std::string_view utf8);
-
 // True when the UTF-8 text is longer than kMaxVarcharChars characters.
-inline bool LongerThanVarchar(std::string_view utf8) {
-  return utf8.size() > kMaxVarcharChars && Utf8Length(utf8) > kMaxVarcharChars;
-}
+bool LongerThanVarchar(std::string_view utf8);
 
 // The field value of a non-null cell in a column of the given type. The cell
 // must widen into the column type (WidenCsvType(column, cell.type) == column).
