@@ -80,10 +80,12 @@ size_t TextDecoder::Read(char* dst, size_t n) {
 
 size_t TextDecoder::ReadUtf8(char* dst, size_t n) {
   size_t got = raw_.Read(dst, n);
-  if (std::memchr(dst, 0, got)) ThrowNotText();
   bool valid = validator_.Feed(dst, got);
   if (got < n && !validator_.Complete()) valid = false;  // cut off at the end
-  if (!valid) throw Error(csv_error::NotUtf8, "CSV", "The file is not valid UTF-8 text.");
+  if (!valid) {
+    if (std::memchr(dst, 0, got)) ThrowNotText();
+    throw Error(csv_error::NotUtf8, "CSV", "The file is not valid UTF-8 text.");
+  }
   return got;
 }
 
