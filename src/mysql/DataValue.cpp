@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 
 #include "common/Error.h"
@@ -39,9 +43,15 @@ void AppendInteger(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 void PutTwoDigits(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10 % 10);
-  p[1] = static_cast<char>('0' + v % 10);
+  const char* d = kTwoDigits + 2 * (static_cast<unsigned>(v) % 100);
+  p[0] = d[0];
+  p[1] = d[1];
 }
 
 void AppendDateTime(std::string& out, const DateTime& d) {
@@ -80,11 +90,27 @@ std::string OtherKindAsText(const Value& v) {
 
 bool NeedsEscape(unsigned char c) { return c == '\\' || c == '\'' || c == '\r' || c == 0 || c == 0x1a; }
 
+// Where the next character that needs escaping stands, sixteen bytes at a time.
+size_t FindEscape(std::string_view text, size_t i) {
+#ifdef __SSE2__
+  const __m128i backslash = _mm_set1_epi8('\\'), apostrophe = _mm_set1_epi8('\'');
+  const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(0x1a);
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, apostrophe)),
+                                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)),
+                                             _mm_cmpeq_epi8(x, ctrlZ)));
+    if (int mask = _mm_movemask_epi8(hits)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < text.size() && !NeedsEscape(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
 void AppendCharacter(std::string& out, std::string_view text) {
   out.push_back('\'');
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!NeedsEscape(static_cast<unsigned char>(text[i]))) continue;
+  for (size_t i = FindEscape(text, 0); i < text.size(); i = FindEscape(text, i + 1)) {
     out.append(text.data() + start, i - start);
     switch (text[i]) {
       case '\\': out.append("\\\\"); break;
@@ -112,7 +138,7 @@ bool AppendShortDecimal(std::string& out, double value) {
   for (int k = 0; k < 9; ++k) {
     const double scaled = magnitude * kPow10[k];
     if (scaled >= 1e15) return false;
-    const int64_t m = std::llround(scaled);
+    const auto m = static_cast<int64_t>(scaled + 0.5);  // scaled is positive
     if (static_cast<double>(m) / kPow10[k] != magnitude) continue;
     AppendInteger(out, m / kIntPow10[k]);
     out.push_back('.');
