@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QRect>
 #include <QWidget>
 
@@ -17,6 +18,13 @@ inline QRect TwipsRect(int x, int y, int width, int height) {
 
 inline void PlaceTwips(QWidget* w, int x, int y, int width, int height) {
   w->setGeometry(TwipsRect(x, y, width, height));
+}
+
+// A plain label at a place given in pixels.
+inline QLabel* PlacedLabel(const QString& text, QWidget* parent, const QRect& where) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(where);
+  return label;
 }
 
 // The header band, the left panel and the navigation bar.

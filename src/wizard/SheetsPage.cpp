@@ -11,31 +11,21 @@
 
 namespace tabulift::wizard {
 
-namespace {
-
-QLabel* Caption(const QString& text, QWidget* parent, const QRect& where) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(where);
-  return label;
-}
-
-}  // namespace
-
 SheetsPage::SheetsPage(RecordSetArray& rs, SheetMap& dicSheets, Dialogs& dialogs, QWidget* parent)
     : WizardPage(2, QStringLiteral("Tables"), parent), rs_(rs), dicSheets_(dicSheets), dialogs_(dialogs) {
-  QLabel* heading = Caption(QStringLiteral("Select required Sheets"), this, QRect(16, 8, 300, 20));
+  QLabel* heading = PlacedLabel(QStringLiteral("Select required Sheets"), this, QRect(16, 8, 300, 20));
   heading->setFont(MakeFont(Face::Tahoma, 9.75, true));
 
-  Caption(QStringLiteral("Available sheets"), this, QRect(16, 36, 196, 16));
+  PlacedLabel(QStringLiteral("Available sheets"), this, QRect(16, 36, 196, 16));
   lstSheets = new QListWidget(this);
   lstSheets->setObjectName(QStringLiteral("lstSheets"));
   lstSheets->setGeometry(16, 54, 196, 150);
 
-  Caption(QStringLiteral("Tables names in MySQL"), this, QRect(228, 36, 196, 16));
+  PlacedLabel(QStringLiteral("Tables names in MySQL"), this, QRect(228, 36, 196, 16));
   lstTables = new QListWidget(this);
   lstTables->setObjectName(QStringLiteral("lstTables"));
   lstTables->setGeometry(228, 54, 196, 150);
-  QLabel* hint = Caption(QStringLiteral("Double click to rename"), this, QRect(228, 206, 196, 16));
+  QLabel* hint = PlacedLabel(QStringLiteral("Double click to rename"), this, QRect(228, 206, 196, 16));
   SetTextColour(hint, QColor(96, 96, 96));
 
   Frame1 = new QGroupBox(QStringLiteral("If table already exists"), this);

@@ -2,35 +2,25 @@
 
 namespace tabulift::wizard {
 
-namespace {
-
-QLabel* Caption(const QString& text, QWidget* parent, const QRect& where) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(where);
-  return label;
-}
-
-}  // namespace
-
 SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, Dialogs& dialogs,
                        QWidget* parent)
     : WizardPage(1, QStringLiteral("ExcelCsv"), parent),
       currentSource_(currentSource),
       factory_(std::move(factory)),
       dialogs_(dialogs) {
-  Caption(QStringLiteral("Source "), this, QRect(24, 18, 160, 16));
+  PlacedLabel(QStringLiteral("Source "), this, QRect(24, 18, 160, 16));
   cmbSource = new QComboBox(this);
   cmbSource->setObjectName(QStringLiteral("cmbSource"));
   cmbSource->addItems({QStringLiteral("Excel"), QStringLiteral("CSV")});
   cmbSource->setGeometry(24, 36, 160, 22);
 
-  Caption(QStringLiteral("Destination"), this, QRect(212, 18, 160, 16));
+  PlacedLabel(QStringLiteral("Destination"), this, QRect(212, 18, 160, 16));
   cmbDestination = new QComboBox(this);
   cmbDestination->setObjectName(QStringLiteral("cmbDestination"));
   cmbDestination->addItems({QStringLiteral("MySQL"), QStringLiteral("SQL dump file")});
   cmbDestination->setGeometry(212, 36, 160, 22);
 
-  Caption(QStringLiteral("Browse for the source file "), this, QRect(24, 76, 300, 16));
+  PlacedLabel(QStringLiteral("Browse for the source file "), this, QRect(24, 76, 300, 16));
   txtSrcFileName = new QLineEdit(this);
   txtSrcFileName->setObjectName(QStringLiteral("txtSrcFileName"));
   txtSrcFileName->setReadOnly(true);
@@ -46,7 +36,7 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   chkHeaders->setGeometry(14, 24, 370, 22);
   // Nothing to read headers from until a file is chosen.
   chkHeaders->setEnabled(false);
-  Caption(QStringLiteral("Separator ( CSV source only)"), fraOptions, QRect(14, 62, 190, 16));
+  PlacedLabel(QStringLiteral("Separator ( CSV source only)"), fraOptions, QRect(14, 62, 190, 16));
   cmbSeparator = new QComboBox(fraOptions);
   cmbSeparator->setObjectName(QStringLiteral("cmbSeparator"));
   cmbSeparator->addItem(QStringLiteral("Comma"), 44);
