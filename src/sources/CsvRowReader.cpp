@@ -12,7 +12,7 @@ namespace {
 
 // A batch holds about this many values and this much text; the text arena
 // starts small and grows while rows fill it before the values do.
-constexpr size_t kValuesPerBatch = 4 * 1024;
+constexpr size_t kValuesPerBatch = 16 * 1024;
 constexpr size_t kFirstArenaBytes = 16 * 1024;
 constexpr size_t kArenaBytes = 1 << 20;
 
