@@ -1,6 +1,7 @@
 #include "mysql/DataValue.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -109,7 +110,15 @@ std::string OtherKindAsText(const Value& v) {
   return s;
 }
 
-bool NeedsEscape(unsigned char c) { return c == '\\' || c == '\'' || c == '\r' || c == 0 || c == 0x1a; }
+// The bytes NeedsEscape is true for, as a table: one load per byte for the
+// short tails the sixteen-byte scan leaves.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'\\', '\'', '\r', '\0', '\x1a'}) table[c] = true;
+  return table;
+}();
+
+bool NeedsEscape(unsigned char c) { return kNeedsEscape[c]; }
 
 // Where the next character that needs escaping stands, sixteen bytes at a time.
 size_t FindEscape(std::string_view text, size_t i) {
