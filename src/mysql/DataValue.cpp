@@ -1,6 +1,7 @@
 #include "mysql/DataValue.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -37,12 +38,6 @@ LiteralGroup GroupOf(int type) {
   }
 }
 
-void AppendInteger(std::string& out, int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
 constexpr char kTwoDigits[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -52,6 +47,33 @@ void PutTwoDigits(char* p, int v) {
   const char* d = kTwoDigits + 2 * (static_cast<unsigned>(v) % 100);
   p[0] = d[0];
   p[1] = d[1];
+}
+
+// Writes the digits of v so that they end just before `end`; returns where
+// they begin. Two digits per step, from a table.
+char* PutDigits(char* end, uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    PutTwoDigits(end, static_cast<int>(v % 100));
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    PutTwoDigits(end, static_cast<int>(v));
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+void AppendInteger(std::string& out, int64_t v) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  // The magnitude as unsigned, so that INT64_MIN has one too.
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  char* begin = PutDigits(end, magnitude);
+  if (v < 0) *--begin = '-';
+  out.append(begin, static_cast<size_t>(end - begin));
 }
 
 void AppendDateTime(std::string& out, const DateTime& d) {
@@ -88,7 +110,15 @@ std::string OtherKindAsText(const Value& v) {
   return s;
 }
 
-bool NeedsEscape(unsigned char c) { return c == '\\' || c == '\'' || c == '\r' || c == 0 || c == 0x1a; }
+// The bytes NeedsEscape is true for, as a table: one load per byte for the
+// short tails the sixteen-byte scan leaves.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'\\', '\'', '\r', '\0', '\x1a'}) table[c] = true;
+  return table;
+}();
+
+bool NeedsEscape(unsigned char c) { return kNeedsEscape[c]; }
 
 // Where the next character that needs escaping stands, sixteen bytes at a time.
 size_t FindEscape(std::string_view text, size_t i) {
@@ -132,7 +162,6 @@ void AppendCharacter(std::string& out, std::string_view text) {
 // value rounded to 15 digits, and its digits can be laid out directly.
 bool AppendShortDecimal(std::string& out, double value) {
   static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  static constexpr int64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5 && magnitude < 1e14)) return false;
   for (int k = 0; k < 9; ++k) {
@@ -140,16 +169,17 @@ bool AppendShortDecimal(std::string& out, double value) {
     if (scaled >= 1e15) return false;
     const auto m = static_cast<int64_t>(scaled + 0.5);  // scaled is positive
     if (static_cast<double>(m) / kPow10[k] != magnitude) continue;
-    AppendInteger(out, m / kIntPow10[k]);
-    out.push_back('.');
-    if (k == 0) {
-      out.push_back('0');
-    } else {
-      char frac[8];
-      int64_t f = m % kIntPow10[k];
-      for (int i = k - 1; i >= 0; --i, f /= 10) frac[i] = static_cast<char>('0' + f % 10);
-      out.append(frac, static_cast<size_t>(k));
-    }
+    // Laid out from the end: k fraction digits (at least one), the point,
+    // then the whole part.
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    auto rest = static_cast<uint64_t>(m);
+    if (k == 0) *--p = '0';
+    for (int i = 0; i < k; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+    *--p = '.';
+    p = PutDigits(p, rest);
+    out.append(p, static_cast<size_t>(end - p));
     return true;
   }
   return false;

@@ -182,18 +182,4 @@ bool LongerThanVarchar(std::string_view utf8) {
   return utf8.size() > kMaxVarcharChars && Utf8Length(utf8) > kMaxVarcharChars;
 }
 
-Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text) {
-  switch (column) {
-    case CsvType::Integer:
-    case CsvType::BigInt:
-    case CsvType::WideBigInt: return Value::OfInteger(cell.integer);
-    case CsvType::Double:
-      return Value::OfDouble(cell.type == CsvType::Double ? cell.number : static_cast<double>(cell.integer));
-    case CsvType::DateTime: return Value::OfDateTime(cell.date);
-    case CsvType::Null:
-    case CsvType::Text: break;
-  }
-  return Value::OfText(text);
-}
-
 }  // namespace tabulift

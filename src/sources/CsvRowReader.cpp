@@ -30,7 +30,10 @@ CsvRowReader::CsvRowReader(ByteSource& raw, const CsvProfile& profile, const Csv
       tokenizer_(text_, CsvSeparatorBytes(options.separator), kMaxCsvColumns, options.bufferSize),
       rowsPerBatch_(static_cast<size_t>(std::min<int64_t>(
           profile.rowCount + 1,
-          static_cast<int64_t>(std::max<size_t>(1, kValuesPerBatch / std::max<size_t>(1, profile.types.size())))))) {}
+          static_cast<int64_t>(std::max<size_t>(1, kValuesPerBatch / std::max<size_t>(1, profile.types.size())))))) {
+  for (size_t i = 0; i < profile.types.size(); ++i)
+    if (profile.types[i] == CsvType::Text) textColumns_.push_back(i);
+}
 
 bool CsvRowReader::NextRecord() {
   try {
@@ -75,8 +78,11 @@ void CsvRowReader::Fill(CsvRowBatch& batch) {
         if (!NextRecord()) ThrowChanged("it has fewer rows than before");
         ++rowsRead_;
       }
+      // Only text values are copied into the arena.
       size_t textBytes = 0;
-      for (const CsvField& f : tokenizer_.Fields()) textBytes += f.text.size();
+      std::span<const CsvField> fields = tokenizer_.Fields();
+      for (size_t i : textColumns_)
+        if (i < fields.size()) textBytes += fields[i].text.size();
       if (batch.arena.size() + textBytes > batch.arena.capacity()) {
         if (batch.rows > 0) {
           pending_ = true;  // it opens the next batch

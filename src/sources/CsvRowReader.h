@@ -47,6 +47,7 @@ class CsvRowReader {
   bool header_;
   TextDecoder text_;
   CsvTokenizer tokenizer_;
+  std::vector<size_t> textColumns_;  // the columns whose text goes into the arena
   size_t rowsPerBatch_;
   int64_t rowsRead_ = 0;
   bool pending_ = false;  // the current record did not fit the last batch
