@@ -15,8 +15,8 @@ with open(path, "w", newline="", encoding="utf-8") as f:
         w.writerow([
             i,
             f"{rnd.uniform(-100000, 100000):.2f}",
-            f"{rnd.choice(words)} {rnd.choice(words)} {i % 977}",
+            f"{rnd.choice(words)} {rnd.choice(words)} {rnd.choice(words)} {i % 977}",
             f"20{rnd.randint(10, 24):02d}-{rnd.randint(1, 12):02d}-{rnd.randint(1, 28):02d} "
             f"{rnd.randint(0, 23):02d}:{rnd.randint(0, 59):02d}:{rnd.randint(0, 59):02d}",
-            "" if i % 3 == 0 else f"n{rnd.randint(0, 99999)}",
+            "" if i % 3 == 0 else f"note {rnd.randint(0, 99999)}",
         ])

@@ -12,6 +12,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   libfreexl-dev                        # test oracle for the .xls reader
   qt6-base-dev libgl-dev
+  fonts-liberation2 fonts-wine         # metric-compatible Arial, Times New Roman, Tahoma
   python3
 )
 

@@ -11,6 +11,7 @@
 #include "cli/TerminalOutput.h"
 #include "common/Error.h"
 #include "mysql/MySqlDatabase.h"
+#include "mysql/TransferSummary.h"
 
 namespace tabulift::cli {
 
@@ -97,29 +98,6 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string Plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-void PrintSummary(std::ostream& out, const std::string& source, const TransferReport& r) {
-  out << "`" << r.Table << "` (from " << source << "): ";
-  switch (r.Action) {
-    case TableAction::Created: out << "created"; break;
-    case TableAction::Overwritten: out << "overwritten"; break;
-    case TableAction::Merged: out << "merged"; break;
-    case TableAction::Skipped: out << "SKIPPED"; break;
-  }
-  if (r.Action != TableAction::Skipped) {
-    out << ", " << Plural(r.RowsStored, "row", "rows") << " of " << r.SourceRows << " stored";
-    if (r.DuplicatesSkipped > 0) out << ", " << Plural(r.DuplicatesSkipped, "duplicate", "duplicates") << " skipped";
-    if (r.Warnings > 0) out << ", " << Plural(r.Warnings, "warning", "warnings") << " from the server";
-    if (r.CutShort) out << "; CUT SHORT at source row " << r.StoppedAtRow;
-  }
-  if (r.ServerError != 0) out << ": server error " << r.ServerError << ": " << r.ServerMessage;
-  if (!r.FastModeNote.empty()) out << " (" << r.FastModeNote << ")";
-  out << "\n";
-}
-
 }  // namespace
 
 int LoadCommand(const CommandContext& ctx) {
@@ -179,14 +157,14 @@ int LoadCommand(const CommandContext& ctx) {
       report = db.TransferData(rs, target, options, progress);
     } catch (const Error& e) {
       progress.Finish();
-      ctx.out << "`" << Trimmed(target) << "` (from " << key << "): FAILED: " << e.Description() << "\n";
+      ctx.out << TransferFailedSummary(key, target, e.Description()) << "\n";
       ctx.err << "tabulift-cli load: error: " << e.Description() << "\n";
       for (size_t j = i + 1; j < entries.size(); ++j)
-        ctx.out << "`" << Trimmed(entries[j].second) << "` (from " << entries[j].first << "): not attempted\n";
+        ctx.out << TransferNotAttemptedSummary(entries[j].key, entries[j].item) << "\n";
       return 1;
     }
     progress.Finish();
-    PrintSummary(ctx.out, key, report);
+    ctx.out << TransferSummary(key, report) << "\n";
     complete = complete && report.Complete();
   }
   return complete ? 0 : 1;

@@ -1,16 +1,23 @@
 #include "common/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "common/Error.h"
 
 namespace tabulift {
 
 namespace {
+
+// Smaller files are truncated as usual: it costs little.
+constexpr off_t kReplaceFromSize = 8 << 20;
 
 [[noreturn]] void ThrowErrno(int err, const std::string& what, const std::string& path) {
   throw Error(err, "OutputFile", what + " '" + path + "': " + std::strerror(err));
@@ -26,12 +33,47 @@ OutputFile::~OutputFile() {
     }
     ::close(fd_);
   }
+  WaitForRemoval();
+}
+
+void OutputFile::WaitForRemoval() {
+  if (removal_.joinable()) removal_.join();
+}
+
+int OutputFile::ReplaceOldFile() {
+  // Only a large plain file of this user and group with no other name and no
+  // extended attributes (ACLs, labels): the new file then differs from a
+  // truncated one in nothing but its inode number.
+  struct stat old;
+  if (::lstat(path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
+      old.st_uid != ::geteuid() || old.st_gid != ::getegid() || old.st_size < kReplaceFromSize ||
+      ::llistxattr(path_.c_str(), nullptr, 0) != 0)
+    return -1;
+  const std::string aside = path_ + ".old-" + std::to_string(::getpid());
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) return -1;
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(path_.c_str());
+    }
+    if (::rename(aside.c_str(), path_.c_str()) != 0) ::unlink(aside.c_str());  // else truncated below
+    return -1;
+  }
+  try {
+    removal_ = std::thread([aside] { ::unlink(aside.c_str()); });
+  } catch (const std::system_error&) {
+    ::unlink(aside.c_str());
+  }
+  return fd;
 }
 
 void OutputFile::Open(const std::string& path) {
   if (fd_ >= 0) Close();
   path_ = path;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  WaitForRemoval();
+  int fd = ReplaceOldFile();
+  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno(errno, "Cannot create the file", path);
   fd_ = fd;
   buffer_.clear();
@@ -58,6 +100,7 @@ void OutputFile::Close() {
   Flush();
   int fd = fd_;
   fd_ = -1;
+  WaitForRemoval();
   if (::close(fd) != 0) ThrowErrno(errno, "Cannot finish writing the file", path_);
 }
 

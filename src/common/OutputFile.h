@@ -2,12 +2,18 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tabulift {
 
 // A file written through one large buffer. Created (or replaced) on Open;
 // every failure, the final flush and close included, throws tabulift::Error,
 // so a full disk is never mistaken for success. Closes on destruction.
+//
+// Replacing a large file by truncating it is slow on common file systems
+// (its pages are dropped while the caller waits, and ext4 flushes the new
+// content on close); such a file is renamed aside and removed on a second
+// thread instead, when that gives the same result.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -27,10 +33,16 @@ class OutputFile {
   void Close();
 
  private:
+  // Creates the file in place of an old one that a second thread removes;
+  // -1 when that cannot be done the same way (the caller then truncates).
+  int ReplaceOldFile();
+  void WaitForRemoval();
+
   static constexpr size_t kFlushSize = 1 << 20;
   int fd_ = -1;
   std::string path_;
   std::string buffer_;
+  std::thread removal_;  // removes the old file
 };
 
 }  // namespace tabulift

@@ -4,34 +4,34 @@
 
 namespace tabulift {
 
+std::vector<SheetMap::Entry>::const_iterator SheetMap::Position(const std::string& key) const {
+  return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+}
+
 const std::string* SheetMap::Find(const std::string& key) const {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
-  return it == entries_.end() ? nullptr : &it->second;
+  auto it = Position(key);
+  return it == entries_.end() ? nullptr : &it->item;
 }
 
 bool SheetMap::Add(const std::string& key, const std::string& item) {
   if (Exists(key)) return false;
-  entries_.emplace_back(key, item);
+  entries_.push_back({key, item});
   return true;
 }
 
+void SheetMap::Set(const std::string& key, const std::string& item) {
+  auto it = Position(key);
+  if (it == entries_.end())
+    entries_.push_back({key, item});
+  else
+    entries_[static_cast<size_t>(it - entries_.begin())].item = item;
+}
+
 bool SheetMap::Remove(const std::string& key) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+  auto it = Position(key);
   if (it == entries_.end()) return false;
   entries_.erase(it);
   return true;
 }
-
-bool SheetMap::SetItem(const std::string& key, const std::string& item) {
-  for (Entry& e : entries_) {
-    if (e.first == key) {
-      e.second = item;
-      return true;
-    }
-  }
-  return false;
-}
-
-const std::string* SheetMap::Item(const std::string& key) const { return Find(key); }
 
 }  // namespace tabulift

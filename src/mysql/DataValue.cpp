@@ -1,8 +1,13 @@
 #include "mysql/DataValue.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 
 #include "common/Error.h"
@@ -33,15 +38,42 @@ LiteralGroup GroupOf(int type) {
   }
 }
 
-void AppendInteger(std::string& out, int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 void PutTwoDigits(char* p, int v) {
-  p[0] = static_cast<char>('0' + v / 10 % 10);
-  p[1] = static_cast<char>('0' + v % 10);
+  const char* d = kTwoDigits + 2 * (static_cast<unsigned>(v) % 100);
+  p[0] = d[0];
+  p[1] = d[1];
+}
+
+// Writes the digits of v so that they end just before `end`; returns where
+// they begin. Two digits per step, from a table.
+char* PutDigits(char* end, uint64_t v) {
+  while (v >= 100) {
+    end -= 2;
+    PutTwoDigits(end, static_cast<int>(v % 100));
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    PutTwoDigits(end, static_cast<int>(v));
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+void AppendInteger(std::string& out, int64_t v) {
+  char buf[24];
+  char* end = buf + sizeof buf;
+  // The magnitude as unsigned, so that INT64_MIN has one too.
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  char* begin = PutDigits(end, magnitude);
+  if (v < 0) *--begin = '-';
+  out.append(begin, static_cast<size_t>(end - begin));
 }
 
 void AppendDateTime(std::string& out, const DateTime& d) {
@@ -78,13 +110,37 @@ std::string OtherKindAsText(const Value& v) {
   return s;
 }
 
-bool NeedsEscape(unsigned char c) { return c == '\\' || c == '\'' || c == '\r' || c == 0 || c == 0x1a; }
+// The bytes NeedsEscape is true for, as a table: one load per byte for the
+// short tails the sixteen-byte scan leaves.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'\\', '\'', '\r', '\0', '\x1a'}) table[c] = true;
+  return table;
+}();
+
+bool NeedsEscape(unsigned char c) { return kNeedsEscape[c]; }
+
+// Where the next character that needs escaping stands, sixteen bytes at a time.
+size_t FindEscape(std::string_view text, size_t i) {
+#ifdef __SSE2__
+  const __m128i backslash = _mm_set1_epi8('\\'), apostrophe = _mm_set1_epi8('\'');
+  const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(0x1a);
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, apostrophe)),
+                                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)),
+                                             _mm_cmpeq_epi8(x, ctrlZ)));
+    if (int mask = _mm_movemask_epi8(hits)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < text.size() && !NeedsEscape(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
 
 void AppendCharacter(std::string& out, std::string_view text) {
   out.push_back('\'');
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!NeedsEscape(static_cast<unsigned char>(text[i]))) continue;
+  for (size_t i = FindEscape(text, 0); i < text.size(); i = FindEscape(text, i + 1)) {
     out.append(text.data() + start, i - start);
     switch (text[i]) {
       case '\\': out.append("\\\\"); break;
@@ -106,24 +162,24 @@ void AppendCharacter(std::string& out, std::string_view text) {
 // value rounded to 15 digits, and its digits can be laid out directly.
 bool AppendShortDecimal(std::string& out, double value) {
   static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  static constexpr int64_t kIntPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5 && magnitude < 1e14)) return false;
   for (int k = 0; k < 9; ++k) {
     const double scaled = magnitude * kPow10[k];
     if (scaled >= 1e15) return false;
-    const int64_t m = std::llround(scaled);
+    const auto m = static_cast<int64_t>(scaled + 0.5);  // scaled is positive
     if (static_cast<double>(m) / kPow10[k] != magnitude) continue;
-    AppendInteger(out, m / kIntPow10[k]);
-    out.push_back('.');
-    if (k == 0) {
-      out.push_back('0');
-    } else {
-      char frac[8];
-      int64_t f = m % kIntPow10[k];
-      for (int i = k - 1; i >= 0; --i, f /= 10) frac[i] = static_cast<char>('0' + f % 10);
-      out.append(frac, static_cast<size_t>(k));
-    }
+    // Laid out from the end: k fraction digits (at least one), the point,
+    // then the whole part.
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    auto rest = static_cast<uint64_t>(m);
+    if (k == 0) *--p = '0';
+    for (int i = 0; i < k; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+    *--p = '.';
+    p = PutDigits(p, rest);
+    out.append(p, static_cast<size_t>(end - p));
     return true;
   }
   return false;

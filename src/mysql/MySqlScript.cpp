@@ -78,7 +78,7 @@ void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
       out.resize(lineStart);  // a row is written whole or not at all
       throw Error(e.Number(), e.Source(), "Table `" + table + "`: " + e.Description());
     }
-    out.append(");").append(kLineEnd);
+    out.append(");\r\n", 4);  // one append: this runs for every row
     output_.Commit();
     r.MoveNext();
     progress.SetTableValue(++rows);

@@ -12,4 +12,10 @@ size_t MemoryByteSource::Read(char* dst, size_t n) {
   return count;
 }
 
+std::unique_ptr<ByteSource> MemoryByteSource::Slice(uint64_t begin, uint64_t end) const {
+  begin = std::min<uint64_t>(begin, bytes_.size());
+  end = std::clamp<uint64_t>(end, begin, bytes_.size());
+  return std::make_unique<MemoryByteSource>(std::string_view(bytes_).substr(begin, end - begin));
+}
+
 }  // namespace tabulift

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +19,13 @@ class ByteSource {
   virtual size_t Read(char* dst, size_t n) = 0;
   // Back to the first byte.
   virtual void Rewind() = 0;
+
+  // The input's length, when it is known without reading.
+  virtual std::optional<uint64_t> Size() const { return std::nullopt; }
+  // Bytes [begin, end) as a source of their own, which may be read at the same
+  // time as this one and as other slices (on other threads); null when this
+  // source cannot do that. A slice must not outlive its source.
+  virtual std::unique_ptr<ByteSource> Slice(uint64_t, uint64_t) const { return nullptr; }
 };
 
 // Bytes held in memory (tests, fuzzing). Keeps its own copy.
@@ -24,6 +34,8 @@ class MemoryByteSource : public ByteSource {
   explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
   size_t Read(char* dst, size_t n) override;
   void Rewind() override { position_ = 0; }
+  std::optional<uint64_t> Size() const override { return bytes_.size(); }
+  std::unique_ptr<ByteSource> Slice(uint64_t begin, uint64_t end) const override;
 
  private:
   std::string bytes_;

@@ -17,9 +17,26 @@ bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
 
+// The first `maxChars` characters of UTF-8 text, less trailing blanks: MySQL
+// refuses a column name that ends in a blank or runs past 64 characters.
+std::string Usable(const std::string& s, size_t maxChars = kMaxColumnNameLength) {
+  size_t chars = 0, end = 0;
+  while (end < s.size() && chars < maxChars) {
+    ++end;
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;  // rest of the character
+    ++chars;
+  }
+  std::string cut = s.substr(0, end);
+  while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t' || cut.back() == '\r' || cut.back() == '\n'))
+    cut.pop_back();
+  return cut;
+}
+
 }  // namespace
 
-std::vector<std::string> MakeUniqueColumnNames(const std::vector<std::string>& raw) {
+std::vector<std::string> MakeUniqueColumnNames(const std::vector<std::string>& header) {
+  std::vector<std::string> raw;
+  for (const std::string& h : header) raw.push_back(Usable(h));
   std::vector<std::string> names(raw.size());
   std::unordered_set<std::string> taken;
   // Non-blank names keep their text where they can, so first claim those.
@@ -31,7 +48,10 @@ std::vector<std::string> MakeUniqueColumnNames(const std::vector<std::string>& r
     if (!names[i].empty()) continue;
     std::string base = IsBlank(raw[i]) ? "F" + std::to_string(i + 1) : raw[i];
     std::string candidate = base;
-    for (int n = 1; !taken.insert(Folded(candidate)).second; ++n) candidate = base + std::to_string(n);
+    for (int n = 1; !taken.insert(Folded(candidate)).second; ++n) {
+      std::string suffix = std::to_string(n);
+      candidate = Usable(base, kMaxColumnNameLength - suffix.size()) + suffix;
+    }
     names[i] = candidate;
   }
   return names;

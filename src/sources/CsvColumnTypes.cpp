@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sources/AdoType.h"
+#include "sources/WorkbookText.h"
 
 namespace tabulift {
 
@@ -17,13 +18,8 @@ constexpr int kDoubleDigits = 15;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int TwoDigits(std::string_view s, size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
-
-bool DigitsAt(std::string_view s, size_t at, size_t count) {
-  for (size_t i = at; i < at + count; ++i)
-    if (!IsDigit(s[i])) return false;
-  return true;
-}
+// The digit's value, or something above 9 for any other character.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -31,26 +27,37 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// Two digits as a number; above 99 when either is not a digit.
+unsigned TwoDigits(const char* p) {
+  unsigned a = DigitValue(p[0]), b = DigitValue(p[1]);
+  return a <= 9 && b <= 9 ? a * 10 + b : 100;
+}
+
 // YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, all fields in range.
 bool ParseDateTime(std::string_view s, DateTime& d) {
-  if (s.size() != 10 && s.size() != 16 && s.size() != 19) return false;
-  if (!DigitsAt(s, 0, 4) || s[4] != '-' || !DigitsAt(s, 5, 2) || s[7] != '-' || !DigitsAt(s, 8, 2))
-    return false;
-  d = DateTime{};
-  d.year = TwoDigits(s, 0) * 100 + TwoDigits(s, 2);
-  d.month = TwoDigits(s, 5);
-  d.day = TwoDigits(s, 8);
-  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
-    return false;
-  if (s.size() == 10) return true;
-  if (s[10] != ' ' || !DigitsAt(s, 11, 2) || s[13] != ':' || !DigitsAt(s, 14, 2)) return false;
-  d.hour = TwoDigits(s, 11);
-  d.minute = TwoDigits(s, 14);
-  if (s.size() == 19) {
-    if (s[16] != ':' || !DigitsAt(s, 17, 2)) return false;
-    d.second = TwoDigits(s, 17);
+  const size_t n = s.size();
+  if (n != 10 && n != 16 && n != 19) return false;
+  const char* p = s.data();
+  unsigned century = TwoDigits(p), year = TwoDigits(p + 2), month = TwoDigits(p + 5), day = TwoDigits(p + 8);
+  if (century > 99 || year > 99 || p[4] != '-' || p[7] != '-') return false;
+  unsigned hour = 0, minute = 0, second = 0;
+  if (n >= 16) {
+    if (p[10] != ' ' || p[13] != ':') return false;
+    hour = TwoDigits(p + 11);
+    minute = TwoDigits(p + 14);
+    if (n == 19) {
+      if (p[16] != ':') return false;
+      second = TwoDigits(p + 17);
+    }
   }
-  return d.hour <= 23 && d.minute <= 59 && d.second <= 59;
+  d.year = static_cast<int>(century * 100 + year);
+  d.month = static_cast<int>(month);
+  d.day = static_cast<int>(day);
+  d.hour = static_cast<int>(hour);
+  d.minute = static_cast<int>(minute);
+  d.second = static_cast<int>(second);
+  return d.year >= 1 && month >= 1 && month <= 12 && day >= 1 && d.day <= DaysInMonth(d.year, d.month) &&
+         hour <= 23 && minute <= 59 && second <= 59;
 }
 
 }  // namespace
@@ -65,56 +72,78 @@ CsvCell ClassifyCsvValue(std::string_view s) {
     return cell;
   }
 
+  // The digits' value, exact while there are at most 19 of them.
   const bool negative = s[0] == '-';
-  size_t i = negative ? 1 : 0;
-  const size_t intStart = i;
-  while (i < n && IsDigit(s[i])) ++i;
+  const size_t intStart = negative ? 1 : 0;
+  size_t i = intStart;
+  uint64_t mantissa = 0;
+  for (unsigned digit; i < n && (digit = DigitValue(s[i])) <= 9; ++i) mantissa = mantissa * 10 + digit;
   const size_t intDigits = i - intStart;
   if (intDigits > 1 && s[intStart] == '0') return cell;  // leading zero
 
+  // Digits from the first non-zero one to the last, which a double must keep.
+  auto significantDigits = [&](size_t dot) {
+    size_t first = n, last = n;
+    for (size_t k = intStart; k < n; ++k) {
+      if (k == dot || s[k] == '0') continue;
+      if (first == n) first = k;
+      last = k;
+    }
+    return first == n ? 0 : last - first + 1 - (first < dot && last > dot ? 1 : 0);
+  };
+
   if (i == n) {
     if (intDigits == 0 || intDigits > 19) return cell;
-    uint64_t magnitude = 0;
-    for (size_t k = intStart; k < n; ++k) magnitude = magnitude * 10 + static_cast<uint64_t>(s[k] - '0');
     constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (negative) {
-      if (magnitude == 0 || magnitude > kMax + 1) return cell;  // "-0", or below INT64_MIN
-      cell.integer = magnitude == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+      if (mantissa == 0 || mantissa > kMax + 1) return cell;  // "-0", or below INT64_MIN
+      cell.integer = mantissa == kMax + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(mantissa);
     } else {
-      if (magnitude > kMax) return cell;
-      cell.integer = static_cast<int64_t>(magnitude);
+      if (mantissa > kMax) return cell;
+      cell.integer = static_cast<int64_t>(mantissa);
     }
-    if (cell.integer >= std::numeric_limits<int32_t>::min() && cell.integer <= std::numeric_limits<int32_t>::max()) {
+    if (cell.integer >= std::numeric_limits<int32_t>::min() && cell.integer <= std::numeric_limits<int32_t>::max())
       cell.type = CsvType::Integer;
-    } else {
-      size_t last = n - 1;
-      while (s[last] == '0') --last;  // trailing zeros cost a double nothing
-      cell.type = static_cast<int>(last - intStart + 1) <= kDoubleDigits ? CsvType::BigInt : CsvType::WideBigInt;
-    }
+    else  // trailing zeros cost a double nothing
+      cell.type = significantDigits(n) <= static_cast<size_t>(kDoubleDigits) ? CsvType::BigInt : CsvType::WideBigInt;
     return cell;
   }
 
   if (s[i] != '.') return cell;
-  const size_t dot = i;
-  ++i;
-  while (i < n && IsDigit(s[i])) ++i;
-  if (i != n || i == dot + 1) return cell;  // something else follows, or no fraction digits
+  const size_t dot = i++;
+  const size_t fractionStart = i;
+  for (unsigned digit; i < n && (digit = DigitValue(s[i])) <= 9; ++i)
+    if (i - intStart <= 19) mantissa = mantissa * 10 + digit;
+  if (i != n || i == fractionStart) return cell;  // something else follows, or no fraction digits
 
-  // Significant digits: from the first non-zero digit to the last one.
-  size_t first = n, last = n;
-  for (size_t k = intStart; k < n; ++k) {
-    if (k == dot || s[k] == '0') continue;
-    if (first == n) first = k;
-    last = k;
-  }
-  if (first == n) {
+  const size_t digits = n - intStart - 1;
+  if (mantissa == 0 && digits <= 19) {
     if (negative) return cell;  // "-0.0": the sign would be lost
     cell.type = CsvType::Double;
     cell.number = 0;
     return cell;
   }
-  size_t significant = last - first + 1 - (first < dot && last > dot ? 1 : 0);
-  if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
+  if (digits > static_cast<size_t>(kDoubleDigits)) {
+    size_t significant = significantDigits(dot);
+    if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
+    if (significant == 0) {
+      if (negative) return cell;
+      cell.type = CsvType::Double;
+      cell.number = 0;
+      return cell;
+    }
+  }
+  // Most decimals are short: digits that fit 53 bits, divided by an exact
+  // power of ten, round correctly with one division. The rest go the long way.
+  const size_t fractionDigits = n - fractionStart;
+  if (digits <= 19 && fractionDigits <= 22 && mantissa <= (uint64_t{1} << 53)) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = static_cast<double>(mantissa) / kPowers[fractionDigits];
+    cell.type = CsvType::Double;
+    cell.number = negative ? -value : value;
+    return cell;
+  }
   double value = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + n, value);
   // Too large, or so small that a double no longer keeps 15 digits of it.
@@ -150,26 +179,7 @@ int AdoTypeOf(CsvType type, bool longText) {
 }
 
 bool LongerThanVarchar(std::string_view utf8) {
-  if (utf8.size() <= kMaxVarcharChars) return false;
-  size_t chars = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++chars > kMaxVarcharChars) return true;
-  }
-  return false;
-}
-
-Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text) {
-  switch (column) {
-    case CsvType::Integer:
-    case CsvType::BigInt:
-    case CsvType::WideBigInt: return Value::OfInteger(cell.integer);
-    case CsvType::Double:
-      return Value::OfDouble(cell.type == CsvType::Double ? cell.number : static_cast<double>(cell.integer));
-    case CsvType::DateTime: return Value::OfDateTime(cell.date);
-    case CsvType::Null:
-    case CsvType::Text: break;
-  }
-  return Value::OfText(text);
+  return utf8.size() > kMaxVarcharChars && Utf8Length(utf8) > kMaxVarcharChars;
 }
 
 }  // namespace tabulift

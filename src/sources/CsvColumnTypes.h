@@ -49,6 +49,19 @@ bool LongerThanVarchar(std::string_view utf8);
 
 // The field value of a non-null cell in a column of the given type. The cell
 // must widen into the column type (WidenCsvType(column, cell.type) == column).
-Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text);
+// Inline: the reader calls it for every value and it then builds the value in place.
+inline Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view text) {
+  switch (column) {
+    case CsvType::Integer:
+    case CsvType::BigInt:
+    case CsvType::WideBigInt: return Value::OfInteger(cell.integer);
+    case CsvType::Double:
+      return Value::OfDouble(cell.type == CsvType::Double ? cell.number : static_cast<double>(cell.integer));
+    case CsvType::DateTime: return Value::OfDateTime(cell.date);
+    case CsvType::Null:
+    case CsvType::Text: break;
+  }
+  return Value::OfText(text);
+}
 
 }  // namespace tabulift

@@ -17,6 +17,7 @@ constexpr long FileChanged = 1005;       // the file no longer matches its first
 constexpr long NoData = 1006;            // empty, or only blank lines
 constexpr long NotUtf8 = 1007;           // internal: the reader falls back to Windows-1252
 constexpr long NotRegularFile = 1008;    // a pipe or device: it cannot be read twice
+constexpr long RecordTooLong = 1009;     // one record beyond what is held in memory
 }  // namespace csv_error
 
 // The most columns a MySQL table can have; a wider file cannot be converted.

@@ -17,6 +17,10 @@ struct CsvOptions {
   bool header = false;          // the first record names the columns
   size_t bufferSize = CsvTokenizer::kDefaultBufferSize;
   size_t decodeChunkSize = 64 * 1024;
+  bool readAhead = true;  // read the rows on a second thread, ahead of their use
+  // From this size on, the first reading reads the file's two halves at once
+  // (0: never).
+  uint64_t splitSize = 8 << 20;
 };
 
 // What one full pass over a file finds: how its bytes are encoded, its
@@ -34,9 +38,10 @@ struct CsvProfile {
 // csv_error::BadSeparator.
 std::string CsvSeparatorBytes(std::string_view delimiter);
 
-// Reads the input once from its start, streaming, and profiles it: every row
-// votes on the column types, none is kept. Input that is not valid UTF-8 (and
-// has no UTF-16 mark) is read again as Windows-1252. Throws tabulift::Error:
+// Reads the input once, streaming, and profiles it: every row votes on the
+// column types, none is kept. A large file is read as two halves at once.
+// Input that is not valid UTF-8 (and has no UTF-16 mark) is read again as
+// Windows-1252. Throws tabulift::Error:
 // the input's own errors, a binary file, an unclosed quote, too many columns,
 // or csv_error::NoData when the input holds no record at all.
 CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options);

@@ -4,16 +4,17 @@
 
 #include "sources/ByteSource.h"
 #include "sources/CsvProfile.h"
-#include "sources/CsvTokenizer.h"
+#include "sources/CsvReadAhead.h"
+#include "sources/CsvRowReader.h"
 #include "sources/RecordSet.h"
-#include "sources/TextDecoder.h"
 
 namespace tabulift {
 
 // A delimited text file as a record set. Opening reads the file once to learn
-// its encoding, columns, types and row count; the rows are then read again,
-// one per MoveNext, into one reusable buffer, so memory stays small whatever
-// the file's size. The record set keeps the file open until Close.
+// its encoding, columns, types and row count; the rows are then read again in
+// small batches, by default on a second thread that keeps a few batches ahead,
+// so memory stays small whatever the file's size. The record set keeps the
+// file open until Close.
 //
 // Moving throws tabulift::Error csv_error::FileChanged when the file no longer
 // matches what the first reading found, and passes on read errors.
@@ -23,6 +24,7 @@ class CsvRecordSet : public RecordSet {
   static std::shared_ptr<CsvRecordSet> Open(std::unique_ptr<ByteSource> raw, const CsvOptions& options);
 
   CsvRecordSet(std::unique_ptr<ByteSource> raw, CsvProfile profile, const CsvOptions& options);
+  ~CsvRecordSet() override;
 
   int64_t RecordCount() const override { return rowCount_; }
   void MoveFirst() override;
@@ -33,16 +35,18 @@ class CsvRecordSet : public RecordSet {
   const TextFormat& Format() const { return profile_.format; }
 
  private:
-  // Reads the record of the current row into the fields.
+  // Puts the values of the current row into the fields.
   void Load();
   void ClearValues();
-  bool NextRecord();
+  // The next row's values, or null after the last row.
+  const Value* NextRow();
 
   std::unique_ptr<ByteSource> raw_;
-  std::unique_ptr<TextDecoder> text_;
-  std::unique_ptr<CsvTokenizer> tokenizer_;
   CsvProfile profile_;
-  bool header_;
+  std::unique_ptr<CsvRowReader> reader_;
+  std::unique_ptr<CsvReadAhead> readAhead_;
+  CsvRowBatch* batch_ = nullptr;
+  size_t batchRow_ = 0;
   int64_t rowCount_;
   int64_t current_ = 0;
 };

@@ -3,33 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/Error.h"
 #include "sources/CsvErrors.h"
 
 namespace tabulift {
 
-namespace {
-
-// Line breaks inside quoted text, so that messages can name the right line.
-int64_t CountLineBreaks(const char* p, const char* end) {
-  int64_t n = 0;
-  for (; p < end; ++p) {
-    if (*p == '\n') ++n;
-    else if (*p == '\r' && (p + 1 == end || p[1] != '\n')) ++n;
-  }
-  return n;
-}
-
-}  // namespace
-
-CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize)
+CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize,
+                           size_t maxRecordBytes)
     : input_(input),
       separator_(std::move(separator)),
       maxFields_(maxFields),
+      maxRecordBytes_(maxRecordBytes),
       capacity_(std::max<size_t>(bufferSize, 1)) {
   if (separator_.empty() || separator_.size() > 4)
     throw Error(csv_error::BadSeparator, "CSV", "The separator must be one character.");
-  stops_[static_cast<unsigned char>(separator_[0])] = true;
+  separatorLead_ = separator_[0];
+  stops_[static_cast<unsigned char>(separatorLead_)] = true;
   stops_['\r'] = true;
   stops_['\n'] = true;
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
@@ -37,29 +30,22 @@ CsvTokenizer::CsvTokenizer(ByteSource& input, std::string separator, size_t maxF
 
 void CsvTokenizer::Rewind() {
   input_.Rewind();
+  stopsBase_ = kNoStops;
   begin_ = end_ = 0;
   inputEnded_ = false;
-  skipLineFeed_ = false;
-  lineEnds_ = 0;
-  recordLine_ = 0;
-  raw_.clear();
-  fields_.clear();
+  consumed_ = 0;
+  fieldCount_ = 0;
 }
 
 bool CsvTokenizer::Next() {
   for (;;) {
     switch (Parse()) {
-      case Outcome::Record: {
-        fields_.resize(raw_.size());
-        for (size_t i = 0; i < raw_.size(); ++i) {
-          const RawField& r = raw_[i];
-          const char* base = r.inScratch ? scratch_.data() : buffer_.get();
-          fields_[i] = {std::string_view(base + r.offset, r.size), r.quoted};
-        }
+      case Outcome::Record:
+        for (auto [index, offset] : scratchFields_)
+          fields_[index].text = std::string_view(scratch_.data() + offset, fields_[index].text.size());
         return true;
-      }
       case Outcome::End:
-        fields_.clear();
+        fieldCount_ = 0;
         return false;
       case Outcome::NeedMore:
         Refill();
@@ -68,14 +54,20 @@ bool CsvTokenizer::Next() {
   }
 }
 
-bool CsvTokenizer::Refill() {
+void CsvTokenizer::Refill() {
+  stopsBase_ = kNoStops;
   if (begin_ > 0) {
+    consumed_ += begin_;
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   if (end_ == capacity_) {
     // One record fills the whole buffer: double it.
+    if (end_ >= maxRecordBytes_)
+      throw Error(csv_error::RecordTooLong, "CSV",
+                  "Line " + std::to_string(LineOfRecord()) + " starts a record longer than " +
+                      std::to_string(maxRecordBytes_ >> 20) + " MB; is a closing quote missing?");
     size_t grown = capacity_ * 2;
     auto bigger = std::make_unique_for_overwrite<char[]>(grown);
     std::memcpy(bigger.get(), buffer_.get(), end_);
@@ -86,7 +78,6 @@ bool CsvTokenizer::Refill() {
   size_t got = input_.Read(buffer_.get() + end_, wanted);
   end_ += got;
   if (got < wanted) inputEnded_ = true;
-  return got > 0;
 }
 
 int CsvTokenizer::SeparatorAt(size_t p) const {
@@ -98,10 +89,88 @@ int CsvTokenizer::SeparatorAt(size_t p) const {
   return static_cast<int>(separator_.size());
 }
 
+void CsvTokenizer::MarkStops(size_t p) {
+  uint64_t mask = 0;
+#ifdef __SSE2__
+  // Compare sixteen bytes at a time with the separator's first byte, CR and LF.
+  const char* b = buffer_.get();
+  const __m128i separator = _mm_set1_epi8(separatorLead_);
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (int k = 0; k < 4; ++k) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p + 16 * k));
+    __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(x, separator), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * k);
+  }
+#else
+  const auto* ub = reinterpret_cast<const unsigned char*>(buffer_.get());
+  for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(stops_[ub[p + k]]) << k;
+#endif
+  stopsBase_ = p;
+  stopsMask_ = mask;
+}
+
+inline size_t CsvTokenizer::FindStop(size_t p) {
+  for (;;) {
+    size_t offset = p - stopsBase_;
+    if (offset < 64) {
+      uint64_t rest = stopsMask_ >> offset;
+      if (rest != 0) return p + static_cast<size_t>(__builtin_ctzll(rest));
+      p = stopsBase_ + 64;
+    }
+    if (p + 64 > end_) break;
+    MarkStops(p);
+  }
+  const auto* ub = reinterpret_cast<const unsigned char*>(buffer_.get());
+  while (p < end_ && !stops_[ub[p]]) ++p;
+  return p;
+}
+
+void CsvTokenizer::ThrowTooManyFields() {
+  throw Error(csv_error::TooManyColumns, "CSV",
+              "Line " + std::to_string(LineOfRecord()) + " has more than " + std::to_string(maxFields_) +
+                  " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
+}
+
+[[gnu::always_inline]] inline void CsvTokenizer::AddField(const char* text, size_t size, bool quoted) {
+  if (fieldCount_ == fields_.size()) {
+    if (fieldCount_ == maxFields_) ThrowTooManyFields();
+    fields_.resize(std::min(fields_.size() * 2 + 8, maxFields_));
+  }
+  fields_[fieldCount_++] = {std::string_view(text, size), quoted};
+}
+
+void CsvTokenizer::AddScratchField(size_t offset) {
+  scratchFields_.emplace_back(fieldCount_, offset);
+  AddField(nullptr, scratch_.size() - offset, true);
+}
+
+int64_t CsvTokenizer::LineOfRecord() {
+  const uint64_t offset = consumed_ + begin_;
+  Rewind();
+  int64_t line = 1;
+  char previous = 0;
+  std::string chunk(64 * 1024, '\0');
+  for (uint64_t done = 0; done < offset;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), offset - done));
+    size_t got = input_.Read(chunk.data(), want);
+    if (got == 0) break;
+    for (size_t i = 0; i < got; ++i) {
+      char c = chunk[i];
+      if (c == '\r' || (c == '\n' && previous != '\r')) ++line;
+      previous = c;
+    }
+    done += got;
+  }
+  Rewind();
+  return line;
+}
+
 CsvTokenizer::Outcome CsvTokenizer::Parse() {
   const char* b = buffer_.get();
-  const auto* ub = reinterpret_cast<const unsigned char*>(b);
   size_t p = begin_;
+  const bool oneByteSeparator = separator_.size() == 1;
 
   // Line ends before the record: blank lines, or the LF of a CR LF whose CR
   // ended the previous record. These are consumed for good.
@@ -110,33 +179,22 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
       begin_ = p;
       return inputEnded_ ? Outcome::End : Outcome::NeedMore;
     }
-    if (b[p] == '\n') {
-      if (skipLineFeed_) skipLineFeed_ = false;
-      else ++lineEnds_;
-      ++p;
-    } else if (b[p] == '\r') {
-      ++lineEnds_;
-      skipLineFeed_ = true;
-      ++p;
-    } else {
-      break;
-    }
+    if (b[p] != '\n' && b[p] != '\r') break;
+    ++p;
   }
-  skipLineFeed_ = false;
   begin_ = p;
 
-  const int64_t line = lineEnds_ + 1;
-  int64_t innerBreaks = 0;
-  raw_.clear();
+  fieldCount_ = 0;
   scratch_.clear();
+  scratchFields_.clear();
 
   // Moves p past an unquoted run of text up to the next separator or line
   // end; false when the buffer ends before it is known where the run ends.
   auto scanUnquoted = [&]() -> bool {
     for (;;) {
-      while (p < end_ && !stops_[ub[p]]) ++p;
+      p = FindStop(p);
       if (p == end_) return inputEnded_;
-      if (b[p] == '\r' || b[p] == '\n') return true;
+      if (oneByteSeparator || b[p] == '\r' || b[p] == '\n') return true;
       int sep = SeparatorAt(p);
       if (sep < 0) return false;
       if (sep > 0) return true;
@@ -145,10 +203,6 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
   };
 
   for (;;) {
-    if (raw_.size() >= maxFields_)
-      throw Error(csv_error::TooManyColumns, "CSV",
-                  "Line " + std::to_string(line) + " has more than " + std::to_string(maxFields_) +
-                      " fields; a MySQL table holds at most " + std::to_string(maxFields_) + " columns.");
     if (p < end_ && b[p] == '"') {
       size_t segment = p + 1;
       size_t scratchStart = scratch_.size();
@@ -159,14 +213,13 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         if (!hit) {
           if (!inputEnded_) return Outcome::NeedMore;
           throw Error(csv_error::UnclosedQuote, "CSV",
-                      "Line " + std::to_string(line) +
+                      "Line " + std::to_string(LineOfRecord()) +
                           ": a quoted field is not closed before the end of the file.");
         }
         size_t r = static_cast<size_t>(static_cast<const char*>(hit) - b);
         if (r + 1 == end_ && !inputEnded_) return Outcome::NeedMore;
         if (r + 1 < end_ && b[r + 1] == '"') {
           // A doubled quote stands for one quote.
-          innerBreaks += CountLineBreaks(b + segment, b + r);
           scratch_.append(b + segment, r + 1 - segment);
           inScratch = true;
           q = segment = r + 2;
@@ -175,7 +228,6 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         closing = r;
         break;
       }
-      innerBreaks += CountLineBreaks(b + segment, b + closing);
       p = closing + 1;
       bool atStop = p == end_ || b[p] == '\r' || b[p] == '\n';
       if (!atStop) {
@@ -184,7 +236,7 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         atStop = sep > 0;
       }
       if (atStop && !inScratch) {
-        raw_.push_back({segment, closing - segment, true, false});
+        AddField(b + segment, closing - segment, true);
       } else {
         scratch_.append(b + segment, closing - segment);
         if (!atStop) {
@@ -193,25 +245,18 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
           if (!scanUnquoted()) return Outcome::NeedMore;
           scratch_.append(b + tail, p - tail);
         }
-        raw_.push_back({scratchStart, scratch_.size() - scratchStart, true, true});
+        AddScratchField(scratchStart);
       }
     } else {
       size_t start = p;
       if (!scanUnquoted()) return Outcome::NeedMore;
-      raw_.push_back({start, p - start, false, false});
+      AddField(b + start, p - start, false);
     }
 
     // p stands on a separator, a line end, or the end of the input.
     if (p == end_) break;
-    if (b[p] == '\r') {
-      ++p;
-      ++innerBreaks;
-      skipLineFeed_ = true;
-      break;
-    }
-    if (b[p] == '\n') {
-      ++p;
-      ++innerBreaks;
+    if (b[p] == '\r' || b[p] == '\n') {
+      ++p;  // the LF of a CR LF goes with the blank lines before the next record
       break;
     }
     p += separator_.size();
@@ -219,8 +264,6 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
   }
 
   begin_ = p;
-  lineEnds_ += innerBreaks;
-  recordLine_ = line;
   return Outcome::Record;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,56 +32,70 @@ struct CsvField {
 class CsvTokenizer {
  public:
   static constexpr size_t kDefaultBufferSize = 1 << 20;
+  // A record is held whole in memory. Far beyond any real row (and beyond
+  // what a MySQL statement takes), this mostly catches a missing quote.
+  static constexpr size_t kDefaultMaxRecordBytes = size_t{256} << 20;
 
   // separator: one character in UTF-8 (one to four bytes), not a quote or a
-  // line break. maxFields bounds a record's width; a wider one throws.
+  // line break. maxFields bounds a record's width, maxRecordBytes its size.
   CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields,
-               size_t bufferSize = kDefaultBufferSize);
+               size_t bufferSize = kDefaultBufferSize, size_t maxRecordBytes = kDefaultMaxRecordBytes);
 
   // Reads the next record. False at the end of the input. Throws
   // tabulift::Error for a quoted field left open at the end of the input and
-  // for a record wider than maxFields, and passes on the input's errors.
+  // for a record wider than maxFields or larger than maxRecordBytes, and
+  // passes on the input's errors.
   bool Next();
-  const std::vector<CsvField>& Fields() const { return fields_; }
-  // The 1-based line on which the current record starts.
-  int64_t Line() const { return recordLine_; }
+  std::span<const CsvField> Fields() const { return {fields_.data(), fieldCount_}; }
 
   // Back to the start of the input.
   void Rewind();
 
  private:
-  struct RawField {
-    size_t offset;  // into the buffer, or into scratch_
-    size_t size;
-    bool quoted;
-    bool inScratch;
-  };
   enum class Outcome { Record, NeedMore, End };
 
   Outcome Parse();
-  // Keeps the unread part, makes room and reads; false at the end of the input.
-  bool Refill();
+  // Keeps the unread part, makes room (growing the buffer when one record
+  // fills it) and reads more.
+  void Refill();
   // Length of the separator at p (0 if none); -1 when the buffer ends inside
   // what may be a separator.
   int SeparatorAt(size_t p) const;
+  // The first byte at or after p that may end an unquoted field, or end_.
+  size_t FindStop(size_t p);
+  // Finds the stops of the 64 bytes from p (which must all be read).
+  void MarkStops(size_t p);
+  void AddField(const char* text, size_t size, bool quoted);
+  // The 1-based line of the record that starts at begin_, counted by reading
+  // the input again from its start (for messages only: it rewinds).
+  int64_t LineOfRecord();
+  // A field whose text is in scratch_ from offset on; scratch_ may still move.
+  void AddScratchField(size_t offset);
+  [[noreturn]] void ThrowTooManyFields();
 
   ByteSource& input_;
   std::string separator_;
+  char separatorLead_;
   size_t maxFields_;
+  size_t maxRecordBytes_;
   std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
+  // Where those bytes are in the 64 bytes from stopsBase_ (one bit each), so
+  // that the short fields of one block cost a shift and a bit scan each.
+  static constexpr size_t kNoStops = SIZE_MAX / 2;  // no mask: p - kNoStops is never below 64
+  size_t stopsBase_ = kNoStops;
+  uint64_t stopsMask_ = 0;
 
   std::unique_ptr<char[]> buffer_;
   size_t capacity_;
   size_t begin_ = 0;  // start of the unread part
   size_t end_ = 0;    // end of the bytes read
   bool inputEnded_ = false;
-  bool skipLineFeed_ = false;  // the last record ended with CR: a LF may follow
-  int64_t lineEnds_ = 0;       // line ends consumed so far
-  int64_t recordLine_ = 0;
+  uint64_t consumed_ = 0;  // input bytes before the buffer's first byte
 
-  std::vector<RawField> raw_;
+  std::vector<CsvField> fields_;  // grows, never shrinks: written by index
+  size_t fieldCount_ = 0;
   std::string scratch_;
-  std::vector<CsvField> fields_;
+  std::vector<std::pair<size_t, size_t>> scratchFields_;  // field index, offset in scratch_
 };
 
 }  // namespace tabulift

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,6 +56,36 @@ bool HeldByAnotherProgram(int fd) {
   return false;
 }
 
+// Part of an open file, read with pread() at a position of its own.
+class FileSlice : public ByteSource {
+ public:
+  FileSlice(int fd, std::string path, uint64_t begin, uint64_t end)
+      : fd_(fd), path_(std::move(path)), begin_(begin), end_(end), position_(begin) {}
+
+  size_t Read(char* dst, size_t n) override {
+    size_t total = 0;
+    while (total < n && position_ < end_) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(n - total, end_ - position_));
+      ssize_t got = ::pread(fd_, dst + total, want, static_cast<off_t>(position_));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        throw Error(err, kSource, "Reading the file failed (" + std::string(std::strerror(err)) + "): " + path_);
+      }
+      if (got == 0) break;
+      total += static_cast<size_t>(got);
+      position_ += static_cast<uint64_t>(got);
+    }
+    return total;
+  }
+  void Rewind() override { position_ = begin_; }
+
+ private:
+  int fd_;
+  std::string path_;
+  uint64_t begin_, end_, position_;
+};
+
 }  // namespace
 
 FileByteSource::FileByteSource(const std::string& path) : path_(path) {
@@ -101,6 +132,16 @@ size_t FileByteSource::Read(char* dst, size_t n) {
     total += static_cast<size_t>(got);
   }
   return total;
+}
+
+std::optional<uint64_t> FileByteSource::Size() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::unique_ptr<ByteSource> FileByteSource::Slice(uint64_t begin, uint64_t end) const {
+  return std::make_unique<FileSlice>(fd_, path_, begin, end);
 }
 
 void FileByteSource::Rewind() {

@@ -20,6 +20,9 @@ class FileByteSource : public ByteSource {
 
   size_t Read(char* dst, size_t n) override;
   void Rewind() override;
+  std::optional<uint64_t> Size() const override;
+  // Reads with pread(), so slices and this source do not share a position.
+  std::unique_ptr<ByteSource> Slice(uint64_t begin, uint64_t end) const override;
 
  private:
   std::string path_;

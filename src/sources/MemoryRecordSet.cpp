@@ -57,9 +57,9 @@ void MemoryRecordSet::AppendRow(std::span<const Value> values) {
     cells_.push_back(c);
   }
   ++rows_;
-  // A new record set stands on its first row; reload it since the arena may
-  // have moved.
-  if (current_ == 0) Load();
+  // A new record set stands on its first row; reload it when that row is new
+  // or the arena has moved under its text.
+  if (current_ == 0 && (rows_ == 1 || arena_.data() != loadedArena_)) Load();
 }
 
 void MemoryRecordSet::MoveFirst() {
@@ -83,6 +83,7 @@ void MemoryRecordSet::Close() {
 }
 
 void MemoryRecordSet::Load() {
+  loadedArena_ = arena_.data();
   if (current_ >= rows_) {
     for (Field& f : fields_) f.Value = Value::Null();
     return;

@@ -19,6 +19,8 @@ class MemoryRecordSet : public RecordSet {
   void SetFieldName(int i, std::string name) { fields_[static_cast<size_t>(i)].Name = std::move(name); }
   void SetFieldType(int i, int type) { fields_[static_cast<size_t>(i)].Type = type; }
   void Reserve(int64_t rows);
+  // Room for this many bytes of text, so that filling does not regrow it.
+  void ReserveText(size_t bytes) { arena_.reserve(bytes); }
 
   int64_t RecordCount() const override { return rows_; }
   void MoveFirst() override;
@@ -45,6 +47,7 @@ class MemoryRecordSet : public RecordSet {
   std::string arena_;
   int64_t rows_ = 0;
   int64_t current_ = 0;
+  const char* loadedArena_ = nullptr;  // the arena the loaded row's text points into
 };
 
 }  // namespace tabulift

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "sources/CSV.h"
+#include "sources/Excell.h"
 #include "common/Error.h"
 
 namespace tabulift {
@@ -20,8 +21,7 @@ SourceKind DetectSourceKind(const std::string& path) {
 }
 
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger) {
-  if (kind == SourceKind::Workbook)
-    throw Error(5, "Tabulift", "Reading workbooks is not built in yet.");  // TEMP until the workbook reader lands
+  if (kind == SourceKind::Workbook) return std::make_unique<Excell>();
   return std::make_unique<CSV>(messenger);
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/Error.h"
 #include "sources/CsvErrors.h"
+#include "sources/WorkbookText.h"
 
 namespace tabulift {
 
@@ -18,24 +19,6 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -80,10 +63,12 @@ size_t TextDecoder::Read(char* dst, size_t n) {
 
 size_t TextDecoder::ReadUtf8(char* dst, size_t n) {
   size_t got = raw_.Read(dst, n);
-  if (std::memchr(dst, 0, got)) ThrowNotText();
   bool valid = validator_.Feed(dst, got);
   if (got < n && !validator_.Complete()) valid = false;  // cut off at the end
-  if (!valid) throw Error(csv_error::NotUtf8, "CSV", "The file is not valid UTF-8 text.");
+  if (!valid) {
+    if (std::memchr(dst, 0, got)) ThrowNotText();
+    throw Error(csv_error::NotUtf8, "CSV", "The file is not valid UTF-8 text.");
+  }
   return got;
 }
 

@@ -35,7 +35,7 @@ class TextDecoder : public ByteSource {
   size_t chunkSize_;
   bool bomSkipped_ = false;
   bool rawEnded_ = false;
-  Utf8Validator validator_;
+  Utf8Validator validator_{true};
   std::vector<char> in_;
   size_t inCarry_ = 0;  // undecoded bytes left at the front of in_
   std::string out_;

@@ -116,3 +116,19 @@ TEST(DataValue, FractionalTextMatchesPrintfRoundingAcrossManyValues) {
     ASSERT_EQ(got, want) << "value " << ref;
   }
 }
+
+TEST(DataValue, EscapesFoundAtEveryPositionOfLongText) {
+  // The scan for characters to escape runs in blocks; none may slip between them.
+  const std::pair<char, std::string> specials[] = {{'\\', "\\\\"}, {'\'', "\\'"}, {'\r', "\\r"}, {'\0', "\\0"}, {'\x1a', "\\Z"}};
+  for (const auto& [c, escaped] : specials) {
+    for (size_t pos = 0; pos < 40; ++pos) {
+      std::string text(40, 'a');
+      text[pos] = c;
+      text[39 - pos] = c;
+      std::string want = "'";
+      for (char t : text) want += t == c ? escaped : std::string(1, t);
+      want += "'";
+      EXPECT_EQ(DataValue(Field{"t", ado::VarWChar, Value::OfText(text)}), want) << int(c) << " at " << pos;
+    }
+  }
+}

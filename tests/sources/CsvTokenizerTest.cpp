@@ -78,13 +78,26 @@ TEST(CsvTokenizer, SplitsRecordsAndFields) {
   }
 }
 
-TEST(CsvTokenizer, CountsLinesIncludingBreaksInsideQuotes) {
-  for (size_t size : kBufferSizes) {
-    MemoryByteSource source("a\r\n\"x\r\ny\ny\"\n\r\n\rb\n\"\"\"\n\"\nc");
-    CsvTokenizer tokenizer(source, ",", 10, size);
-    std::vector<int64_t> lines;
-    while (tokenizer.Next()) lines.push_back(tokenizer.Line());
-    EXPECT_EQ(lines, (std::vector<int64_t>{1, 2, 7, 8, 10})) << "buffer " << size;
+TEST(CsvTokenizer, MessagesNameTheLineCountingBreaksInsideQuotes) {
+  // The record "c,d,e" is one field too wide; which line is it on?
+  struct Case { std::string input; int64_t line; };
+  const Case cases[] = {
+      {"a\nc,d,e", 2},
+      {"a\r\n\"x\r\ny\ny\"\n\r\n\rb\n\"\"\"\n\"\nc,d,e", 10},
+      {"a\r\rb\r\n\r\nc,d,e\r\n", 5},
+      {"\"1\n2\n3\",x\n\n\nc,d,e", 6},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : kBufferSizes) {
+      try {
+        Tokenize(c.input, ",", size, 2);
+        ADD_FAILURE() << "no error: " << c.input;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Description(), "Line " + std::to_string(c.line) +
+                                       " has more than 2 fields; a MySQL table holds at most 2 columns.")
+            << c.input << ", buffer " << size;
+      }
+    }
   }
 }
 
@@ -141,4 +154,19 @@ TEST(CsvTokenizer, HugeFieldGrowsTheBuffer) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0][1], Q(big));
   EXPECT_EQ(got[1][1], U(big.substr(0, 1000)));
+}
+
+TEST(CsvTokenizer, AMissingClosingQuoteStopsAtTheRecordLimit) {
+  // Without the limit the rest of a large file would pile up in memory.
+  std::string input = "a,b\n1,\"open\n" + std::string(3 << 20, 'x');
+  MemoryByteSource source(input);
+  CsvTokenizer tokenizer(source, ",", 10, 4096, 1 << 20);
+  ASSERT_TRUE(tokenizer.Next());
+  try {
+    tokenizer.Next();
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), csv_error::RecordTooLong);
+    EXPECT_EQ(e.Description(), "Line 2 starts a record longer than 1 MB; is a closing quote missing?");
+  }
 }

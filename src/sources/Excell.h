@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sources/ISource.h"
+
+namespace tabulift {
+
+class Workbook;
+
+// The workbook source: an Excel workbook (.xls, Excel 5.0 to 2003, or .xlsx),
+// one table per worksheet. Chart, macro and dialog sheets are not tables.
+// Every call reads the file afresh; failures throw tabulift::Error whose
+// description names the file and the reason.
+class Excell : public ISource {
+ public:
+  // One record set per worksheet, in sheet order, each on its first row.
+  // Throws when the workbook cannot be read or holds no worksheet.
+  RecordSetArray GetSourceRecordSets() override;
+  // The worksheet names in sheet order, exactly as the workbook holds them.
+  // Throws when the workbook cannot be read.
+  std::vector<std::string> GetTableNames() override;
+
+ private:
+  std::unique_ptr<Workbook> Open() const;
+};
+
+}  // namespace tabulift

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gsf/gsf.h>
+
+#include <string>
+#include <string_view>
+
+namespace tabulift {
+
+// Receives the events of one streamed XML part. Element and attribute names
+// arrive without their namespace prefix, so transitional and strict OOXML
+// read alike.
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  // attributes: name/value pairs ending in a null name, as expat gives them.
+  virtual void StartElement(std::string_view name, const char** attributes) = 0;
+  virtual void EndElement(std::string_view name) = 0;
+  virtual void Characters(std::string_view) {}
+
+  // Set by a handler that has read all it needs; the rest is not parsed.
+  bool done = false;
+};
+
+// The value of the attribute with this local name, or null.
+const char* XmlAttribute(const char** attributes, std::string_view name);
+
+// The name less its prefix ("x:row" -> "row").
+inline std::string_view XmlLocalName(const char* name) {
+  std::string_view n(name);
+  size_t colon = n.rfind(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+// Parses the whole input through expat in blocks, never holding the document.
+// Throws a workbook error naming the part for malformed XML; an exception
+// from the handler ends the parse and travels on.
+void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName);
+
+}  // namespace tabulift

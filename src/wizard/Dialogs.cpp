@@ -1,0 +1,20 @@
+#include "wizard/Dialogs.h"
+
+namespace tabulift::wizard {
+
+std::string Dialogs::ShowOpenDialog(const std::string& title, const std::string& filter) {
+  return Ask({FileDialogRequest::Mode::Open, title, filter, fileName_});
+}
+
+std::string Dialogs::ShowSaveDialog(const std::string& title, const std::string& filter,
+                                    const std::string& proposedName) {
+  fileName_ = proposedName;
+  return Ask({FileDialogRequest::Mode::Save, title, filter, fileName_});
+}
+
+std::string Dialogs::Ask(FileDialogRequest request) {
+  if (std::optional<std::string> chosen = AskFileName(request)) fileName_ = std::move(*chosen);
+  return fileName_;
+}
+
+}  // namespace tabulift::wizard

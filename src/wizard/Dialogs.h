@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/Messenger.h"
+
+namespace tabulift::wizard {
+
+// What the window's one file dialog is asked to show.
+struct FileDialogRequest {
+  enum class Mode { Open, Save };
+  Mode mode = Mode::Open;
+  std::string title;
+  // Description and pattern pairs joined by '|', e.g. "CSV files(*.csv)|*.csv|All files(*.*)|*.*";
+  // a pattern may hold several globs separated by ';'.
+  std::string filter;
+  // The name the dialog starts with.
+  std::string fileName;
+};
+
+// Every message box, the input box, the file dialog, the web browser and the
+// end of the program go through this one interface, so tests script the
+// answers and see exactly what the user would. Messages of the core arrive
+// through the Messenger side.
+class Dialogs : public Messenger {
+ public:
+  // The window's one file dialog. Its file name survives between uses: it
+  // starts with the name it last held, and a cancel leaves that name, which
+  // is what these return then.
+  std::string ShowOpenDialog(const std::string& title, const std::string& filter);
+  // As above, but first proposes `proposedName`, which a cancel returns.
+  std::string ShowSaveDialog(const std::string& title, const std::string& filter, const std::string& proposedName);
+  const std::string& FileDialogName() const { return fileName_; }
+
+  // The input box: the typed answer, or the empty string on cancel.
+  virtual std::string InputBox(const std::string& prompt, const std::string& title) = 0;
+  // Ends the program at once; no close handler runs.
+  virtual void EndProgram() = 0;
+  // Opens an address in the user's web browser; a failure is ignored.
+  virtual void OpenUrl(const std::string& url) = 0;
+
+ protected:
+  // Shows the dialog; the chosen name, or nothing when the user cancels.
+  virtual std::optional<std::string> AskFileName(const FileDialogRequest& request) = 0;
+
+ private:
+  std::string Ask(FileDialogRequest request);
+
+  std::string fileName_;
+};
+
+}  // namespace tabulift::wizard

@@ -1,0 +1,47 @@
+#include "wizard/FinishPage.h"
+
+#include "wizard/Fonts.h"
+
+namespace tabulift::wizard {
+
+namespace {
+
+QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w, int h) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(MakeFont(Face::Arial, 9));
+  SetBackground(label, Qt::white);
+  PlaceTwips(label, x, y, w, h);
+  return label;
+}
+
+QProgressBar* Bar(const QString& name, QWidget* parent, int x, int y, int w, int h) {
+  auto* bar = new QProgressBar(parent);
+  bar->setObjectName(name);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  PlaceTwips(bar, x, y, w, h);
+  return bar;
+}
+
+}  // namespace
+
+FinishPage::FinishPage(QWidget* parent) : WizardPage(5, QStringLiteral("Finished!"), parent) {
+  cmdGenerate = new QPushButton(QStringLiteral("Start Conversion"), this);
+  cmdGenerate->setObjectName(QStringLiteral("cmdGenerate"));
+  cmdGenerate->setFont(MakeFont(Face::TimesNewRoman, 9));
+  QPalette face = cmdGenerate->palette();
+  face.setColor(QPalette::Button, Qt::white);
+  cmdGenerate->setPalette(face);
+  PlaceTwips(cmdGenerate, 2025, 1605, 2295, 360);
+
+  lblTableName = Caption(QString(), this, 2055, 2505, 3180, 255);
+  lblTableName->setObjectName(QStringLiteral("lblTableName"));
+  lblTableName->setFont(MakeFont(Face::TimesNewRoman, 9.75));
+  Caption(QStringLiteral("Overall Progress"), this, 375, 2790, 1665, 255);
+  ProgressBar1 = Bar(QStringLiteral("ProgressBar1"), this, 360, 3045, 6000, 255);
+  Caption(QStringLiteral("Table Progress"), this, 345, 3375, 1725, 255);
+  ProgressBar2 = Bar(QStringLiteral("ProgressBar2"), this, 375, 3615, 6000, 255);
+}
+
+}  // namespace tabulift::wizard

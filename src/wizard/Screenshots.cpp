@@ -1,0 +1,141 @@
+#include "wizard/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include "sources/AdoType.h"
+#include "sources/MemoryRecordSet.h"
+#include "wizard/ConversionRun.h"
+#include "wizard/frmHelp.h"
+#include "wizard/frmWizard.h"
+
+namespace tabulift::wizard {
+
+namespace {
+
+// A workbook of three sheets held in memory.
+class SampleSource : public ISource {
+ public:
+  RecordSetArray GetSourceRecordSets() override {
+    RecordSetArray sets;
+    for (size_t i = 0; i < GetTableNames().size(); ++i) {
+      auto rs = std::make_shared<MemoryRecordSet>(std::vector<Field>{{"F1", ado::VarWChar, {}}});
+      rs->AppendRow(std::vector<Value>{Value::OfText("sample")});
+      sets.push_back(rs);
+    }
+    return sets;
+  }
+  std::vector<std::string> GetTableNames() override { return {"Customers", "Orders", "Products 2024"}; }
+};
+
+// Answers nothing and shows nothing.
+class QuietDialogs : public Dialogs {
+ public:
+  MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override {
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+  }
+  std::string InputBox(const std::string&, const std::string&) override { return {}; }
+  void EndProgram() override {}
+  void OpenUrl(const std::string&) override {}
+
+ protected:
+  std::optional<std::string> AskFileName(const FileDialogRequest& request) override {
+    if (request.mode == FileDialogRequest::Mode::Save) return request.fileName;
+    return std::string("/home/ann/sales-2024.xls");
+  }
+};
+
+bool Save(QWidget* widget, const QString& path) {
+  if (widget->grab().save(path, "PNG")) return true;
+  QTextStream(stderr) << "Could not write " << path << '\n';
+  return false;
+}
+
+// The message that ends a server run in which not every row arrived.
+bool SaveSummary(QWidget* parent, const QString& path) {
+  auto report = [](const char* table, TableAction action, int64_t source, int64_t stored) {
+    TransferReport r;
+    r.Table = table;
+    r.Action = action;
+    r.SourceRows = source;
+    r.RowsStored = stored;
+    return r;
+  };
+  ConversionOutcome outcome;
+  outcome.entries = {{"Customers", "Customers", 0}, {"Orders", "Orders", 1}, {"Products 2024", "products", 2}};
+  outcome.reports = {report("Customers", TableAction::Created, 120, 120),
+                     report("Orders", TableAction::Merged, 5030, 5000),
+                     report("products", TableAction::Overwritten, 48, 17)};
+  outcome.reports[1].DuplicatesSkipped = 30;
+  outcome.reports[2].CutShort = true;
+  outcome.reports[2].StoppedAtRow = 18;
+  outcome.reports[2].ServerError = 1406;
+  outcome.reports[2].ServerMessage = "Data too long for column 'title' at row 1";
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Tabulift"), QString::fromStdString(outcome.Message()),
+                  QMessageBox::Ok, parent);
+  box.show();
+  QApplication::processEvents();
+  return Save(&box, path);
+}
+
+}  // namespace
+
+int RenderScreenshots(const QString& folder) {
+  if (!QDir().mkpath(folder)) {
+    QTextStream(stderr) << "Could not create " << folder << '\n';
+    return 1;
+  }
+  const QDir dir(folder);
+  QuietDialogs dialogs;
+  frmWizard wizard(dialogs, [](SourceKind) { return std::make_unique<SampleSource>(); });
+  wizard.show();
+  QApplication::processEvents();
+  auto shot = [&](int page) {
+    QApplication::processEvents();
+    return Save(&wizard, dir.filePath(QStringLiteral("wizard-page-%1.png").arg(page)));
+  };
+
+  bool ok = shot(0);
+  wizard.cmdNav(3)->click();
+  wizard.sourcePage()->cmdOpen->click();
+  ok = shot(1) && ok;
+  wizard.cmdNav(3)->click();
+  ok = shot(2) && ok;
+
+  // The help window of page 2, grabbed while it is up.
+  QTimer::singleShot(0, &wizard, [&] {
+    if (frmHelp* help = wizard.helpWindow()) {
+      ok = Save(help, dir.filePath(QStringLiteral("wizard-help-2.png"))) && ok;
+      help->reject();
+    }
+  });
+  wizard.ShowHelp();
+
+  wizard.cmdNav(3)->click();
+  wizard.serverPage()->txtDestPassword->setText(QStringLiteral("secret"));
+  ok = shot(3) && ok;
+
+  // The dump route, into a file of its own.
+  wizard.sourcePage()->cmbDestination->setCurrentIndex(1);
+  wizard.navigation().GoToPage(4);
+  wizard.dumpPage()->btnSqlScriptBrowse->click();
+  wizard.dumpPage()->chkCreateDatabaseStatement->click();
+  wizard.dumpPage()->txtDatabaseScriptFileName->setText(QStringLiteral("sales"));
+  wizard.dumpPage()->chkCreateTableStatement->click();
+  ok = shot(4) && ok;
+  QTemporaryDir scratch;
+  wizard.dumpPage()->txtSqlScriptFileName->setText(scratch.filePath(QStringLiteral("sales.sql")));
+  wizard.navigation().GoToPage(5);
+  ok = shot(5) && ok;
+  wizard.finishPage()->cmdGenerate->click();
+  QApplication::processEvents();
+  ok = Save(&wizard, dir.filePath(QStringLiteral("wizard-page-5-done.png"))) && ok;
+  ok = SaveSummary(&wizard, dir.filePath(QStringLiteral("wizard-summary.png"))) && ok;
+  return ok ? 0 : 1;
+}
+
+}  // namespace tabulift::wizard

@@ -1,0 +1,198 @@
+#include "wizard/ServerPage.h"
+
+#include "common/Error.h"
+#include "wizard/Fonts.h"
+
+namespace tabulift::wizard {
+
+namespace {
+
+QLabel* Caption(const QString& text, QWidget* parent, int x, int y, int w, int h) {
+  auto* label = new QLabel(text, parent);
+  PlaceTwips(label, x, y, w, h);
+  return label;
+}
+
+QLineEdit* TextBox(const QString& name, const QString& text, QWidget* parent, int x, int y, int w, int h) {
+  auto* box = new QLineEdit(text, parent);
+  box->setObjectName(name);
+  PlaceTwips(box, x, y, w, h);
+  return box;
+}
+
+// Leading and trailing spaces off, as the name is used.
+std::string TrimSpaces(const QString& text) {
+  const std::string s = text.toStdString();
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs,
+                       BusyWindow& busy, QWidget* parent)
+    : WizardPage(3, QStringLiteral("MySql"), parent),
+      serverDb_(serverDb),
+      serverMessages_(serverMessages),
+      dialogs_(dialogs),
+      busy_(busy) {
+  fraConnectToDest = new QFrame(this);
+  fraConnectToDest->setObjectName(QStringLiteral("fraStep6"));
+  fraConnectToDest->setAccessibleName(QStringLiteral("ConnectToDest"));
+  SetBackground(fraConnectToDest, Qt::white);
+  fraConnectToDest->setGeometry(0, 0, kWidth, kHeight);
+  fraConnectToDest->setFont(MakeFont(Face::Arial, 9));
+  QWidget* f = fraConnectToDest;
+
+  lblDest = Caption(QStringLiteral("Enter MySQL Server Details "), f, 150, 30, 3030, 345);
+  lblDest->setFont(MakeFont(Face::Arial, 9.75, true));
+  Caption(QStringLiteral("Host"), f, 1695, 420, 690, 300);
+  txtDestHost = TextBox(QStringLiteral("txtDestHost"), QStringLiteral("localhost"), f, 2850, 420, 1750, 330);
+  Caption(QStringLiteral("User name"), f, 1695, 795, 1215, 375);
+  txtDestUserName = TextBox(QStringLiteral("txtDestUserName"), QStringLiteral("root"), f, 2865, 795, 1750, 330);
+  Caption(QStringLiteral("Password"), f, 1695, 1215, 1215, 375);
+  txtDestPassword = TextBox(QStringLiteral("txtDestPassword"), QString(), f, 2865, 1200, 1750, 330);
+  // Masked; in this mode the box also refuses copy and cut.
+  txtDestPassword->setEchoMode(QLineEdit::Password);
+  Caption(QStringLiteral("Port no."), f, 1695, 1665, 1215, 375);
+  txtDestPortNumber = TextBox(QStringLiteral("txtDestPortNumber"), QStringLiteral("3306"), f, 2850, 1590, 1750, 330);
+  txtDestPortNumber->setMaxLength(5);
+  // Right of the port box, clear of the controls around it.
+  chkFastLoad = new QCheckBox(QStringLiteral("Fast load"), f);
+  chkFastLoad->setObjectName(QStringLiteral("chkFastLoad"));
+  chkFastLoad->setToolTip(
+      QStringLiteral("Send the rows in large batches inside transactions. Much faster; the tables end as a "
+                     "row-by-row load would leave them."));
+  PlaceTwips(chkFastLoad, 4800, 1605, 1650, 300);
+
+  fraAddTo = new QGroupBox(QStringLiteral("Add to"), f);
+  PlaceTwips(fraAddTo, 360, 2295, 6105, 1860);
+  optExistingDb = new QRadioButton(QStringLiteral("Existing database"), fraAddTo);
+  optExistingDb->setObjectName(QStringLiteral("optExistingDb"));
+  PlaceTwips(optExistingDb, 1035, 255, 2085, 375);
+  optExistingDb->setChecked(true);
+  optNewDb = new QRadioButton(QStringLiteral("New database"), fraAddTo);
+  optNewDb->setObjectName(QStringLiteral("optNewDb"));
+  PlaceTwips(optNewDb, 3435, 270, 1755, 375);
+  Caption(QStringLiteral("Target database "), fraAddTo, 495, 750, 1485, 375);
+  cmbDestExistingDatabase = new QComboBox(fraAddTo);
+  cmbDestExistingDatabase->setObjectName(QStringLiteral("cmbDestExistingDatabase"));
+  PlaceTwips(cmbDestExistingDatabase, 2025, 780, 3615, 315);
+  cmbDestExistingDatabase->setEnabled(false);
+  txtDestNewDbName = TextBox(QStringLiteral("txtDestNewDbName"), QString(), fraAddTo, 2025, 780, 3615, 330);
+  txtDestNewDbName->hide();
+  cmdDestConnect = new QPushButton(QStringLiteral("Connect"), fraAddTo);
+  cmdDestConnect->setObjectName(QStringLiteral("cmdDestConnect"));
+  // Wide enough for its other caption, "Create new database", which 1485
+  // twips would clip; it grows to the left so Disconnect keeps its place.
+  PlaceTwips(cmdDestConnect, 1035, 1365, 1950, 360);
+  cmdDestDisconnect = new QPushButton(QStringLiteral("Disconnect"), fraAddTo);
+  cmdDestDisconnect->setObjectName(QStringLiteral("cmdDestDisconnect"));
+  PlaceTwips(cmdDestDisconnect, 3135, 1365, 1485, 360);
+  cmdDestDisconnect->setEnabled(false);
+
+  connect(optExistingDb, &QRadioButton::clicked, this, [this] { optExistingDb_Click(); });
+  connect(optNewDb, &QRadioButton::clicked, this, [this] { optNewDb_Click(); });
+  connect(cmdDestConnect, &QPushButton::clicked, this, [this] { cmdDestConnect_Click(); });
+  connect(cmdDestDisconnect, &QPushButton::clicked, this, [this] { cmdDestDisconnect_Click(); });
+  // Also raised when the program selects an entry.
+  connect(cmbDestExistingDatabase, &QComboBox::currentIndexChanged, this, [this] { cmbDestExistingDatabase_Click(); });
+}
+
+std::optional<int> ServerPage::PortNumber(const QString& text) {
+  const QString digits = text.trimmed();
+  if (digits.isEmpty() || digits.size() > 5) return std::nullopt;
+  int port = 0;
+  for (QChar c : digits) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    port = port * 10 + (c.unicode() - '0');
+  }
+  if (port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+void ServerPage::optExistingDb_Click() {
+  cmbDestExistingDatabase->show();
+  cmbDestExistingDatabase->setEnabled(false);
+  cmbDestExistingDatabase->clear();
+  txtDestNewDbName->hide();
+  cmdDestConnect->setText(QStringLiteral("Connect"));
+}
+
+void ServerPage::optNewDb_Click() {
+  cmbDestExistingDatabase->hide();
+  txtDestNewDbName->clear();
+  txtDestNewDbName->show();
+  cmdDestConnect->setText(QStringLiteral("Create new database"));
+}
+
+void ServerPage::cmdDestConnect_Click() {
+  if (txtDestPortNumber->text().isEmpty()) {
+    dialogs_.Show(kEnterPort, MessageIcon::Information);
+    txtDestPortNumber->setFocus();
+    return;
+  }
+  try {
+    serverDb_ = std::make_unique<MySqlDatabase>(serverMessages_);
+    MySqlDatabase& db = *serverDb_;
+    db.UserId = txtDestUserName->text().toStdString();
+    db.Password = txtDestPassword->text().toStdString();
+    db.ServerName = txtDestHost->text().toStdString();
+    const std::optional<int> port = PortNumber(txtDestPortNumber->text());
+    if (!port) {
+      dialogs_.Show(kBadPort, MessageIcon::None);
+      txtDestPortNumber->setFocus();
+      return;
+    }
+    db.PortNo = *port;
+
+    if (optExistingDb->isChecked()) {
+      std::vector<std::string> names;
+      busy_.Run([&] { names = db.GetDatabases(); });
+      cmbDestExistingDatabase->clear();
+      for (const std::string& name : names) cmbDestExistingDatabase->addItem(QString::fromStdString(name));
+      cmbDestExistingDatabase->setEnabled(true);
+      cmdDestConnect->setEnabled(false);
+      if (cmbDestExistingDatabase->count() > 0) cmbDestExistingDatabase->setCurrentIndex(0);
+    } else {
+      const std::string name = TrimSpaces(txtDestNewDbName->text());
+      if (name.empty()) {
+        dialogs_.Show(kEnterDatabaseName, MessageIcon::Warning);
+        txtDestNewDbName->setFocus();
+        return;
+      }
+      bool created = false;
+      busy_.Run([&] { created = db.CreateDatabase(name); });
+      if (!created) return;  // it has said why
+      db.DbName = name;
+      txtDestNewDbName->setEnabled(false);
+    }
+
+    optExistingDb->setEnabled(false);
+    optNewDb->setEnabled(false);
+    cmdDestConnect->setEnabled(false);
+    cmdDestDisconnect->setEnabled(true);
+  } catch (const Error& e) {
+    dialogs_.Show(e.Description(), MessageIcon::None);
+  } catch (const std::exception& e) {
+    dialogs_.Show(e.what(), MessageIcon::None);
+  }
+}
+
+void ServerPage::cmdDestDisconnect_Click() {
+  optExistingDb->setEnabled(true);
+  optNewDb->setEnabled(true);
+  cmdDestConnect->setEnabled(true);
+  cmdDestDisconnect->setEnabled(false);
+  txtDestNewDbName->setEnabled(true);
+  cmbDestExistingDatabase->setEnabled(false);
+  cmbDestExistingDatabase->clear();
+}
+
+void ServerPage::cmbDestExistingDatabase_Click() {
+  if (serverDb_ && cmbDestExistingDatabase->currentIndex() >= 0)
+    serverDb_->DbName = cmbDestExistingDatabase->currentText().toStdString();
+}
+
+}  // namespace tabulift::wizard

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "mysql/MySqlDatabase.h"
+#include "wizard/BusyWindow.h"
+#include "wizard/Dialogs.h"
+#include "wizard/WizardPage.h"
+
+namespace tabulift::wizard {
+
+// Page 3, "MySql": the server's address and credentials and the target
+// database, on the inner frame `fraStep(6)` ("ConnectToDest"). Connect makes
+// the wizard's server object anew and lists or creates the database; the
+// navigation takes a disabled Connect button to mean that the page is done.
+// Two states: editing (at start and after Disconnect) and connected.
+class ServerPage : public WizardPage {
+  Q_OBJECT
+ public:
+  static constexpr const char* kEnterPort = "Please enter port number!";
+  static constexpr const char* kEnterDatabaseName = "Please enter database name";
+  static constexpr const char* kBadPort = "The port number must be a whole number from 1 to 65535.";
+
+  // `serverDb` is the wizard's server object, made anew here on every
+  // Connect and reporting through `serverMessages`; server calls run through
+  // `busy`, so the window keeps painting while a host is slow to answer.
+  ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs,
+             BusyWindow& busy, QWidget* parent = nullptr);
+
+  // The port box's text as a TCP port: digits only (blanks around them
+  // allowed), 1 to 65535.
+  static std::optional<int> PortNumber(const QString& text);
+
+  // Whether "Fast load" is ticked: rows go in batches inside transactions.
+  bool FastLoad() const { return chkFastLoad->isChecked(); }
+
+  QFrame* fraConnectToDest = nullptr;  // fraStep(6): travels with this page
+  QLabel* lblDest = nullptr;
+  QLineEdit* txtDestHost = nullptr;
+  QLineEdit* txtDestUserName = nullptr;
+  QLineEdit* txtDestPassword = nullptr;
+  QLineEdit* txtDestPortNumber = nullptr;
+  QGroupBox* fraAddTo = nullptr;
+  QRadioButton* optExistingDb = nullptr;
+  QRadioButton* optNewDb = nullptr;
+  QComboBox* cmbDestExistingDatabase = nullptr;
+  QLineEdit* txtDestNewDbName = nullptr;
+  QPushButton* cmdDestConnect = nullptr;
+  QPushButton* cmdDestDisconnect = nullptr;
+  QCheckBox* chkFastLoad = nullptr;
+
+ private:
+  void optExistingDb_Click();
+  void optNewDb_Click();
+  void cmdDestConnect_Click();
+  void cmdDestDisconnect_Click();
+  void cmbDestExistingDatabase_Click();
+
+  std::unique_ptr<MySqlDatabase>& serverDb_;
+  Messenger& serverMessages_;
+  Dialogs& dialogs_;
+  BusyWindow& busy_;
+};
+
+}  // namespace tabulift::wizard

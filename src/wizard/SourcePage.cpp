@@ -1,0 +1,93 @@
+#include "wizard/SourcePage.h"
+
+namespace tabulift::wizard {
+
+SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, Dialogs& dialogs,
+                       QWidget* parent)
+    : WizardPage(1, QStringLiteral("ExcelCsv"), parent),
+      currentSource_(currentSource),
+      factory_(std::move(factory)),
+      dialogs_(dialogs) {
+  PlacedLabel(QStringLiteral("Source "), this, QRect(24, 18, 160, 16));
+  cmbSource = new QComboBox(this);
+  cmbSource->setObjectName(QStringLiteral("cmbSource"));
+  cmbSource->addItems({QStringLiteral("Excel"), QStringLiteral("CSV")});
+  cmbSource->setGeometry(24, 36, 160, 22);
+
+  PlacedLabel(QStringLiteral("Destination"), this, QRect(212, 18, 160, 16));
+  cmbDestination = new QComboBox(this);
+  cmbDestination->setObjectName(QStringLiteral("cmbDestination"));
+  cmbDestination->addItems({QStringLiteral("MySQL"), QStringLiteral("SQL dump file")});
+  cmbDestination->setGeometry(212, 36, 160, 22);
+
+  PlacedLabel(QStringLiteral("Browse for the source file "), this, QRect(24, 76, 300, 16));
+  txtSrcFileName = new QLineEdit(this);
+  txtSrcFileName->setObjectName(QStringLiteral("txtSrcFileName"));
+  txtSrcFileName->setReadOnly(true);
+  txtSrcFileName->setGeometry(24, 94, 320, 22);
+  cmdOpen = new QPushButton(QStringLiteral("Browse"), this);
+  cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+  cmdOpen->setGeometry(352, 93, 72, 24);
+
+  fraOptions = new QGroupBox(QStringLiteral("Options"), this);
+  fraOptions->setGeometry(24, 134, 400, 100);
+  chkHeaders = new QCheckBox(QStringLiteral("Extract fields names from the first row"), fraOptions);
+  chkHeaders->setObjectName(QStringLiteral("chkHeaders"));
+  chkHeaders->setGeometry(14, 24, 370, 22);
+  // Nothing to read headers from until a file is chosen.
+  chkHeaders->setEnabled(false);
+  PlacedLabel(QStringLiteral("Separator ( CSV source only)"), fraOptions, QRect(14, 62, 190, 16));
+  cmbSeparator = new QComboBox(fraOptions);
+  cmbSeparator->setObjectName(QStringLiteral("cmbSeparator"));
+  cmbSeparator->addItem(QStringLiteral("Comma"), 44);
+  cmbSeparator->addItem(QStringLiteral("Space"), 32);
+  cmbSeparator->addItem(QStringLiteral("Tab"), 9);
+  cmbSeparator->addItem(QStringLiteral("Semicolon"), 59);
+  cmbSeparator->setGeometry(212, 59, 120, 22);
+
+  connect(cmbSource, &QComboBox::activated, this, [this] { cmbSource_Click(); });
+  connect(cmbSeparator, &QComboBox::activated, this, [this] { cmbSeparator_Click(); });
+  connect(chkHeaders, &QCheckBox::toggled, this, [this] { chkHeaders_Click(); });
+  connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
+}
+
+void SourcePage::SelectSourceKind(int index) {
+  cmbSource->setCurrentIndex(index);
+  cmbSource_Click();
+}
+
+void SourcePage::SelectSeparator(int index) {
+  cmbSeparator->setCurrentIndex(index);
+  cmbSeparator_Click();
+}
+
+void SourcePage::cmbSource_Click() {
+  const int index = cmbSource->currentIndex();
+  cmbSeparator->setEnabled(index != 0);
+  currentSource_ = factory_(index == 0 ? SourceKind::Excel : SourceKind::Csv);
+  txtSrcFileName->clear();
+  cmbSeparator_Click();
+  if (currentSource_) currentSource_->SetUseFirstLineForColumnNames(chkHeaders->isChecked());
+}
+
+void SourcePage::cmbSeparator_Click() {
+  const int index = cmbSeparator->currentIndex();
+  if (index < 0 || !currentSource_) return;
+  currentSource_->SetDelimiter(std::string(1, static_cast<char>(cmbSeparator->itemData(index).toInt())));
+}
+
+void SourcePage::chkHeaders_Click() {
+  if (currentSource_) currentSource_->SetUseFirstLineForColumnNames(chkHeaders->isChecked());
+}
+
+void SourcePage::cmdOpen_Click() {
+  const bool excel = cmbSource->currentText() == QStringLiteral("Excel");
+  const std::string name =
+      excel ? dialogs_.ShowOpenDialog(kExcelTitle, kExcelFilter) : dialogs_.ShowOpenDialog(kCsvTitle, kCsvFilter);
+  txtSrcFileName->setText(QString::fromStdString(name));
+  txtSrcFileName->setCursorPosition(0);  // show where the path starts
+  chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());
+  if (currentSource_) currentSource_->SetFileName(txtSrcFileName->text().toStdString());
+}
+
+}  // namespace tabulift::wizard

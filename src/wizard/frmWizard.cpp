@@ -1,0 +1,295 @@
+#include "wizard/frmWizard.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "wizard/Artwork.h"
+#include "wizard/ConversionRun.h"
+#include "wizard/DriverRegistration.h"
+#include "wizard/Fonts.h"
+#include "wizard/Geometry.h"
+#include "wizard/ProgressBars.h"
+#include "wizard/frmHelp.h"
+
+namespace tabulift::wizard {
+
+namespace {
+
+constexpr int kWindowWidth = 9060;
+constexpr int kWindowHeight = 6090;
+constexpr int kNavBarHeight = 600;
+constexpr int kPageOutOfSight = -10000;
+
+// The left panel's right edge and the header's bottom edge.
+const QPoint kPageArea(Px(0 + 2460), Px(-30 + 1125));
+
+struct StepLabel {
+  const char* caption;
+  int x, y, width, height;
+};
+constexpr StepLabel kSteps[Navigation::kStepCount] = {
+    {"  1. Introduction", -75, 1320, 2655, 345},      {"  2. Select Direction", -60, 1845, 2580, 375},
+    {"  3. Select Sheets", -60, 2310, 2625, 375},     {"  4. Connect To Target", -60, 2790, 2595, 375},
+    {"  5. Finished !! ", -60, 3225, 2625, 375},
+};
+
+struct NavButtonLayout {
+  const char* caption;
+  int x, y, width, height;
+};
+constexpr NavButtonLayout kNavButtons[5] = {
+    {"Help", 390, 5595, 1170, 405},      {"Cancel", 2550, 5610, 1215, 405}, {"<< Back", 4455, 5610, 1215, 405},
+    {"Next >>", 5715, 5610, 1215, 405}, {"Finish", 7635, 5610, 1050, 405},
+};
+
+}  // namespace
+
+frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      dialogs_(dialogs),
+      navigation_(*this, dialogs) {
+  setObjectName(QStringLiteral("frmWizard"));
+  setWindowTitle(QStringLiteral("Tabulift"));
+  setWindowIcon(AppIcon());
+  setFont(MakeFont(Face::Tahoma, 8.25));
+  setFixedSize(Px(kWindowWidth), Px(kWindowHeight));
+
+  busy_ = new BusyWindow(this);
+  serverMessages_ = new GuiThreadMessenger(dialogs_, this);
+  introPage_ = new IntroPage(this);
+  sourcePage_ = new SourcePage(currentSource_, std::move(sourceFactory), dialogs_, this);
+  sheetsPage_ = new SheetsPage(rs_, dicSheets_, dialogs_, this);
+  serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, this);
+  dumpPage_ = new DumpPage(
+      dialogs_, [this] { return sourcePage_->txtSrcFileName->text().toStdString(); }, this);
+  finishPage_ = new FinishPage(this);
+  pages_ = {introPage_, sourcePage_, sheetsPage_, serverPage_, dumpPage_, finishPage_};
+  for (WizardPage* page : pages_) page->resize(WizardPage::kWidth, Px(kWindowHeight - kNavBarHeight) - kPageArea.y());
+  BuildFrame();
+  // Page frames lie above the step labels, which reach into the page area: a
+  // lit label joins the page it names.
+  for (WizardPage* page : pages_) page->raise();
+  connect(finishPage_->cmdGenerate, &QPushButton::clicked, this, [this] { cmdGenerate_Click(); });
+  // The window sees every key before the control with the focus.
+  qApp->installEventFilter(this);
+
+  // The window load.
+  CheckDriverRegistration(OdbcInstIniPath(), DefaultDriverLibrary());
+  sourcePage_->SelectSourceKind(0);
+  sourcePage_->cmbDestination->setCurrentIndex(0);
+  sourcePage_->SelectSeparator(0);
+  navigation_.Start();
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+frmWizard::~frmWizard() { qApp->removeEventFilter(this); }
+
+void frmWizard::BuildFrame() {
+  auto* header = new QFrame(this);
+  header->setObjectName(QStringLiteral("picHeader"));
+  SetBackground(header, PanelColour());
+  PlaceTwips(header, -15, -30, 9075, 1125);
+  // Children of the header are placed in window twips less the header's origin.
+  auto* title = new QLabel(QStringLiteral("Tabulift"), header);
+  title->setFont(MakeFont(Face::Tahoma, 15.75, true));
+  SetTextColour(title, QColor(255, 255, 128));
+  title->move(Px(765 + 15), Px(75 + 30));
+  title->adjustSize();
+  auto* picture = new QLabel(header);
+  PlaceTwips(picture, 15 + 15, 255 + 30, 780, 810);
+  picture->setPixmap(AppPicture(picture->size()));
+  image2_ = new ClickableLabel(QStringLiteral("Tabulift on the web"), header);
+  image2_->setObjectName(QStringLiteral("Image2"));
+  QFont linkFont = MakeFont(Face::Tahoma, 8.25, true);
+  linkFont.setUnderline(true);
+  image2_->setFont(linkFont);
+  SetTextColour(image2_, QColor(255, 255, 128));
+  image2_->setAlignment(Qt::AlignCenter);
+  image2_->setCursor(Qt::PointingHandCursor);
+  image2_->setToolTip(QStringLiteral("Visit the Tabulift web site"));
+  PlaceTwips(image2_, 7110 + 15, 120 + 30, 1860, 570);
+  connect(image2_, &ClickableLabel::clicked, this, [this] { dialogs_.OpenUrl(kProjectWebPage); });
+
+  auto* leftPanel = new QFrame(this);
+  leftPanel->setObjectName(QStringLiteral("lbLeftPanel"));
+  SetBackground(leftPanel, PanelColour());
+  PlaceTwips(leftPanel, 0, 1080, 2460, 4710);
+  header->raise();
+  for (int i = 0; i < Navigation::kStepCount; ++i) {
+    const StepLabel& s = kSteps[i];
+    auto* label = new QLabel(QString::fromLatin1(s.caption), this);
+    label->setObjectName(QStringLiteral("lblleft%1").arg(i));
+    label->setFont(MakeFont(Face::Tahoma, 9.75, true));
+    SetTextColour(label, QColor(192, 0, 192));
+    SetBackground(label, PanelColour());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PlaceTwips(label, s.x, s.y, s.width, s.height);
+    lblleft_[static_cast<size_t>(i)] = label;
+  }
+
+  auto* navBar = new QFrame(this);
+  navBar->setObjectName(QStringLiteral("picNav"));
+  SetBackground(navBar, PanelColour());
+  navBar->setGeometry(0, Px(kWindowHeight - kNavBarHeight), Px(kWindowWidth),
+                      Px(kWindowHeight) - Px(kWindowHeight - kNavBarHeight));
+  for (int i = 0; i < 5; ++i) {
+    const NavButtonLayout& b = kNavButtons[i];
+    auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
+    button->setObjectName(QStringLiteral("cmdNav%1").arg(i));
+    button->setFont(MakeFont(Face::TimesNewRoman, 9));
+    button->setAutoDefault(false);
+    PlaceTwips(button, b.x, b.y, b.width, b.height);
+    button->raise();
+    connect(button, &QPushButton::clicked, this, [this, i] { cmdNav_Click(i); });
+    cmdNav_[static_cast<size_t>(i)] = button;
+  }
+}
+
+QWidget* frmWizard::fraStep(int index) const {
+  if (index == 6) return serverPage_->fraConnectToDest;
+  return pages_[static_cast<size_t>(index)];
+}
+
+void frmWizard::cmdNav_Click(int index) {
+  switch (static_cast<NavButton>(index)) {
+    case NavButton::Help: ShowHelp(); break;
+    case NavButton::Cancel: close(); break;
+    case NavButton::Back: navigation_.Back(); break;
+    case NavButton::Next: navigation_.Next(); break;
+    case NavButton::Finish: dialogs_.EndProgram(); break;
+  }
+}
+
+void frmWizard::cmdGenerate_Click() {
+  finishPage_->cmdGenerate->setEnabled(false);
+  cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
+
+  ConversionRequest request;
+  request.rs = rs_;
+  for (const SheetMap::Entry& e : dicSheets_.Entries()) {
+    const int row = sheetsPage_->RowOf(e.key);
+    request.entries.push_back({e.key, e.item, row < 0 ? rs_.size() : static_cast<size_t>(row)});
+  }
+  request.toServer = sourcePage_->DestinationIsMySql();
+  request.serverDb = serverDb_.get();
+  request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;
+  request.options.Fast = serverPage_->FastLoad();
+  request.ScriptFileName = dumpPage_->txtSqlScriptFileName->text().toStdString();
+  request.DatabaseName = dumpPage_->txtDatabaseScriptFileName->text().toStdString();
+  request.CreateDatabaseStatement = dumpPage_->chkCreateDatabaseStatement->isChecked();
+  request.CreateTableStatement = dumpPage_->chkCreateTableStatement->isChecked();
+
+  ProgressBars bars(finishPage_->ProgressBar1, finishPage_->ProgressBar2);
+  ConversionRun run(std::move(request));
+  ConversionOutcome outcome;
+  busy_->Run([&] { outcome = run.Run(bars); });
+  bars.Show();
+  dialogs_.Show(outcome.Message(), outcome.Icon());
+}
+
+void frmWizard::ShowHelp() {
+  if (!help_) {
+    help_ = new frmHelp(
+        [this] { return BuildHelpContent(navigation_.CurrentScreen(), sourcePage_->DestinationIsMySql()); }, this);
+  }
+  helpShowing_ = true;
+  help_->exec();
+  helpShowing_ = false;
+}
+
+void frmWizard::closeEvent(QCloseEvent* event) {
+  if (dialogs_.Show(kExitQuestion, MessageIcon::None, MessageButtons::YesNo) == MessageAnswer::Yes) {
+    event->accept();
+    dialogs_.EndProgram();
+  } else {
+    event->ignore();
+  }
+}
+
+bool frmWizard::eventFilter(QObject* watched, QEvent* event) {
+  if (helpShowing_) return false;
+  if (event->type() == QEvent::KeyRelease) helpKeyEvent_ = nullptr;
+  if (event->type() != QEvent::KeyPress) return false;
+  // A key the control ignores travels on to its parents and passes here
+  // again: one press opens the help once.
+  if (event == helpKeyEvent_) return false;
+  helpKeyEvent_ = nullptr;
+  if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      helpKeyEvent_ = event;
+      ShowHelp();
+    }
+  }
+  return false;  // the key goes on to the control
+}
+
+void frmWizard::SetPageEnabled(int page, bool enabled) { pages_[static_cast<size_t>(page)]->setEnabled(enabled); }
+
+void frmWizard::MovePageIntoView(int page) {
+  WizardPage* frame = pages_[static_cast<size_t>(page)];
+  frame->move(kPageArea);
+  frame->show();
+}
+
+void frmWizard::MovePageOutOfSight(int page) {
+  WizardPage* frame = pages_[static_cast<size_t>(page)];
+  frame->move(kPageOutOfSight, kPageArea.y());
+  frame->hide();
+}
+
+void frmWizard::SetNavButtonEnabled(NavButton button, bool enabled) {
+  cmdNav_[static_cast<size_t>(button)]->setEnabled(enabled);
+}
+
+void frmWizard::SetStepLit(int step, bool lit) {
+  const QColor colour = lit ? pages_[static_cast<size_t>(step)]->palette().color(QPalette::Window) : PanelColour();
+  SetBackground(lblleft_[static_cast<size_t>(step)], colour);
+}
+
+void frmWizard::ProcessPendingEvents() {
+  // Paints the change now; input waits until the page change is complete.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool frmWizard::DestinationIsMySql() const { return sourcePage_->DestinationIsMySql(); }
+
+void frmWizard::SetTableExistsFrameVisible(bool visible) { sheetsPage_->Frame1->setVisible(visible); }
+
+bool frmWizard::SourceFileEmpty() const { return sourcePage_->txtSrcFileName->text().isEmpty(); }
+
+bool frmWizard::LoadSheetPage() {
+  if (!currentSource_) return false;
+  return sheetsPage_->LoadSheets(*currentSource_, sourcePage_->IsCsv());
+}
+
+int frmWizard::SheetCount() const { return sheetsPage_->SheetCount(); }
+
+bool frmWizard::SheetChecked(int row) const { return sheetsPage_->SheetChecked(row); }
+
+bool frmWizard::ConnectEnabled() const {
+  return serverPage_->cmdDestConnect->isEnabledTo(serverPage_);
+}
+
+bool frmWizard::DumpFileEmpty() const { return dumpPage_->txtSqlScriptFileName->text().isEmpty(); }
+
+bool frmWizard::CreateDatabaseChecked() const { return dumpPage_->chkCreateDatabaseStatement->isChecked(); }
+
+std::string frmWizard::DumpDatabaseName() const {
+  return dumpPage_->txtDatabaseScriptFileName->text().toStdString();
+}
+
+void frmWizard::FocusDumpFile() { dumpPage_->txtSqlScriptFileName->setFocus(); }
+
+void frmWizard::FocusCreateDatabaseCheck() { dumpPage_->chkCreateDatabaseStatement->setFocus(); }
+
+}  // namespace tabulift::wizard

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include "mysql/MySqlDatabase.h"
+#include "sources/ISource.h"
+#include "wizard/BusyWindow.h"
+#include "wizard/ClickableLabel.h"
+#include "wizard/Dialogs.h"
+#include "wizard/DumpPage.h"
+#include "wizard/FinishPage.h"
+#include "wizard/GuiThreadMessenger.h"
+#include "wizard/IntroPage.h"
+#include "wizard/Navigation.h"
+#include "wizard/ServerPage.h"
+#include "common/SheetMap.h"
+#include "wizard/SheetsPage.h"
+#include "wizard/SourceKind.h"
+#include "wizard/SourcePage.h"
+#include "wizard/frmHelp.h"
+
+namespace tabulift::wizard {
+
+// The project's web page, opened from the header band.
+inline constexpr const char* kProjectWebPage = "https://tabulift.example.org/";
+inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
+
+// The wizard window: header band, left step panel, navigation bar and the six
+// pages. It owns the current source, the record sets of the last read, the
+// sheet map and the server object for its whole life; the navigation rules
+// live in `Navigation`, the conversion in `ConversionRun`.
+class frmWizard : public QWidget, private NavigationHost {
+  Q_OBJECT
+ public:
+  // Runs the window load: the driver registration check, the first entries
+  // of the three lists of page 1 (so a source object exists), then page 0.
+  frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* parent = nullptr);
+  ~frmWizard() override;
+
+  int currentScreen() const { return navigation_.CurrentScreen(); }
+  int shownPage() const { return navigation_.ShownPage(); }
+  bool finishAllowed() const { return navigation_.FinishAllowed(); }
+  Navigation& navigation() { return navigation_; }
+
+  // The current source, the record sets of the last read, the sheet map.
+  ISource* currentSource() const { return currentSource_.get(); }
+  const RecordSetArray& rs() const { return rs_; }
+  const SheetMap& dicSheets() const { return dicSheets_; }
+  // Made anew by every Connect on the server page; null before the first.
+  MySqlDatabase* serverDb() const { return serverDb_.get(); }
+  // Whether long work (a server call, the conversion) is under way.
+  bool Busy() const { return busy_->IsBusy(); }
+  // The record set a map entry is converted from.
+  RecordSetPtr RecordSetFor(const std::string& key) const { return sheetsPage_->RecordSetFor(key); }
+
+  QWidget* fraStep(int index) const;
+  IntroPage* introPage() const { return introPage_; }
+  SourcePage* sourcePage() const { return sourcePage_; }
+  SheetsPage* sheetsPage() const { return sheetsPage_; }
+  ServerPage* serverPage() const { return serverPage_; }
+  DumpPage* dumpPage() const { return dumpPage_; }
+  FinishPage* finishPage() const { return finishPage_; }
+  QPushButton* cmdNav(int index) const { return cmdNav_[static_cast<size_t>(index)]; }
+  QLabel* lblleft(int index) const { return lblleft_[static_cast<size_t>(index)]; }
+  ClickableLabel* Image2() const { return image2_; }
+  // The help window once it has been shown.
+  frmHelp* helpWindow() const { return help_; }
+
+  // Help: the help window, modal; returns when it is hidden or closed.
+  void ShowHelp();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildFrame();
+  void cmdNav_Click(int index);
+  // The conversion run starts here.
+  void cmdGenerate_Click();
+
+  // NavigationHost
+  void SetPageEnabled(int page, bool enabled) override;
+  void MovePageIntoView(int page) override;
+  void MovePageOutOfSight(int page) override;
+  void SetNavButtonEnabled(NavButton button, bool enabled) override;
+  void SetStepLit(int step, bool lit) override;
+  void ProcessPendingEvents() override;
+  bool DestinationIsMySql() const override;
+  void SetTableExistsFrameVisible(bool visible) override;
+  bool SourceFileEmpty() const override;
+  bool LoadSheetPage() override;
+  int SheetCount() const override;
+  bool SheetChecked(int row) const override;
+  bool ConnectEnabled() const override;
+  bool DumpFileEmpty() const override;
+  bool CreateDatabaseChecked() const override;
+  std::string DumpDatabaseName() const override;
+  void FocusDumpFile() override;
+  void FocusCreateDatabaseCheck() override;
+
+  Dialogs& dialogs_;
+  Navigation navigation_;
+  std::unique_ptr<ISource> currentSource_;
+  RecordSetArray rs_;
+  SheetMap dicSheets_;
+  // Messages of the server object, which may speak from the work's thread.
+  GuiThreadMessenger* serverMessages_ = nullptr;
+  std::unique_ptr<MySqlDatabase> serverDb_;
+  BusyWindow* busy_ = nullptr;
+
+  IntroPage* introPage_ = nullptr;
+  SourcePage* sourcePage_ = nullptr;
+  SheetsPage* sheetsPage_ = nullptr;
+  ServerPage* serverPage_ = nullptr;
+  DumpPage* dumpPage_ = nullptr;
+  FinishPage* finishPage_ = nullptr;
+  std::array<WizardPage*, Navigation::kPageCount> pages_{};
+  std::array<QPushButton*, 5> cmdNav_{};
+  std::array<QLabel*, Navigation::kStepCount> lblleft_{};
+  ClickableLabel* image2_ = nullptr;
+  QPointer<frmHelp> help_;
+  const QEvent* helpKeyEvent_ = nullptr;  // the F1 press that opened the help
+  bool helpShowing_ = false;
+};
+
+}  // namespace tabulift::wizard

@@ -1,0 +1,324 @@
+// Both routes end to end: fixture files read by the real readers, the pages
+// filled in through the real window, "Start Conversion", and what reached
+// MySQL compared with what the files hold.
+#include <condition_variable>
+#include <mutex>
+
+#include "EndToEnd.h"
+
+using namespace tabulift;
+using namespace tabulift::wizard;
+using namespace tabulift::wizard::fakes;
+
+namespace {
+
+using Entries = std::vector<SheetMap::Entry>;
+
+const std::string kPartly = "The conversion has ended, but not every table was stored whole:\n\n";
+
+// tests/fixtures/csv/python_all.csv, as Python's csv module wrote it, by id.
+const std::vector<Row> kPythonAll = {
+    {"-4", "€uro “quotes”", "1234.5678", "1999-12-31 23:59", "tab\there", "12345", "42"},
+    {"1", "Müller, Anna", "12.5", "2024-03-05 14:07:09", "She said \"hi\"", "01234", "9007199254740993"},
+    {"2", "O'Brien", "-3.25", "2024-02-29", "line one\nline two", "90210", "-5"},
+    {"3", "", "0", "", "", "00501", "3000000000"},
+};
+const char* kPythonAllQuery = "SELECT id, name, amount, `when`, notes, zip, big FROM python_all ORDER BY id";
+
+TEST_F(ServerEndToEnd, ACsvFileOverwritesATableOfAnExistingDatabase) {
+  sql_->Exec("CREATE TABLE python_all (junk int)");
+  sql_->Exec("INSERT INTO python_all VALUES (7)");
+  ReadSource(1, 0, kFixtures + "/csv/python_all.csv", true);
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"python_all", "python_all"}}));
+  EXPECT_TRUE(sheets().optOverwrite->isChecked());
+  Next();
+  ConnectTo(dbName_);
+  ASSERT_NE(wizard->serverDb(), nullptr);
+  EXPECT_EQ(wizard->serverDb()->DbName, dbName_);
+
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 1));
+  EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
+  EXPECT_EQ(Rows(kPythonAllQuery), kPythonAll);
+}
+
+TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSaysSo) {
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast load" : "row by row");
+    if (fast) OpenWindow(ReaderFactory(dialogs));
+    sql_->Exec("DROP TABLE IF EXISTS people");
+    sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20))");
+    sql_->Exec("INSERT INTO people VALUES (2, 'old'), (4, 'old')");
+    ReadSource(1, 0, kFixtures + "/wizard/people.csv", true);
+    Click(sheets().optMerge);
+    Next();
+    ConnectTo(dbName_);
+    EXPECT_FALSE(server().FastLoad());
+    if (fast) Click(server().chkFastLoad);
+
+    StartConversion();
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<ShownMessage>{{kPartly + "`people` (from people): merged, 3 rows of 5 stored, 2 duplicates "
+                                                    "skipped",
+                                          MessageIcon::Warning, MessageButtons::Ok}}));
+    ExpectRunOver();
+    EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(5, 5)) << "skipped rows still move the bar";
+    EXPECT_EQ(Rows("SELECT id, name FROM people ORDER BY id"),
+              (std::vector<Row>{{"1", "Ann"}, {"2", "old"}, {"3", "Cy"}, {"4", "old"}, {"5", "Eve"}}));
+  }
+}
+
+// Fake tables of one text column on the real server: a merge with a
+// duplicate into a table that cannot roll back (so fast load says it was not
+// used), a table the server refuses, and one stored whole.
+TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
+  OpenWindow(FakeFactory(world));
+  sql_->Exec("CREATE TABLE A (value varchar(10) PRIMARY KEY) ENGINE=Aria");
+  sql_->Exec("INSERT INTO A VALUES ('a2')");
+  LoadTables({{"A", {"a1", "a2", "a3"}}, {"B", {"b1"}}, {"C", {"c1"}}});
+  const std::string longName(70, 'x');
+  dialogs.inputAnswers.push_back(longName);
+  DoubleClick(sheets().lstTables, 1);
+  Click(sheets().optMerge);
+  Next();
+  ConnectTo(dbName_);
+  Click(server().chkFastLoad);
+
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(dialogs.messages[0].text,
+            kPartly +
+                "`A` (from A): merged, 2 rows of 3 stored, 1 duplicate skipped (fast mode not used: the table's engine "
+                "cannot roll back a refused batch)\n"
+                "`" + longName + "` (from B): SKIPPED: server error 1103: Incorrect table name '" + longName + "'\n"
+                "`C` (from C): created, 1 row of 1 stored");
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a skipped table counts too";
+  EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
+  EXPECT_EQ(Rows("SELECT value FROM C"), std::vector<Row>{{"c1"}});
+}
+
+TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
+  OpenWindow(FakeFactory(world));
+  // "Overwrite" must drop B, which is a view: the drop fails and stops the run.
+  sql_->Exec("CREATE VIEW B AS SELECT 1 AS value");
+  LoadTables({{"A", {"a1"}}, {"B", {"b1"}}, {"C", {"c1"}}});
+  Next();
+  ConnectTo(dbName_);
+
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  const ShownMessage& m = dialogs.messages[0];
+  EXPECT_EQ(m.icon, MessageIcon::None);
+  const size_t list = m.text.find("\n\n");
+  ASSERT_NE(list, std::string::npos) << m.text;
+  EXPECT_NE(m.text.substr(0, list).find("is a view"), std::string::npos) << m.text;
+  EXPECT_EQ(m.text.substr(list + 2),
+            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted");
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
+  EXPECT_EQ(Rows("SELECT value FROM A"), std::vector<Row>{{"a1"}});
+  EXPECT_EQ(Rows("SHOW TABLES LIKE 'C'").size(), 0u) << "the third table is not attempted";
+}
+
+TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
+  ReadSource(1, 1, kFixtures + "/csv/python_all.csv", true);
+  Next();
+  const std::string database = "wd" + std::to_string(::getpid());
+  dropAfter_.push_back(database);
+  DumpOptions(Path("python all.sql"), database, true);
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  ExpectRunOver();
+  EXPECT_EQ(wizard->serverDb(), nullptr);
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 1));
+  EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
+
+  const std::string dump = ReadFile(Path("python all.sql"));
+  EXPECT_EQ(dump.rfind("Create Database `" + database + "`;\r\nuse `" + database + "`;\r\nCreate Table `python_all`(",
+                       0),
+            0u)
+      << dump;
+  LoadWithClient(Path("python all.sql"));
+  Sql loaded(env_, database);
+  EXPECT_EQ(loaded.Rows(kPythonAllQuery), kPythonAll);
+}
+
+// tests/fixtures/wizard/three_sheets.xls(x), as xlwt and openpyxl wrote them.
+const std::vector<Row> kOrders = {
+    {"101", "O'Brien \\ \"quoted\"", "12.5", "2024-03-05 14:07:09"},
+    {"102", "Müller, Anna", "-3.25", "1999-12-31 00:00:00"},
+    {"103", "日本語", "1234.5678", "2000-02-29 23:59:59"},
+    {"104", "line one\nline two", "0.1", "2024-01-02 08:30:00"},
+};
+const std::vector<Row> kProducts = {{"007", "Grüße ✓", "9.99"}, {"A-1", "Tab\there", "1000000"}};
+const char* kOrdersQuery = "SELECT order_id, customer, amount, placed FROM Orders ORDER BY order_id";
+const char* kProductsQuery = "SELECT sku, title, price FROM products ORDER BY sku";
+
+class Workbook : public ServerEndToEnd {
+ protected:
+  // Of three sheets the first is cleared, the second cleared and checked
+  // again (it goes last), the third renamed.
+  void ChooseSheets() {
+    EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"Customers", "Orders", "Products 2024"}));
+    ClickCheckBox(sheets().lstSheets, 0);
+    ClickCheckBox(sheets().lstSheets, 1);
+    ClickCheckBox(sheets().lstSheets, 1);
+    dialogs.inputAnswers.push_back("products");
+    DoubleClick(sheets().lstTables, 2);
+    EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"Products 2024", "products"}, {"Orders", "Orders"}}));
+  }
+};
+
+TEST_F(Workbook, IntoANewDatabaseEachTableFromItsOwnSheet) {
+  ReadSource(0, 0, kFixtures + "/wizard/three_sheets.xls", true);
+  ChooseSheets();
+  Next();
+  const std::string name = dbName_ + "_new";
+  dropAfter_.push_back(name);
+  CreateNew("  " + name + " ");
+  EXPECT_EQ(wizard->serverDb()->DbName, name);
+
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
+  EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4)) << "Orders went last";
+  Sql created(env_, name);
+  EXPECT_EQ(created.Rows("SHOW TABLES"), (std::vector<Row>{{"Orders"}, {"products"}}));
+  EXPECT_EQ(created.Rows(kOrdersQuery), kOrders);
+  EXPECT_EQ(created.Rows(kProductsQuery), kProducts);
+}
+
+TEST_F(Workbook, IntoADumpInMapOrderThatTheClientLoads) {
+  ReadSource(0, 1, kFixtures + "/wizard/three_sheets.xlsx", true);
+  ChooseSheets();
+  Next();
+  DumpOptions(Path("book.sql"), "", true);
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
+
+  const std::string dump = ReadFile(Path("book.sql"));
+  EXPECT_EQ(dump.rfind("Create Table `products`(", 0), 0u) << dump;
+  EXPECT_NE(dump.find("\r\nCreate Table `Orders`("), std::string::npos);
+  EXPECT_EQ(dump.find("Customers"), std::string::npos);
+  LoadWithClient(Path("book.sql"));
+  EXPECT_EQ(Rows("SHOW TABLES"), (std::vector<Row>{{"Orders"}, {"products"}}));
+  EXPECT_EQ(Rows(kOrdersQuery), kOrders);
+  EXPECT_EQ(Rows(kProductsQuery), kProducts);
+}
+
+
+TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
+  ReadSource(1, 1, kFixtures + "/wizard/people.csv", true);
+  Next();
+  DumpOptions(Path("no such folder/people.sql"), "", false);
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+  EXPECT_NE(dialogs.messages[0].text.find("no such folder/people.sql"), std::string::npos)
+      << dialogs.messages[0].text;
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(0, 1));
+  EXPECT_FALSE(std::filesystem::exists(Path("no such folder")));
+}
+
+// Rows that stop coming on the move past row `pauseAt` until the test lets
+// them go (or a while has passed, so a failing test cannot hang). A writer
+// has then counted `pauseAt` - 1 rows on the table bar.
+class GatedRecordSet : public MemoryRecordSet {
+ public:
+  GatedRecordSet(int rows, int pauseAt) : MemoryRecordSet({{"value", ado::Integer, {}}}), pauseAt_(pauseAt) {
+    for (int i = 1; i <= rows; ++i) AppendRow(std::vector<Value>{Value::OfInteger(i)});
+  }
+  void MoveNext() override {
+    MemoryRecordSet::MoveNext();
+    if (++read_ != pauseAt_) return;
+    std::unique_lock lock(mutex_);
+    paused_ = true;
+    released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+  }
+  bool Paused() {
+    std::lock_guard lock(mutex_);
+    return paused_;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  int pauseAt_;
+  int read_ = 0;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool paused_ = false, release_ = false;
+};
+
+class GatedSource : public ISource {
+ public:
+  explicit GatedSource(std::shared_ptr<GatedRecordSet> rs) : rs_(std::move(rs)) {}
+  RecordSetArray GetSourceRecordSets() override { return {rs_}; }
+  std::vector<std::string> GetTableNames() override { return {"slow"}; }
+
+ private:
+  std::shared_ptr<GatedRecordSet> rs_;
+};
+
+TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveButItTakesNoInput) {
+  auto rs = std::make_shared<GatedRecordSet>(100, 51);
+  OpenWindow([rs](SourceKind) { return std::make_unique<GatedSource>(rs); });
+  ReadSource(0, 1, "/any/slow.xls", false);
+  Next();
+  DumpOptions(Path("slow.sql"), "", false);
+
+  struct Seen {
+    int ticks = 0;
+    bool paused = false;
+    std::pair<int, int> tableBar, overallBar;
+    bool busy = false;
+  } seen;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    ++seen.ticks;
+    if (seen.paused || !rs->Paused() || finish().ProgressBar2->value() != 50) return;
+    seen.paused = true;
+    seen.tableBar = Bar(finish().ProgressBar2);
+    seen.overallBar = Bar(finish().ProgressBar1);
+    seen.busy = wizard->Busy();
+    // Clicks, keys and the close box are dropped while the run goes on.
+    Click(wizard->cmdNav(1));
+    Click(wizard->cmdNav(4));
+    QTest::keyClick(wizard->cmdNav(0), Qt::Key_F1);
+    wizard->close();
+    rs->Release();
+  });
+  poll.start();
+  StartConversion();
+  poll.stop();
+
+  EXPECT_TRUE(seen.paused) << "the window's timers did not run during the run";
+  EXPECT_GT(seen.ticks, 1);
+  EXPECT_TRUE(seen.busy);
+  EXPECT_EQ(seen.tableBar, std::make_pair(50, 100));
+  EXPECT_EQ(seen.overallBar, std::make_pair(0, 1));
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted}) << "no exit question, nothing else";
+  EXPECT_EQ(dialogs.endProgramCalls, 0);
+  EXPECT_EQ(wizard->helpWindow(), nullptr);
+  ExpectRunOver();
+  EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(100, 100));
+
+  // Afterwards the window takes input again: Cancel asks.
+  dialogs.answers = {MessageAnswer::No};
+  Click(wizard->cmdNav(1));
+  EXPECT_EQ(dialogs.messages.back().text, "Are yo sure you want to exit?");
+}
+
+}  // namespace

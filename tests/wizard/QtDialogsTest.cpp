@@ -1,0 +1,122 @@
+#include "wizard/QtDialogs.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "Modal.h"
+
+using namespace tabulift;
+using namespace tabulift::wizard;
+
+namespace {
+
+// The dialogs the user sees, driven while they are up.
+class QtDialogsTest : public ::testing::Test {
+ protected:
+  QtDialogsTest() { dialogs.SetParentWindow(&parent); }
+  QWidget parent;
+  QtDialogs dialogs;
+};
+
+TEST_F(QtDialogsTest, MessageBoxesCarryTheTitleTextIconAndButtons) {
+  struct Case {
+    MessageIcon icon;
+    MessageButtons buttons;
+    QMessageBox::Icon qtIcon;
+    QMessageBox::StandardButtons qtButtons;
+    QMessageBox::StandardButton press;
+    MessageAnswer answer;
+  };
+  const Case cases[] = {
+      {MessageIcon::Warning, MessageButtons::Ok, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+       MessageAnswer::Ok},
+      {MessageIcon::Information, MessageButtons::Ok, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok,
+       MessageAnswer::Ok},
+      {MessageIcon::Error, MessageButtons::Ok, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
+       MessageAnswer::Ok},
+      {MessageIcon::None, MessageButtons::Ok, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok,
+       MessageAnswer::Ok},
+      {MessageIcon::None, MessageButtons::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::Yes, MessageAnswer::Yes},
+      {MessageIcon::None, MessageButtons::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::No, MessageAnswer::No},
+  };
+  for (const Case& c : cases) {
+    MessageAnswer answer{};
+    fakes::WhileModal([&] { answer = dialogs.Show("Are yo sure you want to exit?", c.icon, c.buttons); },
+                              [&](QWidget* modal) {
+                                auto* box = qobject_cast<QMessageBox*>(modal);
+                                ASSERT_NE(box, nullptr);
+                                EXPECT_EQ(box->windowTitle(), "Tabulift");
+                                EXPECT_EQ(box->text(), "Are yo sure you want to exit?");
+                                EXPECT_EQ(box->icon(), c.qtIcon);
+                                EXPECT_EQ(box->standardButtons(), c.qtButtons);
+                                EXPECT_EQ(box->parentWidget(), &parent);
+                                box->button(c.press)->click();
+                              });
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+TEST_F(QtDialogsTest, InputBoxGivesTheAnswerOrNothingOnCancel) {
+  for (bool accept : {true, false}) {
+    std::string answer = "unset";
+    fakes::WhileModal([&] { answer = dialogs.InputBox("Sheet1", "Change Table Name"); },
+                              [&](QWidget* modal) {
+                                auto* input = qobject_cast<QInputDialog*>(modal);
+                                ASSERT_NE(input, nullptr);
+                                EXPECT_EQ(input->windowTitle(), "Change Table Name");
+                                EXPECT_EQ(input->labelText(), "Sheet1");
+                                EXPECT_EQ(input->textValue(), "");
+                                input->setTextValue(" new name ");
+                                if (accept)
+                                  input->accept();
+                                else
+                                  input->reject();
+                              });
+    EXPECT_EQ(answer, accept ? " new name " : "");
+  }
+}
+
+TEST_F(QtDialogsTest, FileDialogShowsTheFiltersAndRemembersTheLastName) {
+  QTemporaryDir dir;
+  const QString book = dir.filePath("book.xls");
+  QFile(book).open(QIODevice::WriteOnly);
+  std::string chosen;
+  fakes::WhileModal(
+      [&] { chosen = dialogs.ShowOpenDialog("Select Excel data sheet", "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx"); },
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Select Excel data sheet");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"(Excel Files(*.xls;*.xlsx) (*.xls *.xlsx)"});
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        dialog->selectFile(book);
+        static_cast<QDialog*>(dialog)->accept();
+      });
+  EXPECT_EQ(chosen, book.toStdString());
+
+  fakes::WhileModal(
+      [&] {
+        chosen = dialogs.ShowSaveDialog("Save SQL dump file as", "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*",
+                                        book.toStdString() + ".sql");
+      },
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"SQL Files(*.sql) (*.sql)", "All Files(*.*) (*.*)"}));
+        EXPECT_EQ(dialog->selectedNameFilter(), "SQL Files(*.sql)");  // what the user sees
+        ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+        EXPECT_EQ(dialog->selectedFiles().first(), book + ".sql");
+        dialog->reject();
+      });
+  EXPECT_EQ(chosen, book.toStdString() + ".sql") << "a cancel keeps the proposed name";
+  EXPECT_EQ(dialogs.FileDialogName(), book.toStdString() + ".sql");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "wizard/Dialogs.h"
+
+namespace tabulift::wizard::fakes {
+
+struct ShownMessage {
+  std::string text;
+  MessageIcon icon;
+  MessageButtons buttons;
+  friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const ShownMessage& m) {
+  return os << '"' << m.text << "\" icon " << static_cast<int>(m.icon) << " buttons " << static_cast<int>(m.buttons);
+}
+
+// Records what the user would see and answers from a script. A question
+// (Yes/No) without a scripted answer fails the test.
+class ScriptedDialogs : public Dialogs {
+ public:
+  MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons buttons) override {
+    messages.push_back({text, icon, buttons});
+    if (onMessage) onMessage();
+    if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text;
+      return MessageAnswer::No;
+    }
+    const MessageAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+
+  std::string InputBox(const std::string& prompt, const std::string& title) override {
+    inputs.push_back({prompt, title});
+    if (inputAnswers.empty()) {
+      ADD_FAILURE() << "unexpected input box: " << prompt;
+      return {};
+    }
+    std::string a = inputAnswers.front();
+    inputAnswers.pop_front();
+    return a;
+  }
+
+  void EndProgram() override { ++endProgramCalls; }
+  void OpenUrl(const std::string& url) override { urls.push_back(url); }
+
+  std::vector<ShownMessage> messages;
+  std::deque<MessageAnswer> answers;
+  std::function<void()> onMessage;
+
+  struct Input {
+    std::string prompt, title;
+  };
+  std::vector<Input> inputs;
+  std::deque<std::string> inputAnswers;
+
+  std::vector<FileDialogRequest> fileRequests;
+  // nullopt: the user cancels.
+  std::deque<std::optional<std::string>> fileAnswers;
+
+  int endProgramCalls = 0;
+  std::vector<std::string> urls;
+
+ protected:
+  std::optional<std::string> AskFileName(const FileDialogRequest& request) override {
+    fileRequests.push_back(request);
+    if (fileAnswers.empty()) {
+      ADD_FAILURE() << "unexpected file dialog: " << request.title;
+      return std::nullopt;
+    }
+    std::optional<std::string> a = fileAnswers.front();
+    fileAnswers.pop_front();
+    return a;
+  }
+};
+
+}  // namespace tabulift::wizard::fakes

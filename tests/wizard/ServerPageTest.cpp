@@ -1,0 +1,249 @@
+// The server page: its two states, its checks and messages, and Connect
+// against the private MariaDB.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "EndToEnd.h"
+
+using namespace tabulift;
+using namespace tabulift::wizard;
+using namespace tabulift::wizard::fakes;
+
+namespace {
+
+const char* kNotFound = "MySQL Sever can not be found at that host, please enter a valid host";
+const char* kDenied = "Access denied to this user, please enter valid username and password";
+
+ShownMessage Plain(const std::string& text) { return {text, MessageIcon::None, MessageButtons::Ok}; }
+ShownMessage Shown(const std::string& text, MessageIcon icon) { return {text, icon, MessageButtons::Ok}; }
+
+// A loopback port: closed (bound, not listening) or silent (the kernel
+// accepts connections that never hear a word); from `lowest` up when given.
+class LoopbackPort {
+ public:
+  explicit LoopbackPort(bool listening, int lowest = 0) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int port = lowest; port < lowest + 2000; ++port) {
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || lowest == 0) break;
+    }
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    if (listening) listen(fd_, 8);
+  }
+  ~LoopbackPort() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class ServerPageTest : public ServerEndToEnd {
+ protected:
+  void SetUp() override {
+    ServerEndToEnd::SetUp();
+    wizard->navigation().GoToPage(3);
+  }
+
+  // The editing state, with "Existing database" or "New database" chosen.
+  void ExpectEditing(bool existing) {
+    EXPECT_TRUE(server().optExistingDb->isEnabled());
+    EXPECT_TRUE(server().optNewDb->isEnabled());
+    EXPECT_EQ(server().optExistingDb->isChecked(), existing);
+    EXPECT_TRUE(server().cmdDestConnect->isEnabled());
+    EXPECT_EQ(server().cmdDestConnect->text(), existing ? "Connect" : "Create new database");
+    EXPECT_FALSE(server().cmdDestDisconnect->isEnabled());
+    EXPECT_EQ(server().cmbDestExistingDatabase->isVisible(), existing);
+    EXPECT_FALSE(server().cmbDestExistingDatabase->isEnabled());
+    EXPECT_EQ(server().cmbDestExistingDatabase->count(), 0);
+    EXPECT_EQ(server().txtDestNewDbName->isVisible(), !existing);
+    EXPECT_TRUE(server().txtDestNewDbName->isEnabled());
+  }
+
+  void ExpectConnected() {
+    EXPECT_FALSE(server().optExistingDb->isEnabled());
+    EXPECT_FALSE(server().optNewDb->isEnabled());
+    EXPECT_FALSE(server().cmdDestConnect->isEnabled());
+    EXPECT_TRUE(server().cmdDestDisconnect->isEnabled());
+  }
+};
+
+class ServerPageAtStart : public WizardFixture {};
+
+TEST_F(ServerPageAtStart, ReadyToConnectWithThePasswordMasked) {
+  wizard->navigation().GoToPage(3);
+  EXPECT_EQ(server().txtDestHost->text(), "localhost");
+  EXPECT_EQ(server().txtDestUserName->text(), "root");
+  EXPECT_EQ(server().txtDestPortNumber->text(), "3306");
+  EXPECT_EQ(server().txtDestPortNumber->maxLength(), 5);
+  EXPECT_EQ(server().txtDestPassword->text(), "");
+  EXPECT_FALSE(server().chkFastLoad->isChecked());
+  EXPECT_EQ(wizard->serverDb(), nullptr);
+
+  QTest::keyClicks(server().txtDestPassword, "s3cret");
+  EXPECT_EQ(server().txtDestPassword->text(), "s3cret");
+  EXPECT_EQ(server().txtDestPassword->displayText().indexOf("s3cret"), -1);
+  EXPECT_EQ(server().txtDestPassword->echoMode(), QLineEdit::Password);
+}
+
+TEST(ServerPagePort, AnyTcpPortIsAcceptedAndNothingElse) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"3306", 3306}, {"1", 1},      {"65535", 65535}, {"40000", 40000}, {" 3307 ", 3307}, {"0", {}},
+      {"65536", {}},  {"99999", {}}, {"-1", {}},       {"33o6", {}},     {"3 06", {}},     {"", {}},
+      {"  ", {}},     {"+80", {}},   {"0x50", {}},     {"３３０６", {}},
+  };
+  for (const auto& [text, port] : cases) EXPECT_EQ(ServerPage::PortNumber(QString::fromUtf8(text)), port) << text;
+}
+
+TEST_F(ServerPageTest, PortChecksComeBeforeAnyConnection) {
+  wizard->activateWindow();
+  Type(server().txtDestPortNumber, "");
+  server().txtDestHost->setFocus();
+  Click(server().cmdDestConnect);
+  EXPECT_EQ(dialogs.messages,
+            std::vector<ShownMessage>{Shown("Please enter port number!", MessageIcon::Information)});
+  EXPECT_EQ(wizard->focusWidget(), server().txtDestPortNumber);
+  EXPECT_EQ(wizard->serverDb(), nullptr) << "nothing made yet";
+
+  for (const char* bad : {"0", "65536", "x", "-1"}) {
+    dialogs.messages.clear();
+    Type(server().txtDestPortNumber, bad);
+    server().txtDestHost->setFocus();
+    Click(server().cmdDestConnect);
+    EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Plain(ServerPage::kBadPort)}) << bad;
+    EXPECT_EQ(wizard->focusWidget(), server().txtDestPortNumber) << bad;
+    ASSERT_NE(wizard->serverDb(), nullptr);
+    EXPECT_EQ(wizard->serverDb()->PortNo, 0) << "made anew, port not set";
+    ExpectEditing(true);
+  }
+
+  // A port above 32767 is tried (here nothing listens there).
+  LoopbackPort closed(false, 40000);
+  ASSERT_GT(closed.Port(), 32767);
+  dialogs.messages.clear();
+  Type(server().txtDestHost, "127.0.0.1");
+  Type(server().txtDestPortNumber, std::to_string(closed.Port()));
+  Click(server().cmdDestConnect);
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Plain(kNotFound)});
+  EXPECT_EQ(wizard->serverDb()->PortNo, closed.Port());
+  ExpectEditing(true);
+}
+
+TEST_F(ServerPageTest, ConnectListsTheDatabasesAndDisconnectGoesBackToEditing) {
+  EnterServer();
+  Click(server().cmdDestConnect);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.back().text;
+  ExpectConnected();
+  std::vector<std::string> listed;
+  for (int i = 0; i < server().cmbDestExistingDatabase->count(); ++i)
+    listed.push_back(server().cmbDestExistingDatabase->itemText(i).toStdString());
+  std::vector<std::string> expected;
+  for (const Row& r : admin_->Rows("SHOW DATABASES")) expected.push_back(*r[0]);
+  EXPECT_EQ(listed, expected) << "in the server's order";
+  EXPECT_TRUE(server().cmbDestExistingDatabase->isEnabled());
+  EXPECT_EQ(server().cmbDestExistingDatabase->currentIndex(), 0);
+  MySqlDatabase* db = wizard->serverDb();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db->DbName, expected[0]);
+  EXPECT_EQ(db->ServerName, env_.host);
+  EXPECT_EQ(db->UserId, env_.user);
+  EXPECT_EQ(db->Password, env_.password);
+  EXPECT_EQ(db->PortNo, env_.port);
+
+  Choose(server().cmbDestExistingDatabase, server().cmbDestExistingDatabase->findText(QString::fromStdString(dbName_)));
+  EXPECT_EQ(db->DbName, dbName_);
+  Next();
+  EXPECT_EQ(wizard->currentScreen(), 5);
+  Back();
+
+  Click(server().cmdDestDisconnect);
+  ExpectEditing(true);
+  EXPECT_EQ(wizard->serverDb(), db) << "Disconnect releases nothing";
+  EXPECT_EQ(db->DbName, dbName_);
+  Next();
+  EXPECT_EQ(dialogs.messages.back().text, "Please click connect to MySQL server first");
+  EXPECT_EQ(wizard->currentScreen(), 3);
+
+  Click(server().cmdDestConnect);
+  ExpectConnected();
+  EXPECT_EQ(wizard->serverDb()->DbName, expected[0]) << "a new server object for every Connect";
+}
+
+TEST_F(ServerPageTest, NewDatabaseIsCreatedUnderItsTrimmedName) {
+  EnterServer();
+  QTest::keyClicks(server().txtDestNewDbName, "left over");
+  Click(server().optNewDb);
+  ExpectEditing(false);
+  EXPECT_EQ(server().txtDestNewDbName->text(), "");
+
+  wizard->activateWindow();
+  QTest::keyClicks(server().txtDestNewDbName, "   ");
+  server().txtDestHost->setFocus();
+  Click(server().cmdDestConnect);
+  EXPECT_EQ(dialogs.messages,
+            std::vector<ShownMessage>{Shown("Please enter database name", MessageIcon::Warning)});
+  EXPECT_EQ(wizard->focusWidget(), server().txtDestNewDbName);
+  ExpectEditing(false);
+
+  const std::string name = dbName_ + "_n";
+  dropAfter_.push_back(name);
+  dialogs.messages.clear();
+  Type(server().txtDestNewDbName, "  " + name + "  ");
+  Click(server().cmdDestConnect);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.back().text;
+  ExpectConnected();
+  EXPECT_EQ(admin_->Rows("SHOW DATABASES LIKE '" + name + "'"), std::vector<Row>{{name}});
+  EXPECT_EQ(wizard->serverDb()->DbName, name);
+  EXPECT_FALSE(server().txtDestNewDbName->isEnabled());
+  EXPECT_TRUE(server().txtDestNewDbName->isVisible());
+  EXPECT_FALSE(server().cmbDestExistingDatabase->isVisible());
+
+  // The same name again: the server refuses, the page stays as it was.
+  Click(server().cmdDestDisconnect);
+  ExpectEditing(false);
+  Click(server().cmdDestConnect);
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Shown("Database " + name + "already exists.", MessageIcon::Information)});
+  ExpectEditing(false);
+
+  Click(server().optExistingDb);
+  ExpectEditing(true);
+  EXPECT_FALSE(server().txtDestNewDbName->isVisible());
+}
+
+TEST_F(ServerPageTest, RefusedLoginsAndSilentHostsAreToldWithinSecondsWhileTheWindowPaints) {
+  EnterServer(env_.password + "-wrong");
+  Click(server().cmdDestConnect);
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Plain(kDenied)});
+  ExpectEditing(true);
+
+  LoopbackPort silent(true);
+  Type(server().txtDestPassword, env_.password);
+  Type(server().txtDestPortNumber, std::to_string(silent.Port()));
+  dialogs.messages.clear();
+  int ticks = 0;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (++ticks == 5) Click(wizard->cmdNav(1));  // dropped: no exit question while it waits
+  });
+  poll.start();
+  const auto start = std::chrono::steady_clock::now();
+  Click(server().cmdDestConnect);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  poll.stop();
+  EXPECT_LT(waited, std::chrono::seconds(8));
+  EXPECT_GT(ticks, 5) << "the window's timers ran while it waited";
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Plain(kNotFound)});
+  ExpectEditing(true);
+}
+
+}  // namespace

@@ -1,0 +1,504 @@
+#include <QKeyEvent>
+
+#include "WizardFixture.h"
+
+using namespace tabulift;
+using namespace tabulift::wizard;
+using namespace tabulift::wizard::fakes;
+
+namespace {
+
+using Entries = std::vector<SheetMap::Entry>;
+
+ShownMessage Warning(const char* text) { return {text, MessageIcon::Warning, MessageButtons::Ok}; }
+
+QColor Background(QWidget* w) { return w->palette().color(QPalette::Window); }
+
+class WizardWindow : public WizardFixture {
+ protected:
+  // Exactly one page frame is on screen and in the page area; the others are
+  // out of sight and hidden, so they take no input.
+  void ExpectOnlyPage(int page) {
+    EXPECT_EQ(wizard->currentScreen(), page);
+    for (int p = 0; p < 6; ++p) {
+      QWidget* frame = wizard->fraStep(p);
+      if (p == page) {
+        EXPECT_TRUE(frame->isVisible()) << p;
+        EXPECT_TRUE(frame->isEnabled()) << p;
+        EXPECT_EQ(frame->pos(), QPoint(164, 73)) << p;
+      } else {
+        EXPECT_FALSE(frame->isVisible()) << p;
+        EXPECT_EQ(frame->x(), -10000) << p;
+      }
+    }
+    const int lit = Navigation::LitStep(page);
+    for (int s = 0; s < 5; ++s) {
+      EXPECT_EQ(Background(wizard->lblleft(s)), s == lit ? Background(wizard->fraStep(s)) : QColor(128, 128, 255))
+          << "step " << s;
+    }
+  }
+
+  // The state of the five navigation buttons.
+  std::vector<bool> NavEnabled() {
+    std::vector<bool> e;
+    for (int i = 0; i < 5; ++i) e.push_back(wizard->cmdNav(i)->isEnabled());
+    return e;
+  }
+};
+
+TEST_F(WizardWindow, OpensOnPageZeroWithAnExcelSourceReadyForCommas) {
+  EXPECT_EQ(wizard->windowTitle(), "Tabulift");
+  EXPECT_EQ(wizard->size(), QSize(604, 406));
+  ExpectOnlyPage(0);
+  EXPECT_EQ(NavEnabled(), (std::vector<bool>{true, true, false, true, false}));
+  EXPECT_EQ(world.made, std::vector<SourceKind>{SourceKind::Excel});
+  ASSERT_NE(current(), nullptr);
+  EXPECT_EQ(current()->Delimiter(), ",");
+  EXPECT_FALSE(current()->UseFirstLineForColumnNames());
+  EXPECT_EQ(current()->FileName(), "");
+  EXPECT_EQ(source().cmbSource->currentText(), "Excel");
+  EXPECT_EQ(source().cmbDestination->currentText(), "MySQL");
+  EXPECT_EQ(source().cmbSeparator->currentText(), "Comma");
+  EXPECT_FALSE(source().cmbSeparator->isEnabled());
+  EXPECT_FALSE(source().chkHeaders->isChecked());
+  EXPECT_TRUE(sheets().optOverwrite->isChecked());
+  EXPECT_TRUE(dialogs.messages.empty());
+  std::vector<std::string> captions;
+  for (int s = 0; s < 5; ++s) captions.push_back(wizard->lblleft(s)->text().toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"  1. Introduction", "  2. Select Direction", "  3. Select Sheets",
+                                                "  4. Connect To Target", "  5. Finished !! "}));
+}
+
+TEST_F(WizardWindow, BothRoutesThroughTheRealButtons) {
+  struct Step {
+    int button;  // 2 Back, 3 Next
+    int page;
+    std::vector<bool> nav;
+  };
+  for (bool mySql : {true, false}) {
+    SCOPED_TRACE(mySql ? "MySQL" : "SQL dump file");
+    dialogs.messages.clear();
+    if (!mySql) {
+      Next();
+      Choose(source().cmbDestination, 1);
+    }
+    LoadTables({{"Sheet1", {"a"}}});
+    ExpectOnlyPage(2);
+    EXPECT_EQ(sheets().Frame1->isVisible(), mySql);
+    if (mySql) {
+      wizard->serverPage()->cmdDestConnect->setEnabled(false);  // as after a successful Connect
+    } else {
+      dump().txtSqlScriptFileName->setText("/tmp/out.sql");
+    }
+    const int dest = mySql ? 3 : 4;
+    const std::vector<Step> steps = {
+        {3, dest, {true, true, true, true, false}}, {3, 5, {true, true, true, false, true}},
+        {2, dest, {true, true, true, true, mySql}}, {2, 2, {true, true, true, true, mySql}},
+        {2, 1, {true, true, true, true, mySql}},    {2, 0, {true, true, false, true, mySql}},
+    };
+    for (const Step& s : steps) {
+      Click(wizard->cmdNav(s.button));
+      SCOPED_TRACE("page " + std::to_string(s.page));
+      ExpectOnlyPage(s.page);
+      EXPECT_EQ(NavEnabled(), s.nav);
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+    // Start the dump route from a fresh window state.
+    wizard->serverPage()->cmdDestConnect->setEnabled(true);
+  }
+}
+
+TEST_F(WizardWindow, EachSourceKindChoiceMakesANewSourceWithTheOptionsShown) {
+  Next();
+  Browse("/data/book.xls");
+  Click(source().chkHeaders);
+  Choose(source().cmbSource, 1);
+  EXPECT_EQ(world.made, (std::vector<SourceKind>{SourceKind::Excel, SourceKind::Csv}));
+  EXPECT_EQ(source().txtSrcFileName->text(), "");
+  EXPECT_TRUE(source().cmbSeparator->isEnabled());
+  EXPECT_TRUE(source().chkHeaders->isChecked());
+  EXPECT_TRUE(current()->UseFirstLineForColumnNames());
+  EXPECT_EQ(current()->Kind(), SourceKind::Csv);
+  EXPECT_EQ(current()->FileName(), "");
+
+  const std::pair<int, std::string> separators[] = {{1, " "}, {2, "\t"}, {3, ";"}, {0, ","}, {2, "\t"}};
+  for (const auto& [index, delimiter] : separators) {
+    Choose(source().cmbSeparator, index);
+    EXPECT_EQ(current()->Delimiter(), delimiter) << index;
+  }
+
+  // Back to Excel: the separator list is locked, but its value still reaches the new source.
+  Choose(source().cmbSource, 0);
+  EXPECT_EQ(current()->Kind(), SourceKind::Excel);
+  EXPECT_FALSE(source().cmbSeparator->isEnabled());
+  EXPECT_EQ(current()->Delimiter(), "\t");
+  EXPECT_EQ(world.made.size(), 3u);
+}
+
+TEST_F(WizardWindow, TheOneFileDialogRemembersItsNameAcrossPagesAndCancels) {
+  Next();
+  EXPECT_FALSE(source().chkHeaders->isEnabled());
+  Browse(std::nullopt);  // never used yet: cancel gives the empty name
+  EXPECT_EQ(source().txtSrcFileName->text(), "");
+  EXPECT_FALSE(source().chkHeaders->isEnabled());
+
+  Browse("/in/book.xls");
+  EXPECT_EQ(source().txtSrcFileName->text(), "/in/book.xls");
+  EXPECT_TRUE(source().chkHeaders->isEnabled());
+  EXPECT_EQ(current()->FileName(), "/in/book.xls");
+
+  Choose(source().cmbSource, 1);
+  EXPECT_EQ(source().txtSrcFileName->text(), "");
+  Browse(std::nullopt);  // a cancel brings back the name the dialog last held
+  EXPECT_EQ(source().txtSrcFileName->text(), "/in/book.xls");
+  EXPECT_EQ(current()->FileName(), "/in/book.xls");
+  Browse("/in/data.csv");
+
+  ASSERT_EQ(dialogs.fileRequests.size(), 4u);
+  const auto& r = dialogs.fileRequests;
+  EXPECT_EQ(r[0].title, "Select Excel data sheet");
+  EXPECT_EQ(r[0].filter, "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx");
+  EXPECT_EQ(r[0].mode, FileDialogRequest::Mode::Open);
+  EXPECT_EQ(r[0].fileName, "");
+  EXPECT_EQ(r[1].fileName, "");
+  EXPECT_EQ(r[2].title, "Select CSV file");
+  EXPECT_EQ(r[2].filter, "CSV files(*.csv)|*.csv|Text files(*.txt)|*.txt|All files(*.*)|*.*");
+  EXPECT_EQ(r[2].fileName, "/in/book.xls");
+  EXPECT_EQ(r[3].fileName, "/in/book.xls");
+
+  // The dump page proposes the source path plus ".sql"; a cancel keeps the proposal,
+  // which the source page's next cancelled Browse then brings back.
+  world.tables = {{"data.csv", {"1"}}};
+  Choose(source().cmbDestination, 1);
+  Next();
+  Next();
+  ASSERT_EQ(wizard->shownPage(), 4);
+  dialogs.fileAnswers.push_back(std::nullopt);
+  Click(dump().btnSqlScriptBrowse);
+  ASSERT_EQ(dialogs.fileRequests.size(), 5u);
+  EXPECT_EQ(r[4].mode, FileDialogRequest::Mode::Save);
+  EXPECT_EQ(r[4].title, "Save SQL dump file as");
+  EXPECT_EQ(r[4].filter, "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*");
+  EXPECT_EQ(r[4].fileName, "/in/data.csv.sql");
+  EXPECT_EQ(dump().txtSqlScriptFileName->text(), "/in/data.csv.sql");
+  Back();
+  Back();
+  Browse(std::nullopt);
+  EXPECT_EQ(source().txtSrcFileName->text(), "/in/data.csv.sql");
+}
+
+TEST_F(WizardWindow, NextWithoutAFileWarnsAndReadsNothing) {
+  Next();
+  Next();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please browse for the required file")});
+  ExpectOnlyPage(1);
+  EXPECT_EQ(world.recordSetReads, 0);
+}
+
+TEST_F(WizardWindow, ATextFileIsListedWithoutItsExtensionAndReadWithThePageOptions) {
+  Next();
+  Choose(source().cmbSource, 1);
+  Choose(source().cmbSeparator, 3);
+  LoadTables({{"data.txt", {"r1", "r2"}}}, "/home/u/data.txt");
+  Click(source().chkHeaders);  // hidden page: out of reach
+  ASSERT_EQ(world.reads.size(), 1u);
+  EXPECT_EQ(world.reads[0].fileName, "/home/u/data.txt");
+  EXPECT_EQ(world.reads[0].delimiter, ";");
+  EXPECT_FALSE(world.reads[0].header);
+  EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"data"});
+  EXPECT_EQ(Texts(sheets().lstTables), std::vector<std::string>{"data"});
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"data", "data"}}));
+  ASSERT_NE(wizard->RecordSetFor("data"), nullptr);
+  EXPECT_EQ(Rows(*wizard->RecordSetFor("data")), (std::vector<std::string>{"r1", "r2"}));
+}
+
+TEST_F(WizardWindow, SheetsOfAWorkbookAreListedInOrderAllChecked) {
+  LoadTables({{"Sheet1", {"1"}}, {"Sales 2004", {"2"}}, {"sheet1", {"3"}}});
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"Sheet1", "Sales 2004", "sheet1"}));
+  EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"Sheet1", "Sales 2004", "sheet1"}));
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(sheets().lstTables->currentRow(), 2);
+  EXPECT_EQ(wizard->dicSheets().Entries(),
+            (Entries{{"Sheet1", "Sheet1"}, {"Sales 2004", "Sales 2004"}, {"sheet1", "sheet1"}}));
+  EXPECT_EQ(wizard->rs().size(), 3u);
+  EXPECT_EQ(world.recordSetReads, 1);
+  EXPECT_EQ(world.tableNameReads, 1);
+}
+
+TEST_F(WizardWindow, ClearingCheckingAndRenamingKeepEachEntryWithItsOwnRecordSet) {
+  LoadTables({{"A", {"a1", "a2"}}, {"B", {"b1"}}, {"C", {"c1", "c2", "c3"}}});
+  ClickCheckBox(sheets().lstSheets, 1);
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"A", "A"}, {"C", "C"}}));
+
+  sheets().lstSheets->setCurrentRow(1);
+  QTest::keyClick(sheets().lstSheets, Qt::Key_Space);
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"A", "A"}, {"C", "C"}, {"B", "B"}}));
+
+  dialogs.inputAnswers.push_back("X");
+  DoubleClick(sheets().lstTables, 2);
+  ASSERT_EQ(dialogs.inputs.size(), 1u);
+  EXPECT_EQ(dialogs.inputs[0].prompt, "C");
+  EXPECT_EQ(dialogs.inputs[0].title, "Change Table Name");
+  EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B", "X"}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"A", "A"}, {"C", "X"}, {"B", "B"}}));
+
+  // Each entry, in map order, pairs with the rows of its own sheet.
+  std::vector<std::vector<std::string>> paired;
+  for (const auto& e : wizard->dicSheets().Entries()) paired.push_back(Rows(*wizard->RecordSetFor(e.key)));
+  EXPECT_EQ(paired, (std::vector<std::vector<std::string>>{{"a1", "a2"}, {"c1", "c2", "c3"}, {"b1"}}));
+  EXPECT_EQ(wizard->RecordSetFor("X"), nullptr) << "looked up by source name, not target name";
+}
+
+TEST_F(WizardWindow, RenameRules) {
+  LoadTables({{"A", {"1"}}, {"B", {"2"}}});
+  // A cleared row cannot be renamed.
+  ClickCheckBox(sheets().lstSheets, 0);
+  DoubleClick(sheets().lstTables, 0);
+  EXPECT_TRUE(dialogs.inputs.empty());
+  // An empty answer (also Cancel) changes nothing.
+  dialogs.inputAnswers.push_back("");
+  DoubleClick(sheets().lstTables, 1);
+  EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B"}));
+  // The answer is taken as typed.
+  dialogs.inputAnswers.push_back("  Sales 2004 ");
+  DoubleClick(sheets().lstTables, 1);
+  EXPECT_EQ(dialogs.inputs.back().prompt, "B");
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "  Sales 2004 "}}));
+  // Rename, clear, check again: the entry goes last under its new target name.
+  dialogs.inputAnswers.push_back("T");
+  ClickCheckBox(sheets().lstSheets, 0);
+  DoubleClick(sheets().lstTables, 0);
+  ClickCheckBox(sheets().lstSheets, 0);
+  ClickCheckBox(sheets().lstSheets, 0);
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "  Sales 2004 "}, {"A", "T"}}));
+}
+
+TEST_F(WizardWindow, ReadingAgainClosesTheOldRecordSetsAndStartsPageTwoAfresh) {
+  LoadTables({{"A", {"1"}}, {"B", {"2"}}});
+  ClickCheckBox(sheets().lstSheets, 0);
+  dialogs.inputAnswers.push_back("renamed");
+  DoubleClick(sheets().lstTables, 1);
+  const RecordSetArray old = wizard->rs();
+  ASSERT_FALSE(old[0]->Eof());
+
+  Back();
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "renamed"}})) << "Back keeps the map";
+  world.tables = {{"A", {"1"}}, {"B", {"2"}}, {"C", {"3"}}};
+  Next();
+  ExpectOnlyPage(2);
+  EXPECT_TRUE(old[0]->Eof() && old[1]->Eof()) << "closed";
+  EXPECT_NE(wizard->rs()[0], old[0]);
+  EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"A", "A"}, {"B", "B"}, {"C", "C"}}));
+}
+
+TEST_F(WizardWindow, ATableThatCannotBeReadKeepsTheWizardOnPageOne) {
+  LoadTables({{"A", {"1"}}});
+  Back();
+  world.tables = {{"A", {"1"}}, {"B", {}, true}};
+  Next();
+  ExpectOnlyPage(1);
+  // Only the source's own message; the lists keep what they held.
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{"File already in use!", MessageIcon::Error,
+                                                          MessageButtons::Ok}}));
+  EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"A"});
+  EXPECT_EQ(wizard->dicSheets().Count(), 0u);
+
+  dialogs.messages.clear();
+  world.tables = {};
+  world.raise = Error(-2147467259, "Workbook", "The file is not a workbook.");
+  Next();
+  ExpectOnlyPage(1);
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{"The file is not a workbook.", MessageIcon::None, MessageButtons::Ok}}));
+
+  world.raise.reset();
+  world.tables = {{"Z", {"z"}}};
+  Next();
+  ExpectOnlyPage(2);
+  EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"Z"});
+}
+
+TEST_F(WizardWindow, PageTwoNeedsACheckedSheetAndShowsTheTableExistsChoiceOnlyForMySql) {
+  LoadTables({{"A", {"1"}}, {"B", {"2"}}, {"C", {"3"}}});
+  EXPECT_TRUE(sheets().Frame1->isVisible());
+  for (int row = 0; row < 3; ++row) ClickCheckBox(sheets().lstSheets, row);
+  Next();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please select at least one sheet")});
+  ExpectOnlyPage(2);
+  ClickCheckBox(sheets().lstSheets, 2);
+  Next();
+  ExpectOnlyPage(3);
+
+  Back();
+  Back();
+  Choose(source().cmbDestination, 1);
+  Next();
+  ExpectOnlyPage(2);
+  EXPECT_FALSE(sheets().Frame1->isVisible());
+  Next();
+  ExpectOnlyPage(4);
+}
+
+TEST_F(WizardWindow, ServerPageRefusesNextUntilConnected) {
+  LoadTables({{"A", {"1"}}});
+  Next();
+  Next();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please click connect to MySQL server first")});
+  ExpectOnlyPage(3);
+  wizard->serverPage()->cmdDestConnect->setEnabled(false);
+  Next();
+  ExpectOnlyPage(5);
+}
+
+TEST_F(WizardWindow, DumpPageChecksMoveTheFocus) {
+  Choose(source().cmbDestination, 1);
+  LoadTables({{"A", {"1"}}});
+  Next();
+  ExpectOnlyPage(4);
+  wizard->activateWindow();
+  Next();
+  EXPECT_EQ(dialogs.messages.back(), Warning("Please browse for destination file"));
+  EXPECT_EQ(wizard->focusWidget(), dump().txtSqlScriptFileName);
+
+  dump().txtSqlScriptFileName->setText("/tmp/x.sql");
+  Click(dump().chkCreateDatabaseStatement);
+  EXPECT_TRUE(dump().txtDatabaseScriptFileName->isEnabled());
+  EXPECT_EQ(wizard->focusWidget(), dump().txtDatabaseScriptFileName);
+  QTest::keyClicks(dump().txtDatabaseScriptFileName, "   ");
+  Next();
+  EXPECT_EQ(dialogs.messages.back(),
+            Warning("Please enter database name which will be included in the 'Create Database' statement"));
+  EXPECT_EQ(wizard->focusWidget(), dump().chkCreateDatabaseStatement);
+  ExpectOnlyPage(4);
+
+  QTest::keyClicks(dump().txtDatabaseScriptFileName, "a_name_longer_than_twenty");
+  EXPECT_EQ(dump().txtDatabaseScriptFileName->text().size(), 20);
+  Click(dump().chkCreateDatabaseStatement);
+  EXPECT_FALSE(dump().txtDatabaseScriptFileName->isEnabled());
+  EXPECT_EQ(dump().txtDatabaseScriptFileName->text().toStdString(), "   a_name_longer_tha");
+  Next();
+  ExpectOnlyPage(5);
+  EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(WizardWindow, PagesOutOfSightTakeNoInputAndKeepTheirValues) {
+  Next();
+  Choose(source().cmbSource, 1);
+  Choose(source().cmbSeparator, 2);
+  LoadTables({{"t.csv", {"1"}}}, "/x/t.csv");
+  QComboBox* kind = source().cmbSource;
+  kind->setFocus();
+  EXPECT_FALSE(kind->hasFocus());
+  QTest::keyClick(kind, Qt::Key_Up);
+  EXPECT_EQ(kind->currentIndex(), 1);
+  EXPECT_EQ(world.made.size(), 2u);
+  Back();
+  EXPECT_EQ(source().txtSrcFileName->text(), "/x/t.csv");
+  EXPECT_EQ(source().cmbSeparator->currentText(), "Tab");
+  EXPECT_EQ(source().cmbSource->currentText(), "CSV");
+}
+
+TEST_F(WizardWindow, F1OpensTheHelpOfThePageFromAnyControlAndTheKeyStillArrives) {
+  struct KeySpy : QObject {
+    int f1 = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) ++f1;
+      return false;
+    }
+  };
+  LoadTables({{"A", {"1"}}});
+  Back();
+  Back();
+  struct Case {
+    int page;
+    QWidget* control;
+    const char* caption;
+  };
+  const Case cases[] = {{0, wizard->cmdNav(3), " Main window Help"},
+                        {1, source().cmbSource, "Select Direction"},
+                        {2, sheets().lstSheets, "Select Sheets"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    while (wizard->currentScreen() < c.page) Next();
+    ASSERT_EQ(wizard->currentScreen(), c.page);
+    KeySpy spy;
+    c.control->installEventFilter(&spy);
+    WhileModal([&] { QTest::keyClick(c.control, Qt::Key_F1); },
+               [&](QWidget* modal) {
+                 EXPECT_EQ(modal, wizard->helpWindow());
+                 EXPECT_EQ(modal->windowTitle().toStdString(), c.caption);
+                 EXPECT_EQ(spy.f1, 0) << "help comes first";
+                 QTest::keyClick(wizard->helpWindow()->Text1, Qt::Key_Escape);
+               });
+    EXPECT_FALSE(wizard->helpWindow()->isVisible());
+    EXPECT_EQ(spy.f1, 1);
+    c.control->removeEventFilter(&spy);
+  }
+}
+
+TEST_F(WizardWindow, HelpButtonShowsTheTextForThePageAndDestination) {
+  LoadTables({{"A", {"1"}}});
+  const auto expectHelp = [&](const HelpContent& expected) {
+    WhileModal([&] { Click(wizard->cmdNav(0)); },
+               [&](QWidget* modal) {
+                 auto* help = qobject_cast<frmHelp*>(modal);
+                 ASSERT_NE(help, nullptr);
+                 EXPECT_EQ(help->windowTitle().toStdString(), expected.caption);
+                 EXPECT_EQ(help->Text1->toPlainText().toStdString() + "\n",
+                           QString::fromStdString(expected.text).replace("\r\n", "\n").toStdString() + "\n");
+                 EXPECT_TRUE(help->Text1->isReadOnly());
+                 EXPECT_EQ(help->size(), QSize(402, 206));
+                 EXPECT_TRUE(help->isModal());
+                 QTest::keyClick(help, Qt::Key_Escape);
+               });
+  };
+  expectHelp(BuildHelpContent(2, true));
+  Back();
+  Choose(source().cmbDestination, 1);
+  Next();
+  expectHelp(BuildHelpContent(2, false));
+  EXPECT_NE(BuildHelpContent(2, true).text, BuildHelpContent(2, false).text);
+  Next();
+  expectHelp(BuildHelpContent(4, false));
+}
+
+TEST_F(WizardWindow, CancelAndTheCloseBoxAskBeforeEnding) {
+  LoadTables({{"A", {"1"}}});
+  const ShownMessage question{"Are yo sure you want to exit?", MessageIcon::None, MessageButtons::YesNo};
+  dialogs.answers = {MessageAnswer::No, MessageAnswer::No};
+  Click(wizard->cmdNav(1));
+  wizard->close();
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{question, question}));
+  EXPECT_TRUE(wizard->isVisible());
+  ExpectOnlyPage(2);
+  EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"A"});
+  EXPECT_EQ(dialogs.endProgramCalls, 0);
+
+  dialogs.answers = {MessageAnswer::Yes};
+  wizard->close();
+  EXPECT_EQ(dialogs.endProgramCalls, 1);
+  EXPECT_FALSE(wizard->isVisible());
+}
+
+TEST_F(WizardWindow, FinishEndsAtOnceWithoutTheQuestion) {
+  LoadTables({{"A", {"1"}}});
+  wizard->serverPage()->cmdDestConnect->setEnabled(false);
+  Next();
+  Next();
+  ExpectOnlyPage(5);
+  Click(wizard->cmdNav(4));
+  EXPECT_EQ(dialogs.endProgramCalls, 1);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(WizardWindow, TheHeaderLinkOpensTheProjectPage) {
+  EXPECT_FALSE(wizard->Image2()->toolTip().isEmpty());
+  Click(wizard->Image2());
+  EXPECT_EQ(dialogs.urls, std::vector<std::string>{kProjectWebPage});
+  ExpectOnlyPage(0);
+}
+
+}  // namespace
