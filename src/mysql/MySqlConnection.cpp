@@ -56,9 +56,7 @@ MySqlConnection::~MySqlConnection() {
 }
 
 void MySqlConnection::ThrowLastError() {
-  const unsigned native = mysql_errno(mysql_);
-  if (native == 0) throw Error(-1, "MySQL", "The MySQL client failed without an error number.");
-  throw MySqlError(native, mysql_error(mysql_));
+  ThrowClientError(mysql_errno(mysql_), mysql_error(mysql_));
 }
 
 void MySqlConnection::Execute(std::string_view sql) {

@@ -17,4 +17,11 @@ class MySqlError : public Error {
   unsigned Native() const { return static_cast<unsigned>(Number()); }
 };
 
+// Raises what the client last reported: a MySqlError with its native number,
+// or a plain Error when the client failed without one.
+[[noreturn]] inline void ThrowClientError(unsigned native, const char* text) {
+  if (native == 0) throw Error(-1, "MySQL", "The MySQL client failed without an error number.");
+  throw MySqlError(native, text);
+}
+
 }  // namespace tabulift

@@ -24,9 +24,7 @@ MySqlStatement::~MySqlStatement() {
 }
 
 void MySqlStatement::ThrowLastError() {
-  const unsigned native = mysql_stmt_errno(stmt_);
-  if (native == 0) throw Error(-1, "MySQL", "The MySQL client failed without an error number.");
-  throw MySqlError(native, mysql_stmt_error(stmt_));
+  ThrowClientError(mysql_stmt_errno(stmt_), mysql_stmt_error(stmt_));
 }
 
 void MySqlStatement::Execute(MYSQL_BIND* params) {
