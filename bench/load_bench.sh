@@ -35,9 +35,7 @@ fi
 libs=$(pkg-config --cflags --libs libmariadb libgsf-1 expat)
 # shellcheck disable=SC2086
 cc -O2 -Wall -Wextra -I"$here/bench" "$here/bench/c_insert_loop.c" $libs -o "$out/c_insert_loop"
-# shellcheck disable=SC2086
-c++ -O2 -std=c++20 -Wall -Wextra -I"$here/src" -I"$here/bench" "$here/bench/tabulift_load_bench.cpp" \
-  "$here/build/src/libtabulift_core.a" $libs -o "$out/tabulift_load_bench"
+cp "$here/build/bench/tabulift_load_bench" "$out/tabulift_load_bench"
 
 server="$here/build/bench-mariadb"
 "$here/scripts/local-mariadb.sh" start "$server"

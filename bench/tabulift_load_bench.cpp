@@ -11,9 +11,9 @@
 
 #include "common/Error.h"
 #include "common/Messenger.h"
-#include "mysql/MySqlDatabase.h"
-#include "sources/AdoType.h"
-#include "sources/MemoryRecordSet.h"
+#include "mysql/server/MySqlDatabase.h"
+#include "records/AdoType.h"
+#include "records/MemoryRecordSet.h"
 
 extern "C" {
 #include "csv_mini.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/Error.h"
-#include "sources/Excell.h"
+#include "sources/workbook/Excell.h"
 
 using namespace tabulift;
 

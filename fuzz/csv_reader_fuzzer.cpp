@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/Error.h"
-#include "sources/AdoType.h"
-#include "sources/ByteSource.h"
-#include "sources/CsvColumnTypes.h"
-#include "sources/CsvRecordSet.h"
-#include "sources/Utf8Validator.h"
+#include "records/AdoType.h"
+#include "sources/csv/ByteSource.h"
+#include "sources/csv/CsvColumnTypes.h"
+#include "sources/csv/CsvRecordSet.h"
+#include "sources/csv/Utf8Validator.h"
 
 using namespace tabulift;
 

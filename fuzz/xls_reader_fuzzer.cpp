@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/Error.h"
-#include "sources/Workbook.h"
-#include "sources/XlsWorkbook.h"
+#include "sources/workbook/Workbook.h"
+#include "sources/workbook/XlsWorkbook.h"
 
 namespace {
 

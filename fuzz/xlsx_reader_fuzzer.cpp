@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/Error.h"
-#include "sources/GsfPtr.h"
-#include "sources/Workbook.h"
+#include "sources/workbook/GsfPtr.h"
+#include "sources/workbook/Workbook.h"
 
 namespace {
 

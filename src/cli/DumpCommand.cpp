@@ -2,7 +2,7 @@
 #include "cli/Options.h"
 #include "cli/SourceSelection.h"
 #include "cli/TerminalOutput.h"
-#include "mysql/MySqlScript.h"
+#include "mysql/dump/MySqlScript.h"
 
 namespace tabulift::cli {
 

@@ -10,8 +10,8 @@
 #include "cli/SourceSelection.h"
 #include "cli/TerminalOutput.h"
 #include "common/Error.h"
-#include "mysql/MySqlDatabase.h"
-#include "mysql/TransferSummary.h"
+#include "mysql/server/MySqlDatabase.h"
+#include "mysql/server/TransferSummary.h"
 
 namespace tabulift::cli {
 

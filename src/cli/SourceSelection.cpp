@@ -4,7 +4,7 @@
 
 #include "common/Error.h"
 #include "sources/DisplayName.h"
-#include "sources/SourceFile.h"
+#include "sources/SourceKind.h"
 
 namespace tabulift::cli {
 
@@ -22,7 +22,7 @@ std::unique_ptr<ISource> OpenSource(const std::string& file, bool header, const 
 
 std::vector<std::string> DisplayNames(const std::vector<std::string>& tableNames, SourceKind kind) {
   std::vector<std::string> names;
-  for (const std::string& n : tableNames) names.push_back(DisplayName(n, kind == SourceKind::Text));
+  for (const std::string& n : tableNames) names.push_back(DisplayName(n, kind == SourceKind::Csv));
   return names;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/RecordSet.h"
+#include "records/RecordSet.h"
 
 namespace tabulift {
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "mysql/MySqlDatabase.h"
+#include "mysql/server/MySqlDatabase.h"
 #include "wizard/BusyWindow.h"
 #include "wizard/Dialogs.h"
 #include "wizard/WizardPage.h"

@@ -11,7 +11,7 @@
 
 #include "sources/ISource.h"
 #include "wizard/Dialogs.h"
-#include "wizard/SourceKind.h"
+#include "sources/SourceKind.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "wizard/Artwork.h"
-#include "wizard/ConversionRun.h"
+#include "conversion/ConversionRun.h"
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"
 #include "wizard/Geometry.h"

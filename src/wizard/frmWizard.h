@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "mysql/MySqlDatabase.h"
+#include "mysql/server/MySqlDatabase.h"
 #include "sources/ISource.h"
 #include "wizard/BusyWindow.h"
 #include "wizard/ClickableLabel.h"
@@ -22,7 +22,7 @@
 #include "wizard/ServerPage.h"
 #include "common/SheetMap.h"
 #include "wizard/SheetsPage.h"
-#include "wizard/SourceKind.h"
+#include "sources/SourceKind.h"
 #include "wizard/SourcePage.h"
 #include "wizard/frmHelp.h"
 

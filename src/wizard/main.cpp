@@ -6,7 +6,7 @@
 
 #include "wizard/Fonts.h"
 #include "wizard/QtDialogs.h"
-#include "wizard/ReaderFactory.h"
+#include "sources/SourceKind.h"
 #include "wizard/Screenshots.h"
 #include "wizard/frmWizard.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli/Cli.h"
-#include "mysql/ServerFixture.h"
+#include "mysql/server/ServerFixture.h"
 
 namespace fs = std::filesystem;
 using namespace tabulift::test;

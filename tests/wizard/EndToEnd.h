@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "WizardFixture.h"
-#include "mysql/ServerFixture.h"
-#include "wizard/ConversionRun.h"
-#include "wizard/ReaderFactory.h"
+#include "mysql/server/ServerFixture.h"
+#include "conversion/ConversionRun.h"
+#include "sources/SourceKind.h"
 
 namespace tabulift::wizard::fakes {
 

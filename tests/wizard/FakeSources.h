@@ -6,9 +6,9 @@
 
 #include "common/Error.h"
 #include "common/Messenger.h"
-#include "sources/AdoType.h"
-#include "sources/MemoryRecordSet.h"
-#include "wizard/SourceKind.h"
+#include "records/AdoType.h"
+#include "records/MemoryRecordSet.h"
+#include "sources/SourceKind.h"
 
 namespace tabulift::wizard::fakes {
 

@@ -1,0 +1,118 @@
+#include "mysql/server/MySqlConnection.h"
+
+#include <mysql.h>
+
+#include <mutex>
+
+#include "common/Error.h"
+#include "mysql/server/MySqlError.h"
+
+namespace tabulift {
+
+namespace {
+
+// mysql_init would initialise the library on first use, which is not safe
+// when two threads connect at once.
+void InitLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+struct ResultGuard {
+  MYSQL_RES* res;
+  ~ResultGuard() { if (res) mysql_free_result(res); }
+};
+
+}  // namespace
+
+MySqlConnection::MySqlConnection(const ConnectionSettings& s) {
+  InitLibraryOnce();
+  mysql_ = mysql_init(nullptr);
+  if (!mysql_) throw Error(7, "MySQL", "Out of memory");
+
+  const unsigned protocol = MYSQL_PROTOCOL_TCP;
+  const unsigned connectTimeout = s.ConnectTimeoutSeconds;
+  const unsigned ioTimeout = s.ReadWriteTimeoutSeconds;
+  // A server may ask the client for any local file after any statement when
+  // the client allows LOAD DATA LOCAL; nothing here needs it.
+  const unsigned localInfile = 0;
+  mysql_optionsv(mysql_, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+  mysql_optionsv(mysql_, MYSQL_OPT_READ_TIMEOUT, &ioTimeout);
+  mysql_optionsv(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
+  mysql_optionsv(mysql_, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+  mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+
+  if (!mysql_real_connect(mysql_, s.Host.c_str(), s.User.c_str(), s.Password.c_str(),
+                          s.Database.empty() ? nullptr : s.Database.c_str(),
+                          static_cast<unsigned>(s.Port), nullptr, 0)) {
+    MySqlError e(mysql_errno(mysql_), mysql_error(mysql_));
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    throw e;
+  }
+}
+
+MySqlConnection::~MySqlConnection() {
+  if (mysql_) mysql_close(mysql_);
+}
+
+void MySqlConnection::ThrowLastError() {
+  ThrowClientError(mysql_errno(mysql_), mysql_error(mysql_));
+}
+
+void MySqlConnection::Execute(std::string_view sql) {
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) ThrowLastError();
+  // Drain every result so the connection is ready for the next statement.
+  do {
+    ResultGuard r{mysql_store_result(mysql_)};
+    if (!r.res && mysql_field_count(mysql_) != 0) ThrowLastError();
+  } while (mysql_next_result(mysql_) == 0);
+  if (mysql_errno(mysql_) != 0) ThrowLastError();
+}
+
+std::vector<std::string> MySqlConnection::QueryColumn(std::string_view sql) {
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) ThrowLastError();
+  ResultGuard r{mysql_store_result(mysql_)};
+  if (!r.res) {
+    if (mysql_field_count(mysql_) != 0) ThrowLastError();
+    return {};
+  }
+  std::vector<std::string> values;
+  values.reserve(mysql_num_rows(r.res));
+  while (MYSQL_ROW row = mysql_fetch_row(r.res)) {
+    const unsigned long* lengths = mysql_fetch_lengths(r.res);
+    values.emplace_back(row[0] ? std::string(row[0], lengths[0]) : std::string());
+  }
+  return values;
+}
+
+std::vector<std::string> MySqlConnection::ResultColumnNames(std::string_view sql) {
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) ThrowLastError();
+  ResultGuard r{mysql_store_result(mysql_)};
+  if (!r.res) {
+    if (mysql_field_count(mysql_) != 0) ThrowLastError();
+    return {};
+  }
+  std::vector<std::string> names;
+  const unsigned n = mysql_num_fields(r.res);
+  const MYSQL_FIELD* fields = mysql_fetch_fields(r.res);
+  for (unsigned i = 0; i < n; ++i) names.emplace_back(fields[i].name, fields[i].name_length);
+  return names;
+}
+
+void MySqlConnection::SetAutocommit(bool on) {
+  if (mysql_autocommit(mysql_, on ? 1 : 0) != 0) ThrowLastError();
+}
+
+void MySqlConnection::Commit() {
+  if (mysql_commit(mysql_) != 0) ThrowLastError();
+}
+
+void MySqlConnection::Rollback() {
+  if (mysql_rollback(mysql_) != 0) ThrowLastError();
+}
+
+unsigned MySqlConnection::WarningCount() { return mysql_warning_count(mysql_); }
+
+}  // namespace tabulift

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Messenger.h"
+#include "common/Progress.h"
+#include "mysql/server/MySqlConnection.h"
+#include "mysql/server/TransferReport.h"
+#include "records/RecordSet.h"
+
+namespace tabulift {
+
+// The program's handle on a MySQL server: connection settings, the database
+// list, database creation and the transfer of record sets into tables. It
+// holds no connection: every operation opens its own and closes it on return.
+class MySqlDatabase {
+ public:
+  // Messages (create-database failures, " Invalid Separator ") go to messenger,
+  // which must outlive the object.
+  explicit MySqlDatabase(Messenger& messenger) : messenger_(&messenger) {}
+
+  std::string UserId;
+  std::string Password;  // kept in memory only; never written anywhere
+  int PortNo = 0;        // 1..65535
+  std::string DbName;
+  std::string ServerName;
+
+  // A connection to ServerName:PortNo, with DbName as default database when
+  // WithDatabase. Throws Error 11 (no server at that host and port) or 12
+  // (user or password refused), source "My SQL Sever"; any other failure
+  // with its own number and text.
+  std::unique_ptr<MySqlConnection> OpenConnection(bool WithDatabase) const;
+
+  // The databases the server lists for this user, in the server's order.
+  // Every failure reaches the caller.
+  std::vector<std::string> GetDatabases() const;
+
+  // Creates the database (Name as given). On a refusal by the server it shows
+  // the reason and returns false; a failure to connect is thrown.
+  bool CreateDatabase(const std::string& Name);
+
+  // Server flavour.
+  std::string GetColumnType(const Field& fld) const;
+
+  // Moves the record set into table NewTableName (trimmed of blanks) of DbName:
+  // creates the table, or overwrites or merges into an existing one as
+  // options say, then copies every row. A refused table or row is recorded in
+  // the report and the call returns normally; it throws only when it cannot
+  // connect, cannot drop the table it is to overwrite, when the target has
+  // fewer columns than the source has fields, or on a failure without a
+  // server error number.
+  TransferReport TransferData(RecordSet& rs, const std::string& NewTableName,
+                              const TransferOptions& options, Progress& progress);
+  TransferReport TransferData(RecordSet& rs, const std::string& NewTableName,
+                              const TransferOptions& options = {});
+
+  // Copies the rows of rs into the existing table NewTableName on con, by
+  // column position; the part of TransferData after the table statement.
+  void CopyTableContent(MySqlConnection& con, RecordSet& rs, const std::string& NewTableName,
+                        const TransferOptions& options, Progress& progress, TransferReport& report);
+
+ private:
+  Messenger* messenger_;
+};
+
+}  // namespace tabulift

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/RecordSet.h"
+
+namespace tabulift {
+
+// Rows copied out of a record set (its text views die when it moves) and
+// bound as parameters of a prepared INSERT, one parameter per field, row
+// after row, each value with the binary type of its kind.
+class RowBatch {
+ public:
+  explicit RowBatch(int fieldCount) : fieldCount_(fieldCount) {}
+
+  // Copies the values of the record set's current row, fields 0..fieldCount-1.
+  void Append(const RecordSet& rs);
+  void Clear();
+  int Rows() const { return rows_; }
+  // About the bytes the rows take in a statement packet; a batch is cut
+  // before it outgrows the server's packet limit.
+  size_t Bytes() const { return arena_.size() + cells_.size() * 16; }
+
+  // Parameters for rows first..first+count-1, in a buffer owned by the batch;
+  // valid until the batch changes or Bind is called again.
+  MYSQL_BIND* Bind(int first, int count);
+
+ private:
+  int fieldCount_;
+  int rows_ = 0;
+  struct Text {
+    size_t offset = 0;
+    size_t length = 0;
+  };
+  std::vector<Value> cells_;  // text views left empty: the text sits in arena_
+  std::vector<Text> texts_;   // per cell
+  std::string arena_;
+
+  std::vector<MYSQL_BIND> binds_;
+  std::vector<unsigned long> lengths_;
+  std::vector<MYSQL_TIME> times_;
+  std::vector<signed char> booleans_;
+};
+
+}  // namespace tabulift

@@ -1,0 +1,51 @@
+#include "mysql/server/ServerSql.h"
+
+#include "mysql/dump/ColumnType.h"
+#include "mysql/dump/SqlName.h"
+
+namespace tabulift::server_sql {
+
+std::string CreateDatabase(std::string_view name) { return "Create Database " + QuotedName(name); }
+
+std::string CreateTable(std::string_view table, const std::vector<Field>& fields) {
+  std::string sql = "Create Table " + QuotedName(table) + " (";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += QuotedName(fields[i].Name);
+    sql += ' ';
+    sql += ColumnTypeFor(fields[i], ColumnFlavour::Server);
+  }
+  sql += ')';
+  return sql;
+}
+
+std::string DropTable(std::string_view table) { return "drop table " + QuotedName(table); }
+
+std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuotedName(table) + " LIMIT 0"; }
+
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount) {
+  std::string row = "(";
+  for (size_t i = 0; i < columns.size(); ++i) row += i > 0 ? ", ?" : "?";
+  row += ')';
+
+  std::string sql = "INSERT INTO " + QuotedName(table) + " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += QuotedName(columns[i]);
+  }
+  sql += ") VALUES ";
+  sql.reserve(sql.size() + static_cast<size_t>(rowCount) * (row.size() + 2));
+  for (int r = 0; r < rowCount; ++r) {
+    if (r > 0) sql += ", ";
+    sql += row;
+  }
+  return sql;
+}
+
+std::string_view TableIsTransactional() {
+  return "SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
+         "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
+         "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = ?";
+}
+
+}  // namespace tabulift::server_sql

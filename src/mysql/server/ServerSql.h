@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/Field.h"
+
+namespace tabulift {
+
+// Every SQL text sent to a server is built here. Names are quoted by
+// QuotedName (a name is always one name); values never appear in the text:
+// they are bound parameters.
+namespace server_sql {
+
+// "Create Database `db`"
+std::string CreateDatabase(std::string_view name);
+// "Create Table `T` (`a` int, `b` text)": server flavour column types.
+std::string CreateTable(std::string_view table, const std::vector<Field>& fields);
+// "drop table `T`"
+std::string DropTable(std::string_view table);
+// A query that yields the table's columns in order and no rows.
+std::string SelectNoRows(std::string_view table);
+// "INSERT INTO `T` (`a`, `b`) VALUES (?, ?), (?, ?)" for rowCount rows.
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount);
+// Whether the engine of a table of the current database takes part in
+// transactions; one text parameter: the table name. No row when unknown.
+std::string_view TableIsTransactional();
+
+}  // namespace server_sql
+
+}  // namespace tabulift

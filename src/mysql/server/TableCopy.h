@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Progress.h"
+#include "mysql/server/MySqlConnection.h"
+#include "mysql/server/MySqlStatement.h"
+#include "mysql/server/RowBatch.h"
+#include "mysql/server/TransferReport.h"
+#include "records/RecordSet.h"
+
+namespace tabulift {
+
+// Copies the rows of a record set into an existing table, by column position.
+// Row by row: one autocommitted INSERT per row; a duplicate key under Merge
+// skips the row, any other refusal ends the copy. Fast: multi-row INSERTs
+// inside transactions; a statement the server refuses is replayed row by row
+// under the same rules, so the table ends as the row-by-row copy would leave it.
+class TableCopy {
+ public:
+  TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options,
+            Progress& progress, TransferReport& report);
+
+  void Run();
+
+ private:
+  bool OpenTarget();
+  bool CanRollBack(std::string& why);
+  void CopyRowByRow();
+  void CopyFast();
+  // Replays the rows of batch_ one at a time inside the open transaction;
+  // false when a refused row ended the copy.
+  bool ReplayBatch(int64_t firstRow);
+  MySqlStatement& InsertFor(int rows);
+  void CutShort(int64_t row, unsigned native, const std::string& message);
+  void LoseTransaction(unsigned native, const std::string& message);
+
+  MySqlConnection& con_;
+  RecordSet& rs_;
+  std::string table_;
+  TransferOptions options_;
+  Progress& progress_;
+  TransferReport& report_;
+
+  int fields_ = 0;
+  std::vector<std::string> columns_;
+  RowBatch batch_;
+  std::map<int, std::unique_ptr<MySqlStatement>> inserts_;
+  // Fast mode: counts of the open transaction, moved into the report on commit.
+  int64_t pendingStored_ = 0;
+  int64_t pendingDuplicates_ = 0;
+  int64_t pendingWarnings_ = 0;
+  int64_t committedThrough_ = 0;  // source rows handled up to the last commit
+};
+
+}  // namespace tabulift

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/Messenger.h"
+#include "sources/ISource.h"
+
+namespace tabulift {
+
+// The two kinds of source: workbooks (.xls, .xlsx) and delimited text files,
+// in the order of the wizard's source list.
+enum class SourceKind { Excel, Csv };
+
+// What a file holds, judged by its first bytes (an OLE2 or zip container is
+// a workbook, anything else is delimited text), not by its extension.
+// A file that cannot be read counts as text, whose reader reports why.
+SourceKind DetectSourceKind(const std::string& path);
+
+// A new source of that kind; a text source reports through `messenger`.
+std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger);
+
+// Makes a new source object of a kind. The programs make the real readers;
+// tests make sources over record sets held in memory.
+using SourceFactory = std::function<std::unique_ptr<ISource>(SourceKind)>;
+
+// The real readers, as MakeSource makes them; `messenger` must outlive them.
+SourceFactory ReaderFactory(Messenger& messenger);
+
+}  // namespace tabulift

@@ -1,0 +1,195 @@
+#include "sources/csv/CsvProfile.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "common/Error.h"
+#include "sources/ColumnNames.h"
+#include "sources/csv/CsvErrors.h"
+#include "sources/csv/TextDecoder.h"
+#include "sources/csv/Utf8Validator.h"
+
+namespace tabulift {
+
+namespace {
+
+// What a reading of part of a file has seen.
+struct Tally {
+  std::vector<std::string> header;
+  std::vector<CsvType> types;
+  std::vector<char> longText;
+  int64_t rows = 0;
+};
+
+// Reads the input through and counts and types its records. The first one is
+// the header when `header` is set.
+Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool header,
+            const CsvOptions& options) {
+  TextDecoder text(raw, format, options.decodeChunkSize);
+  CsvTokenizer tokenizer(text, separator, kMaxCsvColumns, options.bufferSize);
+  Tally tally;
+  bool headerPending = header;
+  std::vector<CsvType>& types = tally.types;
+  std::vector<char>& longText = tally.longText;
+  while (tokenizer.Next()) {
+    std::span<const CsvField> fields = tokenizer.Fields();
+    if (headerPending) {
+      headerPending = false;
+      for (const CsvField& f : fields) tally.header.emplace_back(f.text);
+      continue;
+    }
+    if (fields.size() > types.size()) {
+      types.resize(fields.size(), CsvType::Null);
+      longText.resize(fields.size(), 0);
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const CsvField& f = fields[i];
+      if (f.text.empty() && !f.quoted) continue;  // null: no vote
+      if (types[i] != CsvType::Text) types[i] = WidenCsvType(types[i], ClassifyCsvValue(f.text).type);
+      if (!longText[i] && LongerThanVarchar(f.text)) longText[i] = 1;
+    }
+    ++tally.rows;
+  }
+  return tally;
+}
+
+void Merge(Tally& into, const Tally& other) {
+  if (other.types.size() > into.types.size()) {
+    into.types.resize(other.types.size(), CsvType::Null);
+    into.longText.resize(other.types.size(), 0);
+  }
+  for (size_t i = 0; i < other.types.size(); ++i) {
+    into.types[i] = WidenCsvType(into.types[i], other.types[i]);
+    into.longText[i] |= other.longText[i];
+  }
+  into.rows += other.rows;
+}
+
+// Reads a large UTF-8 file as two halves at once, split after a line break
+// near the middle. Each type is the same whichever rows it sees first, so the
+// halves' findings merge. The split is right only if the first half, read
+// from the file's start, ends exactly there on a record's end; any doubt or
+// error is left to one plain reading from the start (nullopt); notUtf8 tells
+// that this reading should be as Windows-1252.
+std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, const std::string& separator,
+                                   const CsvOptions& options, bool& notUtf8) {
+  std::optional<uint64_t> size = raw.Size();
+  if (!size || *size < options.splitSize || options.splitSize == 0) return std::nullopt;
+  uint64_t middle = *size / 2;
+  std::unique_ptr<ByteSource> probe = raw.Slice(middle, *size);
+  if (!probe) return std::nullopt;
+  // The first line break from the middle on, within reach.
+  uint64_t split = 0;
+  char piece[4096];
+  for (uint64_t scanned = 0; split == 0 && scanned < 64 * 1024;) {
+    size_t got = probe->Read(piece, sizeof piece);
+    std::string_view text(piece, got);
+    size_t lineEnd = text.find_first_of("\r\n");
+    if (lineEnd != std::string_view::npos) split = middle + scanned + lineEnd + 1;
+    if (got < sizeof piece) break;
+    scanned += got;
+  }
+  if (split == 0) return std::nullopt;
+
+  std::unique_ptr<ByteSource> first = raw.Slice(0, split);
+  std::unique_ptr<ByteSource> second = raw.Slice(split, *size);
+  Tally secondTally;
+  std::exception_ptr secondError;
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        secondTally = Count(*second, {format.encoding, 0}, separator, false, options);
+      } catch (...) {
+        secondError = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  std::optional<Tally> result;
+  std::exception_ptr firstError;
+  try {
+    result = Count(*first, format, separator, options.header, options);
+  } catch (...) {
+    firstError = std::current_exception();
+  }
+  worker.join();
+  auto isNotUtf8 = [](const std::exception_ptr& error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const Error& e) {
+      return e.Number() == csv_error::NotUtf8;
+    } catch (...) {
+    }
+    return false;
+  };
+  notUtf8 = isNotUtf8(firstError) || isNotUtf8(secondError);
+  if (firstError || secondError) return std::nullopt;
+  // No record at all in the first half: the header, if any, is in the second.
+  if (options.header && result->header.empty()) return std::nullopt;
+  Merge(*result, secondTally);
+  return result;
+}
+
+CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
+  CsvProfile profile;
+  profile.format = format;
+  profile.rowCount = tally.rows;
+  size_t width = std::max(tally.header.size(), tally.types.size());
+  if (width == 0)
+    throw Error(csv_error::NoData, "CSV", "The file holds no data: it is empty or has only blank lines.");
+  tally.types.resize(width, CsvType::Null);
+  tally.longText.resize(width, 0);
+  profile.types = tally.types;
+  for (size_t i = 0; i < width; ++i) profile.adoTypes.push_back(AdoTypeOf(tally.types[i], tally.longText[i] != 0));
+  if (options.header) {
+    tally.header.resize(width);  // columns beyond the header get generated names
+    profile.names = MakeUniqueColumnNames(tally.header);
+  } else {
+    profile.names = GeneratedColumnNames(width);
+  }
+  return profile;
+}
+
+}  // namespace
+
+std::string CsvSeparatorBytes(std::string_view delimiter) {
+  if (delimiter.empty()) return ",";
+  Utf8Validator utf8;
+  auto lead = static_cast<unsigned char>(delimiter[0]);
+  size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  bool one = delimiter.size() == length && utf8.Feed(delimiter.data(), delimiter.size()) && utf8.Complete();
+  if (!one || delimiter == "\"" || delimiter == "\r" || delimiter == "\n" || delimiter == std::string_view("\0", 1))
+    throw Error(csv_error::BadSeparator, "CSV",
+                "The separator must be one character other than a double quote or a line break.");
+  return std::string(delimiter);
+}
+
+CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
+  const std::string separator = CsvSeparatorBytes(options.separator);
+  std::string head(512, '\0');
+  raw.Rewind();
+  head.resize(raw.Read(head.data(), head.size()));
+  raw.Rewind();
+  TextFormat format = DetectTextFormat(head);
+  if (format.encoding == TextEncoding::Utf8) {
+    bool notUtf8 = false;
+    if (std::optional<Tally> tally = CountInHalves(raw, format, separator, options, notUtf8))
+      return Finish(std::move(*tally), format, options);
+    if (!notUtf8) {
+      try {
+        return Finish(Count(raw, format, separator, options.header, options), format, options);
+      } catch (const Error& e) {
+        if (e.Number() != csv_error::NotUtf8) throw;
+      }
+    }
+    format.encoding = TextEncoding::Windows1252;
+    raw.Rewind();
+  }
+  return Finish(Count(raw, format, separator, options.header, options), format, options);
+}
+}  // namespace tabulift

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sources/csv/ByteSource.h"
+#include "sources/csv/CsvColumnTypes.h"
+#include "sources/csv/CsvTokenizer.h"
+#include "sources/csv/TextEncoding.h"
+
+namespace tabulift {
+
+// How to read a delimited text file.
+struct CsvOptions {
+  std::string separator = ",";  // one character, UTF-8
+  bool header = false;          // the first record names the columns
+  size_t bufferSize = CsvTokenizer::kDefaultBufferSize;
+  size_t decodeChunkSize = 64 * 1024;
+  bool readAhead = true;  // read the rows on a second thread, ahead of their use
+  // From this size on, the first reading reads the file's two halves at once
+  // (0: never).
+  uint64_t splitSize = 8 << 20;
+};
+
+// What one full pass over a file finds: how its bytes are encoded, its
+// columns with their names and types, and how many rows it has.
+struct CsvProfile {
+  TextFormat format;
+  std::vector<std::string> names;
+  std::vector<CsvType> types;
+  std::vector<int> adoTypes;
+  int64_t rowCount = 0;
+};
+
+// The separator's bytes for a user's choice: exactly one character, not a
+// quote or a line break; an empty choice means a comma. Throws tabulift::Error
+// csv_error::BadSeparator.
+std::string CsvSeparatorBytes(std::string_view delimiter);
+
+// Reads the input once, streaming, and profiles it: every row votes on the
+// column types, none is kept. A large file is read as two halves at once.
+// Input that is not valid UTF-8 (and has no UTF-16 mark) is read again as
+// Windows-1252. Throws tabulift::Error:
+// the input's own errors, a binary file, an unclosed quote, too many columns,
+// or csv_error::NoData when the input holds no record at all.
+CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options);
+
+}  // namespace tabulift

@@ -1,0 +1,267 @@
+#include "sources/workbook/SheetBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/Error.h"
+#include "records/AdoType.h"
+#include "sources/ColumnNames.h"
+#include "sources/workbook/ExcelDate.h"
+#include "sources/workbook/GeneralNumber.h"
+#include "sources/Unicode.h"
+#include "sources/workbook/WorkbookError.h"
+
+namespace tabulift {
+
+namespace {
+
+constexpr size_t kMaxVarCharLength = 255;
+
+// What one column has seen, in order of how the column's type follows.
+struct ColumnKinds {
+  bool int32 = false;
+  bool int64 = false;
+  bool real = false;
+  bool date = false;
+  bool boolean = false;
+  bool text = false;
+  bool longText = false;
+  uint64_t others = 0;     // numbers, dates and booleans
+  uint64_t textBytes = 0;  // of its text cells
+
+  int AdoType() const {
+    bool numeric = int32 || int64 || real;
+    int kinds = numeric + date + boolean + text;
+    if (kinds == 1 && numeric) return real ? ado::Double : int64 ? ado::BigInt : ado::Integer;
+    if (kinds == 1 && date) return ado::Date;
+    if (kinds == 1 && boolean) return ado::Boolean;
+    // Text, a mix of kinds, or nothing at all. Numbers, dates and booleans as
+    // text are short, so only real text can make the column long.
+    return longText ? ado::LongVarWChar : ado::VarWChar;
+  }
+};
+
+bool FitsInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
+bool FitsInt64(double v) { return v >= -9223372036854775808.0 && v < 9223372036854775808.0; }
+
+}  // namespace
+
+SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells, Storage* storage)
+    : shared_(shared), date1904_(date1904), maxCells_(maxCells), store_(storage ? *storage : own_) {
+  store_.cells.clear();
+  store_.text.clear();
+}
+
+void SheetBuilder::Reserve(size_t cells) {
+  // The size a file claims is a hint only; growth handles the rest.
+  store_.cells.reserve(std::min<size_t>(cells, std::min<uint64_t>(maxCells_, 1u << 22)));
+}
+
+SheetBuilder::Cell& SheetBuilder::Push(uint32_t row, uint32_t col, Kind kind) {
+  std::vector<Cell>& cells = store_.cells;
+  if (cells.size() >= maxCells_)
+    throw WorkbookError("it holds more than " + std::to_string(maxCells_) +
+                        " cells, too many to read");
+  if (col > UINT16_MAX) throw WorkbookError("a row holds more than 65536 columns");
+  if (!cells.empty()) {
+    const Cell& last = cells.back();
+    if (row < last.row || (row == last.row && col <= last.col)) ordered_ = false;
+  }
+  Cell& c = cells.emplace_back();
+  c.row = row;
+  c.col = static_cast<uint16_t>(col);
+  c.kind = kind;
+  c.ref = 0;
+  return c;
+}
+
+void SheetBuilder::AddNumber(uint32_t row, uint32_t col, double value, bool dateFormat) {
+  if (!std::isfinite(value)) {  // no cell holds these; a damaged record does
+    AddError(row, col);
+    return;
+  }
+  bool date = dateFormat && IsDateSerial(value, date1904_);
+  Push(row, col, date ? Kind::Date : Kind::Number).number = value;
+}
+
+void SheetBuilder::AddBoolean(uint32_t row, uint32_t col, bool value) {
+  Push(row, col, Kind::Boolean).boolean = value;
+}
+
+void SheetBuilder::AddError(uint32_t row, uint32_t col) { Push(row, col, Kind::Error); }
+
+void SheetBuilder::AddSharedText(uint32_t row, uint32_t col, uint32_t index) {
+  Push(row, col, Kind::SharedText).ref = index;
+}
+
+void SheetBuilder::AddText(uint32_t row, uint32_t col, std::string_view utf8) {
+  Cell& c = Push(row, col, Kind::Text);
+  if (utf8.size() > UINT32_MAX) throw WorkbookError("a cell holds more than 4 GB of text");
+  std::string& text = store_.text;
+  c.ref = text.size();
+  const auto length = static_cast<uint32_t>(utf8.size());
+  text.append(reinterpret_cast<const char*>(&length), sizeof length);
+  text.append(utf8);
+}
+
+void SheetBuilder::SortAndMerge() {
+  if (ordered_) return;
+  std::vector<Cell>& cells = store_.cells;
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
+  // Of cells at the same place the last one read wins.
+  size_t out = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col)
+      cells[out - 1] = cells[i];
+    else
+      cells[out++] = cells[i];
+  }
+  cells.resize(out);
+  ordered_ = true;
+}
+
+std::string_view SheetBuilder::TextOf(const Cell& c) const {
+  if (c.kind == Kind::SharedText) return shared_->Get(c.ref);
+  uint32_t length;
+  std::memcpy(&length, store_.text.data() + c.ref, sizeof length);
+  return std::string_view(store_.text).substr(c.ref + sizeof length, length);
+}
+
+std::string SheetBuilder::DisplayText(const Cell& c) const {
+  switch (c.kind) {
+    case Kind::Number: return GeneralNumberText(c.number);
+    case Kind::Date: return DateTimeText(*SerialToDateTime(c.number, date1904_));
+    case Kind::Boolean: return c.boolean ? "TRUE" : "FALSE";
+    case Kind::Error: return {};
+    case Kind::SharedText:
+    case Kind::Text: return std::string(TextOf(c));
+  }
+  return {};
+}
+
+std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
+  SortAndMerge();
+  const std::vector<Cell>& cells = store_.cells;
+  if (cells.empty()) {
+    store_.text.clear();
+    return std::make_shared<MemoryRecordSet>(std::vector<Field>{{"F1", ado::VarWChar, {}}});
+  }
+  uint32_t firstRow = cells.front().row, lastRow = cells.back().row;
+  uint32_t firstCol = UINT32_MAX, lastCol = 0;
+  for (const Cell& c : cells) {
+    firstCol = std::min<uint32_t>(firstCol, c.col);
+    lastCol = std::max<uint32_t>(lastCol, c.col);
+  }
+  const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
+  const uint64_t colCount = uint64_t{lastCol} - firstCol + 1;
+  if (rowCount * colCount > maxCells_)
+    throw WorkbookError("its data area of " + std::to_string(rowCount) + " rows and " +
+                        std::to_string(colCount) + " columns is too large to read");
+  const size_t cols = static_cast<size_t>(colCount);
+
+  // Header names and where the data starts.
+  auto cell = cells.cbegin();
+  std::vector<std::string> names;
+  uint32_t dataRow = firstRow;
+  if (header) {
+    std::vector<std::string> raw(cols);
+    for (; cell != cells.cend() && cell->row == firstRow; ++cell)
+      raw[cell->col - firstCol] = DisplayText(*cell);
+    names = MakeUniqueColumnNames(raw);
+    dataRow = firstRow + 1;
+  } else {
+    names = GeneratedColumnNames(cols);
+  }
+  const auto dataBegin = cell;
+
+  std::vector<ColumnKinds> kinds(cols);
+  for (auto c = dataBegin; c != cells.cend(); ++c) {
+    ColumnKinds& k = kinds[c->col - firstCol];
+    switch (c->kind) {
+      case Kind::Number:
+        if (c->number == std::trunc(c->number) && FitsInt64(c->number)) {
+          if (FitsInt32(c->number)) k.int32 = true;
+          else k.int64 = true;
+        } else {
+          k.real = true;
+        }
+        ++k.others;
+        break;
+      case Kind::Date: k.date = true; ++k.others; break;
+      case Kind::Boolean: k.boolean = true; ++k.others; break;
+      case Kind::Error: break;
+      case Kind::SharedText:
+      case Kind::Text: {
+        k.text = true;
+        std::string_view t = TextOf(*c);
+        k.textBytes += t.size();
+        if (!k.longText) k.longText = t.size() > kMaxVarCharLength && Utf8Length(t) > kMaxVarCharLength;
+        break;
+      }
+    }
+  }
+
+  std::vector<Field> fields(cols);
+  std::vector<int> types(cols);
+  uint64_t textBytes = 0;
+  for (size_t i = 0; i < cols; ++i) {
+    types[i] = kinds[i].AdoType();
+    fields[i].Name = std::move(names[i]);
+    fields[i].Type = types[i];
+    // Numbers, dates and booleans in a text column take at most 19 bytes.
+    if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar) textBytes += kinds[i].textBytes + 19 * kinds[i].others;
+  }
+  auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
+  rs->Reserve(static_cast<int64_t>(lastRow >= dataRow ? lastRow - dataRow + 1 : 0));
+  rs->ReserveText(static_cast<size_t>(textBytes));
+
+  std::vector<Value> row(cols);
+  std::vector<std::string> scratch(cols);  // text made for a row's non-text cells
+  cell = dataBegin;
+  for (uint64_t r = dataRow; r <= lastRow; ++r) {
+    std::fill(row.begin(), row.end(), Value());
+    for (; cell != cells.cend() && cell->row == r; ++cell) {
+      size_t i = cell->col - firstCol;
+      Value& v = row[i];
+      const int type = types[i];
+      const bool asText = type == ado::VarWChar || type == ado::LongVarWChar;
+      switch (cell->kind) {
+        case Kind::Error: break;
+        case Kind::SharedText:
+        case Kind::Text: v = Value::OfText(TextOf(*cell)); break;
+        case Kind::Number:
+          if (asText) {
+            scratch[i] = GeneralNumberText(cell->number);
+            v = Value::OfText(scratch[i]);
+          } else if (type == ado::Double) {
+            v = Value::OfDouble(cell->number);
+          } else {
+            v = Value::OfInteger(static_cast<int64_t>(cell->number));
+          }
+          break;
+        case Kind::Date: {
+          DateTime d = *SerialToDateTime(cell->number, date1904_);
+          if (asText) {
+            scratch[i] = DateTimeText(d);
+            v = Value::OfText(scratch[i]);
+          } else {
+            v = Value::OfDateTime(d);
+          }
+          break;
+        }
+        case Kind::Boolean:
+          v = asText ? Value::OfText(cell->boolean ? "TRUE" : "FALSE") : Value::OfBoolean(cell->boolean);
+          break;
+      }
+    }
+    rs->AppendRow(row);
+  }
+  store_.cells.clear();
+  store_.text.clear();
+  return rs;
+}
+
+}  // namespace tabulift

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/MemoryRecordSet.h"
+#include "sources/workbook/SharedStrings.h"
+
+namespace tabulift {
+
+// Cells beyond this many (16 bytes each in the record set) make a worksheet
+// too large to read.
+constexpr uint64_t kDefaultMaxSheetCells = 100'000'000;
+
+// Collects the cells of one worksheet as a reader finds them (any order; a
+// later cell at the same place wins) and turns them into a record set: the
+// data area from the first to the last used row and column, the first row as
+// column names when asked, and one type per column decided from every cell.
+//
+// Column types: numbers that are all integral within 32 bits are Integer,
+// within 64 bits BigInt, else Double; dates DateTime; booleans Boolean; text
+// VarWChar, or LongVarWChar when a value exceeds 255 characters. A column
+// mixing these kinds is text, numbers then shown as Excel's General format
+// shows them, dates as ISO text and booleans as TRUE/FALSE. Error cells are
+// null. A sheet without cells gives one empty text column F1.
+class SheetBuilder {
+ private:
+  enum class Kind : uint8_t { Number, Date, Boolean, Error, SharedText, Text };
+  struct Cell {
+    uint32_t row;
+    uint16_t col;
+    Kind kind;
+    union {
+      double number;  // Number, Date
+      uint64_t ref;   // SharedText: index; Text: offset of [length][bytes] in the text store
+      bool boolean;
+    };
+  };
+
+ public:
+  // The memory a reader may keep from sheet to sheet, so that each sheet does
+  // not allocate its cell list anew.
+  class Storage {
+    friend class SheetBuilder;
+    std::vector<Cell> cells;
+    std::string text;
+  };
+
+  // storage: kept by the caller, or null for the builder's own.
+  SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells = kDefaultMaxSheetCells,
+               Storage* storage = nullptr);
+
+  void Reserve(size_t cells);
+  // dateFormat: the cell's number format shows a date (ignored for numbers
+  // outside the range of dates).
+  void AddNumber(uint32_t row, uint32_t col, double value, bool dateFormat);
+  void AddBoolean(uint32_t row, uint32_t col, bool value);
+  void AddError(uint32_t row, uint32_t col);
+  // index must be below the shared table's Count().
+  void AddSharedText(uint32_t row, uint32_t col, uint32_t index);
+  void AddText(uint32_t row, uint32_t col, std::string_view utf8);
+
+  // Throws tabulift::Error when the data area exceeds the cell limit. Leaves
+  // the storage empty for the next sheet.
+  std::shared_ptr<MemoryRecordSet> Build(bool header);
+
+ private:
+  Cell& Push(uint32_t row, uint32_t col, Kind kind);
+  void SortAndMerge();
+  std::string_view TextOf(const Cell& c) const;
+  std::string DisplayText(const Cell& c) const;
+
+  const SharedStrings* shared_;
+  bool date1904_;
+  uint64_t maxCells_;
+  Storage own_;
+  Storage& store_;
+  bool ordered_ = true;
+};
+
+}  // namespace tabulift

@@ -1,0 +1,188 @@
+#include "mysql/dump/MySqlScript.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/Error.h"
+#include "records/AdoType.h"
+#include "records/MemoryRecordSet.h"
+
+using namespace tabulift;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<MemoryRecordSet> Table(std::vector<Field> fields, const std::vector<std::vector<Value>>& rows) {
+  auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
+  for (const auto& row : rows) rs->AppendRow(row);
+  return rs;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct RecordingProgress : Progress {
+  std::vector<std::string> calls;
+  void SetOverallMaximum(int64_t v) override { calls.push_back("overall max " + std::to_string(v)); }
+  void SetOverallValue(int64_t v) override { calls.push_back("overall " + std::to_string(v)); }
+  void SetTableMaximum(int64_t v) override { calls.push_back("table max " + std::to_string(v)); }
+  void SetTableValue(int64_t v) override { calls.push_back("table " + std::to_string(v)); }
+};
+
+class MySqlScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tabulift-script-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    script.ScriptFileName = (dir / "out.sql").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Index of a key among the display names, as the sheet list shows them.
+  static MySqlScript::TableIndexOf IndexIn(std::vector<std::string> names) {
+    return [names](const std::string& key) {
+      return static_cast<size_t>(std::find(names.begin(), names.end(), key) - names.begin());
+    };
+  }
+
+  fs::path dir;
+  MySqlScript script;
+};
+
+}  // namespace
+
+TEST_F(MySqlScriptTest, WritesTheDocumentedExampleByteForByte) {
+  auto items = Table({{"name", ado::VarWChar, {}}, {"price", ado::Double, {}}},
+                     {{Value::OfText("O'Brien"), Value::OfDouble(42)}, {Value::OfText("C:\\data"), Value::Null()}});
+  script.DatabaseName = "shop";
+  script.CreateDatabaseStatement = true;
+  script.CreateTableStatement = true;
+  SheetMap map;
+  map.Add("items", "items");
+  script.GenerateScriptFile({items}, map, IndexIn({"items"}));
+  EXPECT_EQ(ReadFile(script.ScriptFileName),
+            "Create Database `shop`;\r\n"
+            "use `shop`;\r\n"
+            "Create Table `items`(`name` varchar(255),`price` double);\r\n"
+            "INSERT INTO `items` (`name`, `price`)  VALUES('O\\'Brien',  42.0);\r\n"
+            "INSERT INTO `items` (`name`, `price`)  VALUES('C:\\\\data', NULL);\r\n");
+}
+
+TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
+  auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(7)}});
+  SheetMap map;
+  map.Add("T", "T");
+  struct Case { bool db, table; const char* want; };
+  const Case cases[] = {
+      {false, false, "INSERT INTO `T` (`a`)  VALUES(7);\r\n"},
+      {true, false, "Create Database `d`;\r\nuse `d`;\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
+      {false, true, "Create Table `T`(`a` int);\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
+  };
+  for (const Case& c : cases) {
+    // An existing file is replaced, never appended to.
+    std::ofstream(script.ScriptFileName) << "old content that must go\n";
+    script.DatabaseName = "d";
+    script.CreateDatabaseStatement = c.db;
+    script.CreateTableStatement = c.table;
+    script.GenerateScriptFile({t}, map, IndexIn({"T"}));
+    EXPECT_EQ(ReadFile(script.ScriptFileName), c.want);
+  }
+}
+
+TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
+  // Three sheets; A unchecked, B unchecked and checked again (now last), C renamed to X.
+  auto a = Table({{"v", ado::VarWChar, {}}}, {{Value::OfText("a1")}});
+  auto b = Table({{"v", ado::VarWChar, {}}}, {{Value::OfText("b1")}, {Value::OfText("b2")}});
+  auto c = Table({{"w", ado::Integer, {}}}, {{Value::OfInteger(3)}});
+  SheetMap map;
+  map.Add("C", "X");
+  map.Add("B", "B");
+  script.CreateTableStatement = true;
+  RecordingProgress progress;
+  script.GenerateScriptFile({a, b, c}, map, IndexIn({"A", "B", "C"}), progress);
+  EXPECT_EQ(ReadFile(script.ScriptFileName),
+            "Create Table `X`(`w` int);\r\n"
+            "INSERT INTO `X` (`w`)  VALUES(3);\r\n"
+            "Create Table `B`(`v` varchar(255));\r\n"
+            "INSERT INTO `B` (`v`)  VALUES('b1');\r\n"
+            "INSERT INTO `B` (`v`)  VALUES('b2');\r\n");
+  EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "table max 1", "table 0", "table 1",
+                                                      "overall 1", "table max 2", "table 0", "table 1",
+                                                      "table 2", "overall 2"}));
+}
+
+TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
+  auto empty = Table({{"a", ado::Integer, {}}}, {});
+  // A source that claims no rows writes none, even if it holds some.
+  struct CountsNothing : MemoryRecordSet {
+    using MemoryRecordSet::MemoryRecordSet;
+    int64_t RecordCount() const override { return 0; }
+  };
+  auto liar = std::make_shared<CountsNothing>(std::vector<Field>{{"b", ado::Integer, {}}});
+  liar->AppendRow(std::vector<Value>{Value::OfInteger(1)});
+  // Names keep their blanks; a backtick inside a name is doubled.
+  auto odd = Table({{"we`ird", ado::Integer, {}}}, {{Value::OfInteger(5)}});
+  SheetMap map;
+  map.Add("e", "e");
+  map.Add("l", "l");
+  map.Add("o", " my`table ");
+  script.CreateTableStatement = true;
+  RecordingProgress progress;
+  script.GenerateScriptFile({empty, liar, odd}, map, IndexIn({"e", "l", "o"}), progress);
+  EXPECT_EQ(ReadFile(script.ScriptFileName),
+            "Create Table `e`(`a` int);\r\n"
+            "Create Table `l`(`b` int);\r\n"
+            "Create Table ` my``table `(`we``ird` int);\r\n"
+            "INSERT INTO ` my``table ` (`we``ird`)  VALUES(5);\r\n");
+  EXPECT_EQ(progress.calls.back(), "overall 3");
+}
+
+TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
+  auto t = Table({{"n", ado::Integer, {}}, {"blob", ado::WChar, {}}},
+                 {{Value::OfInteger(1), Value::Null()}, {Value::OfInteger(2), Value::OfText("x")},
+                  {Value::OfInteger(3), Value::Null()}});
+  SheetMap map;
+  map.Add("T", "Target");
+  {
+    MySqlScript writer;  // discarded at the end of this scope, which closes the file
+    writer.ScriptFileName = script.ScriptFileName;
+    try {
+      writer.GenerateScriptFile({t}, map, IndexIn({"T"}));
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(e.Description().find("`Target`"), std::string::npos) << e.Description();
+      EXPECT_NE(e.Description().find("`blob`"), std::string::npos) << e.Description();
+      EXPECT_NE(e.Description().find("130"), std::string::npos) << e.Description();
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "out.sql"), "INSERT INTO `Target` (`n`, `blob`)  VALUES(1, NULL);\r\n");
+}
+
+TEST_F(MySqlScriptTest, FileThatCannotBeCreatedFailsBeforeAnything) {
+  auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(1)}});
+  SheetMap map;
+  map.Add("T", "T");
+  script.ScriptFileName = (dir / "no-such-folder" / "out.sql").string();
+  RecordingProgress progress;
+  EXPECT_THROW(script.GenerateScriptFile({t}, map, IndexIn({"T"}), progress), Error);
+  EXPECT_TRUE(progress.calls.empty());
+  EXPECT_FALSE(fs::exists(script.ScriptFileName));
+}
+
+TEST_F(MySqlScriptTest, FullDiskIsAnErrorNotSuccess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(1)}});
+  SheetMap map;
+  map.Add("T", "T");
+  script.ScriptFileName = "/dev/full";
+  EXPECT_THROW(script.GenerateScriptFile({t}, map, IndexIn({"T"})), Error);
+}

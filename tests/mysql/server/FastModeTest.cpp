@@ -1,0 +1,266 @@
+#include <cstdlib>
+
+#include "ServerFixture.h"
+#include "common/Error.h"
+#include "records/AdoType.h"
+
+using namespace tabulift;
+using namespace tabulift::test;
+
+namespace {
+
+// One source row: id, name (nullptr for NULL).
+struct Src {
+  int id;
+  const char* name;
+};
+
+struct Scenario {
+  const char* what;
+  std::vector<std::string> setup;  // statements run before the transfer; T is the table
+  std::vector<Src> rows;
+  ExistingTable ifExists;
+  bool fastPossible;  // the table can roll back
+  // What the row-by-row copy gives; guards the scenario itself.
+  int64_t duplicates = 0;
+  int64_t stoppedAt = 0;
+};
+
+std::vector<Src> Ids(int from, int to, const char* name = "n") {
+  std::vector<Src> rows;
+  for (int i = from; i <= to; ++i) rows.push_back({i, name});
+  return rows;
+}
+
+std::vector<Src> operator+(std::vector<Src> a, const std::vector<Src>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::string kLong(300, 'L');
+
+std::vector<Scenario> Scenarios() {
+  const std::string keyed = "CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL)";
+  const std::string existing = "INSERT INTO T VALUES (3,'old'), (4,'old'), (10,'old'), (17,'old'), (24,'old')";
+  return {
+      {"new table", {}, Ids(1, 25), ExistingTable::Overwrite, true},
+      {"empty source", {}, {}, ExistingTable::Overwrite, true},
+      {"merge, duplicates in table and source", {keyed, existing},
+       Ids(1, 12) + std::vector<Src>{{6, "again"}, {6, "and again"}} + Ids(13, 25), ExistingTable::Merge, true, 7},
+      {"merge, refused at row 15 after duplicates", {keyed, existing},
+       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25), ExistingTable::Merge, true, 3, 15},
+      {"merge, refused at the first row", {keyed, existing},
+       std::vector<Src>{{1, nullptr}} + Ids(2, 25), ExistingTable::Merge, true, 0, 1},
+      {"merge, refused at the last row", {keyed, existing},
+       Ids(1, 24) + std::vector<Src>{{99, nullptr}}, ExistingTable::Merge, true, 5, 25},
+      {"overwrite, text too long at row 20", {keyed, existing},
+       Ids(1, 19) + std::vector<Src>{{20, kLong.c_str()}} + Ids(21, 25), ExistingTable::Overwrite, true, 0, 20},
+      {"overwrite of a keyless new table: duplicates are no refusal", {keyed, existing},
+       Ids(1, 10) + Ids(1, 10), ExistingTable::Overwrite, true},
+      {"merge into MyISAM with duplicates and a refusal",
+       {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL) ENGINE=MyISAM", existing},
+       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25), ExistingTable::Merge, false, 3, 15},
+      {"many rows with duplicates spread", {keyed, existing},
+       Ids(1, 700) + Ids(600, 610) + Ids(701, 1500), ExistingTable::Merge, true, 16},
+  };
+}
+
+}  // namespace
+
+class FastMode : public LiveServerTest {
+ protected:
+  struct Outcome {
+    std::vector<Row> table;
+    TransferReport report;
+    std::vector<int64_t> bar;
+  };
+
+  Outcome Run(const Scenario& s, const TransferOptions& options) { return Run(*db_, s, options); }
+
+  Outcome Run(MySqlDatabase& db, const Scenario& s, const TransferOptions& options) {
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    for (const std::string& stmt : s.setup) sql_->Exec(stmt);
+    std::vector<std::vector<Value>> values;
+    for (const Src& r : s.rows) values.push_back({Value::OfInteger(r.id), r.name ? Value::OfText(r.name) : Value()});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    RecordingProgress bar;
+    Outcome o;
+    o.report = db.TransferData(*rs, "T", options, bar);
+    o.table = sql_->Rows("SELECT * FROM T ORDER BY id, name");
+    o.bar = {bar.maximum, bar.value};
+    return o;
+  }
+};
+
+TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
+  for (const Scenario& s : Scenarios()) {
+    TransferOptions rowByRow;
+    rowByRow.IfExists = s.ifExists;
+    const Outcome expected = Run(s, rowByRow);
+    EXPECT_EQ(expected.report.DuplicatesSkipped, s.duplicates) << s.what;
+    EXPECT_EQ(expected.report.StoppedAtRow, s.stoppedAt) << s.what;
+    EXPECT_EQ(static_cast<size_t>(expected.report.RowsStored +
+                                  (s.ifExists == ExistingTable::Merge ? 5 : 0)),
+              expected.table.size())
+        << s.what;
+
+    TransferOptions tiny = rowByRow;  // many statements and commits per table
+    tiny.Fast = true;
+    tiny.FastRowsPerStatement = 3;
+    tiny.FastRowsPerCommit = 7;
+    TransferOptions defaults = rowByRow;
+    defaults.Fast = true;
+    for (const TransferOptions& fast : {tiny, defaults}) {
+      const std::string what = std::string(s.what) + (fast.FastRowsPerStatement ? " (small batches)" : "");
+      const Outcome got = Run(s, fast);
+      EXPECT_EQ(got.table, expected.table) << what;
+      EXPECT_EQ(got.report.Action, expected.report.Action) << what;
+      EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored) << what;
+      EXPECT_EQ(got.report.DuplicatesSkipped, expected.report.DuplicatesSkipped) << what;
+      EXPECT_EQ(got.report.CutShort, expected.report.CutShort) << what;
+      EXPECT_EQ(got.report.StoppedAtRow, expected.report.StoppedAtRow) << what;
+      EXPECT_EQ(got.report.ServerError, expected.report.ServerError) << what;
+      EXPECT_EQ(got.report.Complete(), expected.report.Complete()) << what;
+      EXPECT_EQ(got.bar, expected.bar) << what;
+      // Nothing to copy: nothing to speed up, nothing to note.
+      EXPECT_EQ(got.report.FastModeUsed, s.fastPossible && !s.rows.empty()) << what;
+      EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
+    }
+  }
+}
+
+TEST_F(FastMode, ALostTransactionIsReportedAsWhatTheServerKept) {
+  // The trigger makes the server answer row 12 as a deadlock would.
+  const Scenario s{"deadlock at row 12",
+                   {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20))",
+                    "CREATE TRIGGER refuse BEFORE INSERT ON T FOR EACH ROW "
+                    "IF NEW.id = 12 THEN SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, "
+                    "MESSAGE_TEXT = 'Deadlock found'; END IF"},
+                   Ids(1, 20),
+                   ExistingTable::Merge,
+                   true};
+  TransferOptions rowByRow;
+  rowByRow.IfExists = ExistingTable::Merge;
+  TransferOptions fast = rowByRow;
+  fast.Fast = true;
+  fast.FastRowsPerStatement = 3;
+  fast.FastRowsPerCommit = 5;
+
+  const Outcome slow = Run(s, rowByRow);
+  EXPECT_EQ(slow.report.StoppedAtRow, 12);
+  EXPECT_EQ(slow.report.RowsStored, 11);
+  const Outcome got = Run(s, fast);
+  EXPECT_TRUE(got.report.CutShort);
+  EXPECT_EQ(got.report.ServerError, 1213u);
+  // Commits after rows 6 and 12: rows 7 to 11 were in the transaction the
+  // server answered with a deadlock, so they are gone, and the report says so.
+  EXPECT_EQ(got.table.size(), 6u);
+  EXPECT_EQ(got.report.RowsStored, 6);
+  EXPECT_EQ(got.report.StoppedAtRow, 7);
+}
+
+TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {
+  // Without strict mode a multi-row INSERT stores '' for a NULL in a NOT NULL
+  // column with a warning; a one-row INSERT refuses it.
+  const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");
+  const char* password = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD");
+  if (!user || !password) GTEST_SKIP() << "no non-strict test user";
+  for (const char* host : {"127.0.0.1", "localhost"})
+    admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
+  auto db = MakeDatabase(user, password);
+  db->DbName = dbName_;
+  ASSERT_EQ(db->OpenConnection(true)->QueryColumn("SELECT @@sql_mode"), std::vector<std::string>{""});
+
+  const Scenario s{"NULL into NOT NULL at row 9, a too long text (cut with a warning) at row 4",
+                   {"CREATE TABLE T (id int PRIMARY KEY, name varchar(5) NOT NULL)"},
+                   Ids(1, 3) + std::vector<Src>{{4, "much too long"}} + Ids(5, 8) +
+                       std::vector<Src>{{9, nullptr}} + Ids(10, 20),
+                   ExistingTable::Merge,
+                   true};
+  TransferOptions rowByRow;
+  rowByRow.IfExists = ExistingTable::Merge;
+  const Outcome expected = Run(*db, s, rowByRow);
+  EXPECT_EQ(expected.report.StoppedAtRow, 9);
+  EXPECT_EQ(expected.report.ServerError, 1048u);
+  EXPECT_EQ(expected.report.Warnings, 1);
+  EXPECT_EQ(expected.table.size(), 8u);
+  EXPECT_EQ(expected.table[3], (Row{"4", "much "}));
+
+  TransferOptions fast = rowByRow;
+  fast.Fast = true;
+  fast.FastRowsPerStatement = 5;
+  const Outcome got = Run(*db, s, fast);
+  EXPECT_TRUE(got.report.FastModeUsed);
+  EXPECT_EQ(got.table, expected.table);
+  EXPECT_EQ(got.report.StoppedAtRow, expected.report.StoppedAtRow);
+  EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored);
+  EXPECT_EQ(got.report.Warnings, expected.report.Warnings);
+}
+
+TEST_F(FastMode, LongTextsAreSpreadOverStatementsThatFitAPacket) {
+  const std::string packet = sql_->Scalar("SELECT @@max_allowed_packet");
+  const size_t rowBytes = 600000;
+  const size_t rows = std::stoull(packet) / rowBytes * 2;  // twice what one packet holds
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < rows; ++i) texts.push_back(std::string(rowBytes, static_cast<char>('a' + i % 26)));
+  std::vector<std::vector<Value>> values;
+  for (size_t i = 0; i < rows; ++i) values.push_back({Value::OfInteger(static_cast<int64_t>(i)), Value::OfText(texts[i])});
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"body", ado::LongVarWChar, {}}}, values);
+  sql_->Exec("CREATE TABLE Big (id int, body longtext)");
+  TransferOptions fast;
+  fast.IfExists = ExistingTable::Merge;
+  fast.Fast = true;
+  const TransferReport r = db_->TransferData(*rs, "Big", fast);
+  EXPECT_TRUE(r.Complete()) << r.ServerError << " " << r.ServerMessage;
+  EXPECT_TRUE(r.FastModeUsed);
+  EXPECT_EQ(sql_->Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(LENGTH(body)), ' ', SUM(body = REPEAT(CHAR(97 + id % 26), " +
+                         std::to_string(rowBytes) + "))) FROM Big"),
+            std::to_string(rows) + " " + std::to_string(rows * rowBytes) + " " + std::to_string(rows));
+}
+
+namespace {
+
+// A source that fails to read the row after `failAfter`.
+class FailingRecordSet : public RecordSet {
+ public:
+  FailingRecordSet(std::shared_ptr<MemoryRecordSet> inner, int64_t failAfter) : inner_(std::move(inner)), failAfter_(failAfter) {
+    fields_ = inner_->AllFields();
+  }
+  int64_t RecordCount() const override { return inner_->RecordCount(); }
+  void MoveFirst() override { inner_->MoveFirst(); row_ = 1; fields_ = inner_->AllFields(); }
+  void MoveNext() override {
+    if (row_ == failAfter_) throw Error(77, "test source", "the file changed");
+    inner_->MoveNext();
+    ++row_;
+    fields_ = inner_->AllFields();
+  }
+  bool Eof() const override { return inner_->Eof(); }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::shared_ptr<MemoryRecordSet> inner_;
+  int64_t failAfter_;
+  int64_t row_ = 1;
+};
+
+}  // namespace
+
+TEST_F(FastMode, ASourceThatFailsKeepsTheRowsReadBeforeAsRowByRowWould) {
+  for (bool fast : {false, true}) {
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= 20; ++i) values.push_back({Value::OfInteger(i)});
+    FailingRecordSet rs(MakeRecordSet({{"id", ado::Integer, {}}}, values), 13);
+    TransferOptions options;
+    options.Fast = fast;
+    options.FastRowsPerStatement = 5;
+    options.FastRowsPerCommit = 7;
+    try {
+      db_->TransferData(rs, "T", options);
+      ADD_FAILURE() << "no error, fast " << fast;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), 77);
+    }
+    EXPECT_EQ(sql_->Scalar("SELECT CONCAT(COUNT(*), ' ', MAX(id)) FROM T"), "13 13") << "fast " << fast;
+  }
+}

@@ -1,0 +1,339 @@
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "ServerFixture.h"
+#include "common/Error.h"
+#include "mysql/server/MySqlError.h"
+#include "records/AdoType.h"
+
+using namespace tabulift;
+using namespace tabulift::test;
+
+namespace {
+
+Value I(int64_t v) { return Value::OfInteger(v); }
+Value T(std::string_view v) { return Value::OfText(v); }
+const Value N = Value::Null();
+
+TransferOptions Merge() {
+  TransferOptions o;
+  o.IfExists = ExistingTable::Merge;
+  return o;
+}
+
+}  // namespace
+
+class Transfer : public LiveServerTest {
+ protected:
+  std::vector<Row> All(const std::string& table, const std::string& order = "1") {
+    return sql_->Rows("SELECT * FROM " + Quoted(table) + " ORDER BY " + order);
+  }
+  bool Exists(const std::string& table) {
+    return sql_->Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + dbName_ +
+                        "' AND TABLE_NAME = '" + table + "'") == "1";
+  }
+  // The id/name pairs most tests use.
+  std::shared_ptr<MemoryRecordSet> People(const std::vector<std::pair<int, const char*>>& rows) {
+    std::vector<std::vector<Value>> values;
+    for (auto& [id, name] : rows) values.push_back({I(id), name ? T(name) : N});
+    return MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  }
+};
+
+TEST_F(Transfer, NewTableGetsOneTypedColumnPerFieldAndEveryRow) {
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}, {"price", ado::Currency, {}}},
+                          {{I(1), T("a"), Value::OfDouble(1.5)},
+                           {I(2), T("b"), Value::OfDouble(2)},
+                           {I(3), T("c"), N},
+                           {I(4), N, Value::OfDouble(-4.25)},
+                           {I(5), T("e"), Value::OfDouble(0)}});
+  RecordingProgress bar;
+  const TransferReport r = db_->TransferData(*rs, "Goods", {}, bar);
+
+  EXPECT_EQ(r.Table, "Goods");
+  EXPECT_EQ(r.Action, TableAction::Created);
+  EXPECT_EQ(r.SourceRows, 5);
+  EXPECT_EQ(r.RowsStored, 5);
+  EXPECT_EQ(r.DuplicatesSkipped, 0);
+  EXPECT_FALSE(r.CutShort);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(bar.maximum, 5);
+  EXPECT_EQ(bar.values, (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(messenger_.messages.empty());
+
+  EXPECT_EQ(sql_->Rows("SELECT COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY FROM information_schema.COLUMNS "
+                       "WHERE TABLE_SCHEMA = '" + dbName_ + "' AND TABLE_NAME = 'Goods' ORDER BY ORDINAL_POSITION"),
+            (std::vector<Row>{{"id", "int", "YES", ""}, {"name", "varchar", "YES", ""}, {"price", "double", "YES", ""}}));
+  EXPECT_EQ(All("Goods"), (std::vector<Row>{{"1", "a", "1.5"},
+                                            {"2", "b", "2"},
+                                            {"3", "c", std::nullopt},
+                                            {"4", std::nullopt, "-4.25"},
+                                            {"5", "e", "0"}}));
+}
+
+TEST_F(Transfer, ValuesArriveIntact) {
+  const std::vector<std::string> texts = {
+      "plain",
+      "emoji 😀 and 𝄞, Ünïcödé, 中文",
+      "O'Brien said \"hi\"",
+      "C:\\data\\new\\",
+      "\\'",
+      "line one\r\nline two\nthree\r",
+      "tab\there",
+      std::string("nul\0inside", 10),
+      "",
+      "'); DROP TABLE Vals; --",
+      std::string(20000, 'x'),
+  };
+  std::vector<std::vector<Value>> rows;
+  for (size_t i = 0; i < texts.size(); ++i) rows.push_back({I(static_cast<int64_t>(i)), T(texts[i])});
+  const int64_t big = std::numeric_limits<int64_t>::max();
+  const int64_t small = std::numeric_limits<int64_t>::min();
+  rows.push_back({I(100), N, I(big), Value::OfDouble(0.1), Value::OfDateTime({2024, 3, 5, 14, 7, 9}),
+                  Value::OfBoolean(true), I(4294967295)});
+  rows.push_back({I(101), N, I(small), Value::OfDouble(-2.5e300), Value::OfDateTime({1899, 12, 30, 8, 30, 0}),
+                  Value::OfBoolean(false), I(-7)});
+  rows.push_back({I(102), N, N, Value::OfDouble(1.0 / 3), Value::OfDateTime({9999, 12, 31, 23, 59, 59}), N, N});
+  auto rs = MakeRecordSet({{"k", ado::Integer, {}},
+                           {"txt", ado::LongVarWChar, {}},
+                           {"big", ado::BigInt, {}},
+                           {"dbl", ado::Double, {}},
+                           {"at", ado::Date, {}},
+                           {"flag", ado::Boolean, {}},
+                           {"u", ado::UnsignedInt, {}}},
+                          rows);
+  const TransferReport r = db_->TransferData(*rs, "Vals");
+  ASSERT_TRUE(r.Complete()) << r.ServerMessage;
+  EXPECT_EQ(r.Warnings, 0);
+
+  auto got = All("Vals", "k");
+  ASSERT_EQ(got.size(), texts.size() + 3);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(got[i][1], texts[i]) << i;
+    EXPECT_EQ(got[i][2], std::nullopt);
+  }
+  const Row& a = got[texts.size()];
+  const Row& b = got[texts.size() + 1];
+  const Row& c = got[texts.size() + 2];
+  EXPECT_EQ(a[1], std::nullopt);
+  EXPECT_EQ(a[2], "9223372036854775807");
+  EXPECT_EQ(b[2], "-9223372036854775808");
+  EXPECT_EQ(c[2], std::nullopt);
+  EXPECT_EQ(std::strtod(a[3]->c_str(), nullptr), 0.1);
+  EXPECT_EQ(std::strtod(b[3]->c_str(), nullptr), -2.5e300);
+  EXPECT_DOUBLE_EQ(std::strtod(c[3]->c_str(), nullptr), 1.0 / 3);
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM Vals WHERE dbl = 1e0/3"), "1");
+  EXPECT_EQ(a[4], "2024-03-05 14:07:09");
+  EXPECT_EQ(b[4], "1899-12-30 08:30:00");
+  EXPECT_EQ(c[4], "9999-12-31 23:59:59");
+  EXPECT_EQ(a[5], "1");  // a boolean column is text: 1 and 0, as in the dump
+  EXPECT_EQ(b[5], "0");
+  EXPECT_EQ(c[5], std::nullopt);
+  EXPECT_EQ(a[6], "4294967295");
+  EXPECT_EQ(b[6], "-7");
+  EXPECT_TRUE(Exists("Vals"));
+}
+
+TEST_F(Transfer, EmptySourceCreatesAnEmptyTableAndLeavesTheBarAlone) {
+  auto rs = People({});
+  RecordingProgress bar;
+  const TransferReport r = db_->TransferData(*rs, "Nobody", {}, bar);
+  EXPECT_EQ(r.Action, TableAction::Created);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_TRUE(Exists("Nobody"));
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM Nobody"), "0");
+  EXPECT_EQ(bar.maximum, -1);
+  EXPECT_TRUE(bar.values.empty());
+}
+
+TEST_F(Transfer, OverwriteReplacesTableAndRows) {
+  sql_->Exec("CREATE TABLE People (old_a text, old_b int, old_c int)");
+  sql_->Exec("INSERT INTO People VALUES ('x', 1, 1), ('y', 2, 2), ('z', 3, 3)");
+  auto rs = People({{7, "seven"}, {8, "eight"}});
+  const TransferReport r = db_->TransferData(*rs, "People");
+  EXPECT_EQ(r.Action, TableAction::Overwritten);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(sql_->Rows("SHOW COLUMNS FROM People").size(), 2u);
+  EXPECT_EQ(All("People"), (std::vector<Row>{{"7", "seven"}, {"8", "eight"}}));
+}
+
+TEST_F(Transfer, TableNameIsTrimmedForCreateDropAndFill) {
+  auto rs = People({{1, "one"}});
+  EXPECT_EQ(db_->TransferData(*rs, "  Spaced  ").Action, TableAction::Created);
+  EXPECT_EQ(db_->TransferData(*rs, " Spaced").Action, TableAction::Overwritten);
+  const TransferReport merged = db_->TransferData(*rs, "Spaced   ", Merge());
+  EXPECT_EQ(merged.Table, "Spaced");
+  EXPECT_EQ(merged.Action, TableAction::Merged);
+  EXPECT_EQ(sql_->Rows("SHOW TABLES"), (std::vector<Row>{{"Spaced"}}));
+  EXPECT_EQ(All("Spaced"), (std::vector<Row>{{"1", "one"}, {"1", "one"}}));
+}
+
+TEST_F(Transfer, MergeSkipsDuplicateKeysAndAppendsTheRest) {
+  sql_->Exec("CREATE TABLE People (id int PRIMARY KEY, name varchar(20))");
+  sql_->Exec("INSERT INTO People VALUES (2, 'old two'), (4, 'old four')");
+  auto rs = People({{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}, {5, "five"}, {3, "three again"}});
+  RecordingProgress bar;
+  const TransferReport r = db_->TransferData(*rs, "People", Merge(), bar);
+  EXPECT_EQ(r.Action, TableAction::Merged);
+  EXPECT_EQ(r.RowsStored, 3);
+  EXPECT_EQ(r.DuplicatesSkipped, 3);
+  EXPECT_FALSE(r.CutShort);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(bar.maximum, 6);
+  EXPECT_EQ(bar.value, 6);
+  EXPECT_TRUE(messenger_.messages.empty());
+  EXPECT_EQ(All("People"), (std::vector<Row>{{"1", "one"}, {"2", "old two"}, {"3", "three"},
+                                             {"4", "old four"}, {"5", "five"}}));
+}
+
+TEST_F(Transfer, MergeWithoutKeyAppendsEveryRow) {
+  sql_->Exec("CREATE TABLE People (id int, name text)");
+  sql_->Exec("INSERT INTO People VALUES (1, 'one')");
+  auto rs = People({{1, "one"}, {2, "two"}});
+  const TransferReport r = db_->TransferData(*rs, "People", Merge());
+  EXPECT_EQ(r.RowsStored, 2);
+  EXPECT_EQ(All("People"), (std::vector<Row>{{"1", "one"}, {"1", "one"}, {"2", "two"}}));
+}
+
+TEST_F(Transfer, ARowRefusedForAnotherReasonEndsThatTableOnly) {
+  struct Case {
+    const char* what;
+    const char* table;
+    std::vector<std::pair<int, const char*>> rows;  // the third is refused
+    unsigned error;
+  };
+  const Case cases[] = {
+      {"NOT NULL", "create table P (id int primary key, name varchar(20) not null)",
+       {{1, "one"}, {2, "two"}, {3, nullptr}, {4, "four"}}, 1048},
+      {"CHECK", "create table P (id int primary key check (id < 100), name varchar(20))",
+       {{1, "one"}, {2, "two"}, {300, "x"}, {4, "four"}}, 4025},
+      {"duplicates before", "create table P (id int primary key, name varchar(5) not null)",
+       {{9, "dup"}, {1, "one"}, {2, "too long a name"}, {4, "four"}}, 1406},
+  };
+  for (const Case& c : cases) {
+    sql_->Exec("DROP TABLE IF EXISTS P");
+    sql_->Exec(c.table);
+    sql_->Exec("INSERT INTO P VALUES (9, 'nine')");
+    auto rs = People(c.rows);
+    RecordingProgress bar;
+    const TransferReport r = db_->TransferData(*rs, "P", Merge(), bar);
+    EXPECT_EQ(r.Action, TableAction::Merged) << c.what;
+    EXPECT_TRUE(r.CutShort) << c.what;
+    EXPECT_FALSE(r.Complete()) << c.what;
+    EXPECT_EQ(r.StoppedAtRow, 3) << c.what;
+    EXPECT_EQ(r.ServerError, c.error) << c.what << ": " << r.ServerMessage;
+    EXPECT_FALSE(r.ServerMessage.empty()) << c.what;
+    EXPECT_EQ(r.RowsStored + r.DuplicatesSkipped, 2) << c.what;
+    EXPECT_EQ(bar.value, 2) << c.what;  // the bar stays where the copy stopped
+    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM P"), std::to_string(1 + r.RowsStored)) << c.what;
+    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM P WHERE id = 4"), "0") << c.what;
+  }
+  EXPECT_TRUE(messenger_.messages.empty());
+}
+
+TEST_F(Transfer, ARowRefusedInANewTableEndsItToo) {
+  const std::string tooLong(300, 'z');
+  auto rs = People({{1, "one"}, {2, tooLong.c_str()}, {3, "three"}});
+  const TransferReport r = db_->TransferData(*rs, "P");
+  EXPECT_EQ(r.Action, TableAction::Created);
+  EXPECT_TRUE(r.CutShort);
+  EXPECT_EQ(r.StoppedAtRow, 2);
+  EXPECT_EQ(r.ServerError, 1406u);
+  EXPECT_EQ(r.RowsStored, 1);
+  EXPECT_EQ(All("P"), (std::vector<Row>{{"1", "one"}}));
+}
+
+TEST_F(Transfer, MergeFillsTheFirstColumnsByPosition) {
+  sql_->Exec("CREATE TABLE Wide (p int, q text, extra varchar(10) DEFAULT 'dflt', more int)");
+  auto rs = People({{1, "one"}, {2, nullptr}});  // field names differ from the columns
+  const TransferReport r = db_->TransferData(*rs, "Wide", Merge());
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(All("Wide"), (std::vector<Row>{{"1", "one", "dflt", std::nullopt}, {"2", std::nullopt, "dflt", std::nullopt}}));
+}
+
+TEST_F(Transfer, MergeIntoFewerColumnsStopsTheRun) {
+  sql_->Exec("CREATE TABLE Narrow (only_one int)");
+  auto rs = People({{1, "one"}});
+  try {
+    db_->TransferData(*rs, "Narrow", Merge());
+    FAIL() << "no error";
+  } catch (const MySqlError&) {
+    FAIL() << "reported as a server error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 3265);
+    EXPECT_NE(e.Description().find("Narrow"), std::string::npos) << e.Description();
+  }
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM Narrow"), "0");
+  // With no rows there is nothing to put anywhere.
+  auto none = People({});
+  EXPECT_EQ(db_->TransferData(*none, "Narrow", Merge()).Action, TableAction::Merged);
+}
+
+TEST_F(Transfer, RefusedTableStatementSkipsTheTable) {
+  struct Case {
+    const char* what;
+    std::vector<Field> fields;
+    unsigned error;
+    bool message;
+  };
+  const Case cases[] = {
+      {"no fields", {}, 1064, true},
+      {"blank at the end of a name", {{"a ", ado::Integer, {}}}, 1166, false},
+      {"same name twice", {{"a", ado::Integer, {}}, {"a", ado::Integer, {}}}, 1060, false},
+      {"name too long", {{std::string(65, 'n'), ado::Integer, {}}}, 1059, false},
+  };
+  for (const Case& c : cases) {
+    messenger_.messages.clear();
+    auto rs = MakeRecordSet(c.fields, {});
+    const TransferReport r = db_->TransferData(*rs, "Refused");
+    EXPECT_EQ(r.Action, TableAction::Skipped) << c.what;
+    EXPECT_EQ(r.ServerError, c.error) << c.what << ": " << r.ServerMessage;
+    EXPECT_FALSE(r.Complete()) << c.what;
+    EXPECT_FALSE(Exists("Refused")) << c.what;
+    if (c.message) {
+      ASSERT_EQ(messenger_.messages.size(), 1u) << c.what;
+      EXPECT_EQ(messenger_.messages[0].text, " Invalid Separator ");
+      EXPECT_EQ(messenger_.messages[0].icon, MessageIcon::None);
+    } else {
+      EXPECT_TRUE(messenger_.messages.empty()) << c.what;
+    }
+  }
+}
+
+TEST_F(Transfer, BackquotesInNamesStayInsideTheNames) {
+  auto rs = MakeRecordSet({{"we`ird", ado::Integer, {}}, {"x`) select 1; --", ado::VarWChar, {}}}, {{I(1), T("a")}});
+  const TransferReport r = db_->TransferData(*rs, "ta`ble");
+  EXPECT_TRUE(r.Complete()) << r.ServerMessage;
+  EXPECT_TRUE(messenger_.messages.empty());
+  EXPECT_EQ(sql_->Rows("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + dbName_ +
+                       "' AND TABLE_NAME = 'ta`ble' ORDER BY ORDINAL_POSITION"),
+            (std::vector<Row>{{"we`ird"}, {"x`) select 1; --"}}));
+  EXPECT_EQ(All("ta`ble"), (std::vector<Row>{{"1", "a"}}));
+}
+
+TEST_F(Transfer, AUserWithoutCreateRightHasTheTableSkipped) {
+  auto limited = MakeDatabase(env_.limitedUser, env_.limitedPassword);
+  limited->DbName = "limited_db";
+  auto rs = People({{1, "one"}});
+  const TransferReport r = limited->TransferData(*rs, "NotAllowed" + std::to_string(getpid()));
+  EXPECT_EQ(r.Action, TableAction::Skipped);
+  EXPECT_EQ(r.ServerError, 1142u);
+  EXPECT_TRUE(messenger_.messages.empty());
+}
+
+TEST_F(Transfer, FailuresOutsideTheTableStopTheRun) {
+  sql_->Exec("CREATE TABLE base (id int)");
+  sql_->Exec("CREATE VIEW People AS SELECT id FROM base");
+  auto rs = People({{1, "one"}});
+  EXPECT_THROW(db_->TransferData(*rs, "People"), Error);  // a view cannot be dropped as a table
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM base"), "0");
+
+  db_->Password += "x";
+  try {
+    db_->TransferData(*rs, "Other");
+    FAIL() << "connected";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 12);
+  }
+}

@@ -1,0 +1,241 @@
+#include "sources/workbook/Excell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/Error.h"
+#include "sources/workbook/Workbook.h"
+#include "sources/workbook/XlsWorkbook.h"
+#include "WorkbookTestSupport.h"
+
+using namespace tabulift;
+using test::Render;
+using test::Table;
+using Names = std::vector<std::string>;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(TABULIFT_FIXTURES) + "/workbook/" + name; }
+
+struct Read {
+  Names names;
+  std::vector<Table> tables;
+};
+
+Read ReadWorkbook(const std::string& path, bool header) {
+  Excell source;
+  source.SetFileName(path);
+  source.SetUseFirstLineForColumnNames(header);
+  Read r;
+  RecordSetArray sets = source.GetSourceRecordSets();
+  r.names = source.GetTableNames();
+  EXPECT_EQ(sets.size(), r.names.size()) << path;
+  for (auto& rs : sets) {
+    EXPECT_TRUE(rs);
+    r.tables.push_back(Render(*rs));
+  }
+  return r;
+}
+
+const std::string kLongNote = [] {
+  std::string s;
+  for (int i = 0; i < 150; ++i) s += "é";
+  for (int i = 0; i < 150; ++i) s += "Ω";
+  return s;
+}();
+
+const Table kSales = {
+    {"id:3", "name:202", "when:7", "ok:11", "amount:5", "big:20", "mixed:202", "note:203", "F9:202", "amount1:3"},
+    {"1", "Ünïcödé", "2024-03-05 14:07:09", "true", "2.5", "3000000000", "1000", "short", "a", "1"},
+    {"2", "日本語 text", "1999-12-31 00:00:00", "false", "-3.25", "-5000000000", "abc", "NULL", "b", "2"},
+    {"3", "O'Brien \\ \"q\"", "2000-02-29 23:59:59", "true", "0.333333333333333", "7", "0.1", kLongNote, "NULL", "3"},
+    {"4", "NULL", "NULL", "NULL", "1e+20", "8", "TRUE", "x", "c", "4"},
+    {"5", "tab\there", "1900-01-15 06:00:00", "false", "0", "9", "2024-01-02", "NULL", "d", "5"},
+};
+
+const Table kLayout = {
+    {"date:7", "time:7", "F3:202", "serial:7", "custom:5"},
+    {"2024-03-05 00:00:00", "1899-12-30 08:30:00", "NULL", "1900-01-15 00:00:00", "12.5"},
+    {"NULL", "NULL", "NULL", "NULL", "NULL"},
+    {"1900-02-28 00:00:00", "1899-12-30 23:59:59", "NULL", "1900-03-01 00:00:00", "1234"},
+};
+
+const Table kLayoutNoHeader = {
+    {"F1:202", "F2:202", "F3:202", "F4:202", "F5:202"},
+    {"date", "time", "NULL", "serial", "custom"},
+    {"2024-03-05", "1899-12-30 08:30:00", "NULL", "1900-01-15", "12.5"},
+    {"NULL", "NULL", "NULL", "NULL", "NULL"},
+    {"1900-02-28", "1899-12-30 23:59:59", "NULL", "1900-03-01", "1234"},
+};
+
+const Table kUnicode = {{"ключ:3", "值:202"}, {"1", "€uro"}};
+const Table kEmpty = {{"F1:202"}};
+
+}  // namespace
+
+TEST(Excell, ReadsTheSameWorkbookFromXlsAndXlsx) {
+  for (const char* file : {"basic.xls", "basic.xlsx"}) {
+    SCOPED_TRACE(file);
+    Read r = ReadWorkbook(Fixture(file), true);
+    EXPECT_EQ(r.names, (Names{"Sales 2004", "v1.2 data", "Ünïcödé ✓", "Empty"}));
+    ASSERT_EQ(r.tables.size(), 4u);
+    EXPECT_EQ(r.tables[0], kSales);
+    EXPECT_EQ(r.tables[1], kLayout);
+    EXPECT_EQ(r.tables[2], kUnicode);
+    EXPECT_EQ(r.tables[3], kEmpty);
+
+    Read plain = ReadWorkbook(Fixture(file), false);
+    EXPECT_EQ(plain.tables[1], kLayoutNoHeader);
+    EXPECT_EQ(plain.tables[3], kEmpty);
+    EXPECT_EQ(plain.tables[0].size(), kSales.size() + 1);  // the header row is data
+  }
+}
+
+TEST(Excell, ReadsExcel95Workbooks) {
+  std::unique_ptr<Workbook> book = OpenWorkbook(Fixture("biff5.xls"));
+  auto* xls = dynamic_cast<XlsWorkbook*>(book.get());
+  ASSERT_NE(xls, nullptr);
+  EXPECT_EQ(xls->BiffVersion(), 5);
+  // The 8-bit code page cannot hold every character; the writer put "?".
+  Read r = ReadWorkbook(Fixture("biff5.xls"), true);
+  EXPECT_EQ(r.names, (Names{"Sales 2004", "v1.2 data", "Ünïcödé ?", "Empty"}));
+  Table sales = kSales;
+  sales[2][1] = "??? text";
+  sales[3][7] = kLongNote.substr(0, 300) + std::string(150, '?');  // 150 "é", then the "Ω"s
+  EXPECT_EQ(r.tables[0], sales);
+  EXPECT_EQ(r.tables[1], kLayout);
+}
+
+TEST(Excell, DatesOfThe1904System) {
+  const Table want = {{"when:7"}, {"1904-01-02 00:00:00"}, {"2024-03-05 14:07:09"}, {"1999-12-31 00:00:00"}};
+  for (const char* file : {"date1904.xls", "date1904.xlsx", "lo1904.xls", "lo1904.xlsx"}) {
+    Read r = ReadWorkbook(Fixture(file), true);
+    ASSERT_EQ(r.tables.size(), 1u) << file;
+    EXPECT_EQ(r.tables[0], want) << file;
+  }
+}
+
+TEST(Excell, FormulaCellsGiveTheirCachedResults) {
+  const std::string ab = [] {
+    std::string s;
+    for (int i = 0; i < 150; ++i) s += "ab";
+    return s;
+  }();
+  const Table want = {
+      {"n:3", "double:3", "text:202", "bool:11", "err:3", "empty:202", "long:203", "date:7"},
+      {"1", "2", "1x", "false", "-1", "", ab, "2024-03-01 00:00:00"},
+      {"2", "4", "2x", "true", "NULL", "", ab, "2024-03-02 00:00:00"},
+      {"3", "6", "3x", "true", "1", "", ab, "2024-03-03 00:00:00"},
+  };
+  for (const char* file : {"formulas.xls", "formulas.xlsx"}) {
+    Read r = ReadWorkbook(Fixture(file), true);
+    EXPECT_EQ(r.names, (Names{"Formulas", "Sheet.2"})) << file;
+    ASSERT_EQ(r.tables.size(), 2u);
+    EXPECT_EQ(r.tables[0], want) << file;
+    // A lone cell in B2: with the header flag it names the only column.
+    EXPECT_EQ(r.tables[1], (Table{{"only B2:202"}})) << file;
+  }
+}
+
+TEST(Excell, ChartSheetsAreNotTables) {
+  Read xls = ReadWorkbook(Fixture("chart.xls"), true);
+  EXPECT_EQ(xls.names, (Names{"Data", "After.Chart"}));
+  // The chart drawn on Data sits inside that sheet's records; all cells stay.
+  EXPECT_EQ(xls.tables[0], (Table{{"x:3", "y:3"}, {"1", "1"}, {"2", "4"}, {"3", "9"}, {"4", "16"}}));
+  EXPECT_EQ(xls.tables[1], (Table{{"after:3"}, {"42"}}));
+
+  Read xlsx = ReadWorkbook(Fixture("chartsheet.xlsx"), false);
+  EXPECT_EQ(xlsx.names, (Names{"Data", "After"}));
+  EXPECT_EQ(xlsx.tables[1], (Table{{"F1:202"}, {"after"}}));
+}
+
+TEST(Excell, LongStringsAcrossContinueRecords) {
+  Read r = ReadWorkbook(Fixture("longtext.xls"), true);
+  ASSERT_EQ(r.tables.size(), 1u);
+  const Table& t = r.tables[0];
+  ASSERT_EQ(t.size(), 1u + 4 + 600);
+  EXPECT_EQ(t[0][0], "text:203");
+  EXPECT_EQ(t[1][0], std::string(10000, 'a'));
+  std::string omega;
+  for (int i = 0; i < 5000; ++i) omega += "Ω";
+  EXPECT_EQ(t[2][0], omega);
+  EXPECT_EQ(t[3][0], "short");
+  EXPECT_EQ(t[4][0], std::string(4000, 'b') + "€" + std::string(4000, 'c'));
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(t[5 + i][0], "item " + std::to_string(i) + " é") << i;
+}
+
+TEST(Excell, InlineStringsAndCellsWithoutReferences) {
+  Read inlined = ReadWorkbook(Fixture("inline.xlsx"), true);
+  EXPECT_EQ(inlined.tables[0], (Table{{"name:202", "n:5", "flag:11", "when:7"},
+                                       {"Ünïcödé _x000D_ kept", "1.5", "true", "2024-03-05 00:00:00"},
+                                       {"line\r\nbreak", "2", "false", "NULL"},
+                                       {"NULL", "NULL", "NULL", "NULL"},
+                                       {"gap", "NULL", "NULL", "2000-01-01 00:00:00"}}));
+  // Without references cells follow one another and rows count on from the
+  // last one; the writer that took them away also closed the gaps.
+  Read noref = ReadWorkbook(Fixture("noref.xlsx"), true);
+  EXPECT_EQ(noref.tables[0], (Table{{"name:202", "n:202", "flag:11", "when:7"},
+                                     {"Ünïcödé _x000D_ kept", "1.5", "true", "2024-03-05 00:00:00"},
+                                     {"line\r\nbreak", "2", "false", "NULL"},
+                                     {"gap", "2000-01-01", "NULL", "NULL"}}));
+}
+
+TEST(Excell, ClearErrorsForFilesItCannotRead) {
+  struct Case { std::string file; std::string reason; };
+  const Case cases[] = {
+      {Fixture("password.xls"), "protected by a password"},
+      {Fixture("password.xlsx"), "protected by a password"},
+      {Fixture("notaworkbook.xls"), "not an Excel workbook"},
+      {Fixture("empty.xls"), "not an Excel workbook"},
+      {Fixture("calc.ods"), "OpenDocument"},
+      {Fixture("truncated.xls"), "damaged"},
+      {Fixture("no-such-file.xls"), "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    Excell source;
+    source.SetFileName(c.file);
+    for (int method = 0; method < 2; ++method) {
+      try {
+        if (method == 0) source.GetSourceRecordSets();
+        else source.GetTableNames();
+        ADD_FAILURE() << c.file << " was read";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Description().rfind("Cannot read the workbook \"" + c.file + "\": ", 0), 0u) << e.Description();
+        EXPECT_NE(e.Description().find(c.reason), std::string::npos) << e.Description();
+        EXPECT_EQ(e.Source(), "Excell");
+      }
+    }
+  }
+}
+
+TEST(Excell, EveryCallReadsTheFileAfresh) {
+  Excell source;
+  source.SetFileName(Fixture("basic.xls"));
+  EXPECT_EQ(source.GetTableNames(), source.GetTableNames());
+  source.SetUseFirstLineForColumnNames(true);
+  RecordSetArray first = source.GetSourceRecordSets();
+  source.SetUseFirstLineForColumnNames(false);
+  RecordSetArray second = source.GetSourceRecordSets();
+  EXPECT_EQ(first[0]->RecordCount() + 1, second[0]->RecordCount());
+  first[0]->Close();  // the sets are independent of each other
+  EXPECT_EQ(Render(*second[1]), kLayoutNoHeader);
+
+  source.SetFileName(Fixture("chart.xls"));
+  EXPECT_EQ(source.GetTableNames(), (Names{"Data", "After.Chart"}));
+}
+
+TEST(Excell, ContentNotExtensionDecidesTheFormat) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(testing::TempDir()) / "tabulift-excell";
+  fs::create_directories(dir);
+  const fs::path xlsxNamedXls = dir / "really-xlsx.xls";
+  const fs::path xlsNamedXlsx = dir / "really-xls.xlsx";
+  fs::copy_file(Fixture("basic.xlsx"), xlsxNamedXls, fs::copy_options::overwrite_existing);
+  fs::copy_file(Fixture("basic.xls"), xlsNamedXlsx, fs::copy_options::overwrite_existing);
+  for (const fs::path& p : {xlsxNamedXls, xlsNamedXlsx}) {
+    Read r = ReadWorkbook(p.string(), true);
+    EXPECT_EQ(r.tables[0], kSales) << p;
+  }
+  fs::remove_all(dir);
+}

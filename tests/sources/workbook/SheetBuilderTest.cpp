@@ -1,0 +1,144 @@
+#include "sources/workbook/SheetBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "common/Error.h"
+#include "WorkbookTestSupport.h"
+
+using namespace tabulift;
+using test::Render;
+using test::Table;
+
+namespace {
+
+// One column of cells added in order, read with a header row "c".
+Table OneColumn(const std::function<void(SheetBuilder&)>& add, bool date1904 = false) {
+  SharedStrings shared;
+  shared.Arena() = "sharedlong";
+  shared.EndString();
+  SheetBuilder b(&shared, date1904);
+  b.AddText(0, 0, "c");
+  add(b);
+  return Render(*b.Build(true));
+}
+
+}  // namespace
+
+TEST(SheetBuilder, ColumnTypeFollowsEveryCell) {
+  const std::string long256(256, 'x');
+  const std::string long255utf8 = std::string(250, 'x') + "ééééé";  // 255 characters, 260 bytes
+  struct Case {
+    const char* what;
+    std::function<void(SheetBuilder&)> add;
+    Table want;
+    bool date1904 = false;
+  };
+  const std::vector<Case> cases = {
+      {"integers", [](SheetBuilder& b) { b.AddNumber(1, 0, 1, false); b.AddNumber(2, 0, -2147483648.0, false); },
+       {{"c:3"}, {"1"}, {"-2147483648"}}},
+      {"past 32 bits", [](SheetBuilder& b) { b.AddNumber(1, 0, 1, false); b.AddNumber(2, 0, 2147483648.0, false); },
+       {{"c:20"}, {"1"}, {"2147483648"}}},
+      {"past 64 bits", [](SheetBuilder& b) { b.AddNumber(1, 0, 1, false); b.AddNumber(2, 0, 1e19, false); },
+       {{"c:5"}, {"1"}, {"1e+19"}}},
+      {"fractions", [](SheetBuilder& b) { b.AddNumber(1, 0, 7, false); b.AddNumber(2, 0, 0.5, false); },
+       {{"c:5"}, {"7"}, {"0.5"}}},
+      {"dates", [](SheetBuilder& b) { b.AddNumber(1, 0, 45356.5, true); b.AddNumber(3, 0, 1, true); },
+       {{"c:7"}, {"2024-03-05 12:00:00"}, {"NULL"}, {"1900-01-01 00:00:00"}}},
+      {"a date format on a negative number keeps the number",
+       [](SheetBuilder& b) { b.AddNumber(1, 0, -5, true); }, {{"c:3"}, {"-5"}}},
+      {"booleans", [](SheetBuilder& b) { b.AddBoolean(1, 0, true); b.AddError(2, 0); b.AddBoolean(3, 0, false); },
+       {{"c:11"}, {"true"}, {"NULL"}, {"false"}}},
+      {"text up to 255 characters",
+       [&](SheetBuilder& b) { b.AddText(1, 0, long255utf8); }, {{"c:202"}, {long255utf8}}},
+      {"longer text", [&](SheetBuilder& b) { b.AddText(1, 0, "a"); b.AddText(2, 0, long256); },
+       {{"c:203"}, {"a"}, {long256}}},
+      {"mixed numbers and text show numbers as General",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 1000, false); b.AddSharedText(2, 0, 0); b.AddNumber(3, 0, 1.0 / 3, false);
+         b.AddNumber(4, 0, 1e20, false); b.AddBoolean(5, 0, true); b.AddNumber(6, 0, 45356, true);
+         b.AddNumber(7, 0, 45356.25, true); b.AddError(8, 0);
+       },
+       {{"c:202"}, {"1000"}, {"sharedlong"}, {"0.333333333"}, {"1E+20"}, {"TRUE"}, {"2024-03-05"},
+        {"2024-03-05 06:00:00"}, {"NULL"}}},
+      {"numbers and dates are text", [](SheetBuilder& b) { b.AddNumber(1, 0, 2, false); b.AddNumber(2, 0, 61, true); },
+       {{"c:202"}, {"2"}, {"1900-03-01"}}},
+      {"numbers and booleans are text", [](SheetBuilder& b) { b.AddNumber(1, 0, 2, false); b.AddBoolean(2, 0, false); },
+       {{"c:202"}, {"2"}, {"FALSE"}}},
+      {"only errors", [](SheetBuilder& b) { b.AddError(1, 0); }, {{"c:202"}, {"NULL"}}},
+      {"not finite numbers are null",
+       [](SheetBuilder& b) { b.AddNumber(1, 0, std::nan(""), false); b.AddNumber(2, 0, 3, false); },
+       {{"c:3"}, {"NULL"}, {"3"}}},
+      {"empty text is a value", [](SheetBuilder& b) { b.AddText(1, 0, ""); }, {{"c:202"}, {""}}},
+      {"1904 dates", [](SheetBuilder& b) { b.AddNumber(1, 0, 0, true); }, {{"c:7"}, {"1904-01-01 00:00:00"}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OneColumn(c.add, c.date1904), c.want) << c.what;
+}
+
+TEST(SheetBuilder, DataAreaHeaderAndOrder) {
+  SharedStrings shared;
+  SheetBuilder b(&shared, false);
+  // Cells arrive out of order; the area is C2:E5, row 4 and column D empty
+  // inside it; the later of two cells at one place wins.
+  b.AddNumber(4, 4, 5, false);
+  b.AddText(1, 2, "a");
+  b.AddText(1, 4, "first");
+  b.AddNumber(2, 2, 1, false);
+  b.AddText(1, 4, "a");  // same name again
+  b.AddNumber(2, 4, 2.5, false);
+  auto rs = b.Build(true);
+  Table want = {{"a:3", "F2:202", "a1:5"}, {"1", "NULL", "2.5"}, {"NULL", "NULL", "NULL"}, {"NULL", "NULL", "5"}};
+  EXPECT_EQ(Render(*rs), want);
+  EXPECT_EQ(rs->RecordCount(), 3);
+}
+
+TEST(SheetBuilder, WithoutHeaderEveryRowIsData) {
+  SharedStrings shared;
+  SheetBuilder b(&shared, false);
+  b.AddText(0, 1, "name");
+  b.AddNumber(0, 2, 45356, true);
+  b.AddText(1, 1, "x");
+  b.AddNumber(1, 2, 45357, true);
+  Table want = {{"F1:202", "F2:7"}, {"name", "2024-03-05 00:00:00"}, {"x", "2024-03-06 00:00:00"}};
+  EXPECT_EQ(Render(*b.Build(false)), want);
+}
+
+TEST(SheetBuilder, HeaderCellsOfEveryKindBecomeNames) {
+  SharedStrings shared;
+  SheetBuilder b(&shared, false);
+  b.AddNumber(0, 0, 2024, false);
+  b.AddNumber(0, 1, 45356, true);
+  b.AddBoolean(0, 2, true);
+  b.AddError(0, 3);
+  b.AddNumber(0, 4, 0.5, false);
+  Table want = {{"2024:202", "2024-03-05:202", "TRUE:202", "F4:202", "0.5:202"}};
+  EXPECT_EQ(Render(*b.Build(true)), want);
+}
+
+TEST(SheetBuilder, EmptySheetHasOneTextColumn) {
+  SharedStrings shared;
+  for (bool header : {false, true}) {
+    SheetBuilder b(&shared, false);
+    auto rs = b.Build(header);
+    EXPECT_EQ(Render(*rs), (Table{{"F1:202"}}));
+    EXPECT_TRUE(rs->Eof());
+  }
+  // A header row alone: named columns, no rows.
+  SheetBuilder b(&shared, false);
+  b.AddText(3, 3, "only");
+  EXPECT_EQ(Render(*b.Build(true)), (Table{{"only:202"}}));
+}
+
+TEST(SheetBuilder, RefusesAreasBeyondTheCellLimit) {
+  SharedStrings shared;
+  SheetBuilder b(&shared, false, 1000);
+  b.AddNumber(0, 0, 1, false);
+  b.AddNumber(1000, 0, 1, false);  // 1001 rows x 1 column
+  EXPECT_THROW(b.Build(false), Error);
+  SheetBuilder c(&shared, false, 2);
+  c.AddNumber(0, 0, 1, false);
+  c.AddNumber(0, 1, 1, false);
+  EXPECT_THROW(c.AddNumber(0, 2, 1, false), Error);
+}
