@@ -17,9 +17,15 @@ static double now(void) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 7) { fprintf(stderr, "usage: %s CSV HOST PORT USER DATABASE TABLE\n", argv[0]); return 2; }
+  if (argc != 7) {
+    fprintf(stderr, "usage: %s CSV HOST PORT USER DATABASE TABLE\n", argv[0]);
+    return 2;
+  }
   csv_mini csv;
-  if (csv_mini_load(argv[1], 5, &csv) != 0) { fprintf(stderr, "cannot read %s\n", argv[1]); return 1; }
+  if (csv_mini_load(argv[1], 5, &csv) != 0) {
+    fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
   const char* password = getenv("TABULIFT_PASSWORD");
 
   MYSQL* m = mysql_init(NULL);
@@ -33,7 +39,10 @@ int main(int argc, char** argv) {
   char sql[512];
   snprintf(sql, sizeof sql, "INSERT INTO `%s` (id, amount, label, created, note) VALUES (?, ?, ?, ?, ?)", argv[6]);
   MYSQL_STMT* st = mysql_stmt_init(m);
-  if (mysql_stmt_prepare(st, sql, strlen(sql)) != 0) { fprintf(stderr, "%s\n", mysql_stmt_error(st)); return 1; }
+  if (mysql_stmt_prepare(st, sql, strlen(sql)) != 0) {
+    fprintf(stderr, "%s\n", mysql_stmt_error(st));
+    return 1;
+  }
 
   long long id;
   double amount;
@@ -48,19 +57,26 @@ int main(int argc, char** argv) {
     memset(&created, 0, sizeof created);
     id = strtoll(cell[0], NULL, 10);
     amount = strtod(cell[1], NULL);
-    sscanf(cell[3], "%u-%u-%u %u:%u:%u", &created.year, &created.month, &created.day, &created.hour,
-           &created.minute, &created.second);
+    sscanf(cell[3], "%u-%u-%u %u:%u:%u", &created.year, &created.month, &created.day, &created.hour, &created.minute,
+           &created.second);
     created.time_type = MYSQL_TIMESTAMP_DATETIME;
     labelLength = (unsigned long)len[2];
     noteLength = (unsigned long)len[4];
-    b[0].buffer_type = MYSQL_TYPE_LONGLONG; b[0].buffer = &id;
-    b[1].buffer_type = MYSQL_TYPE_DOUBLE; b[1].buffer = &amount;
-    b[2].buffer_type = MYSQL_TYPE_STRING; b[2].buffer = cell[2]; b[2].length = &labelLength;
-    b[3].buffer_type = MYSQL_TYPE_DATETIME; b[3].buffer = &created;
+    b[0].buffer_type = MYSQL_TYPE_LONGLONG;
+    b[0].buffer = &id;
+    b[1].buffer_type = MYSQL_TYPE_DOUBLE;
+    b[1].buffer = &amount;
+    b[2].buffer_type = MYSQL_TYPE_STRING;
+    b[2].buffer = cell[2];
+    b[2].length = &labelLength;
+    b[3].buffer_type = MYSQL_TYPE_DATETIME;
+    b[3].buffer = &created;
     if (noteLength == 0) {
       b[4].buffer_type = MYSQL_TYPE_NULL;
     } else {
-      b[4].buffer_type = MYSQL_TYPE_STRING; b[4].buffer = cell[4]; b[4].length = &noteLength;
+      b[4].buffer_type = MYSQL_TYPE_STRING;
+      b[4].buffer = cell[4];
+      b[4].length = &noteLength;
     }
     if (mysql_stmt_bind_param(st, b) != 0 || mysql_stmt_execute(st) != 0) {
       fprintf(stderr, "row %zu: %s\n", r + 1, mysql_stmt_error(st));

@@ -22,7 +22,11 @@ static int csv_mini_load(const char* path, size_t cols, csv_mini* out) {
   long size = ftell(f);
   fseek(f, 0, SEEK_SET);
   char* in = (char*)malloc((size_t)size + 1);
-  if (fread(in, 1, (size_t)size, f) != (size_t)size) { fclose(f); free(in); return -1; }
+  if (fread(in, 1, (size_t)size, f) != (size_t)size) {
+    fclose(f);
+    free(in);
+    return -1;
+  }
   fclose(f);
   in[size] = '\0';
 
@@ -47,7 +51,11 @@ static int csv_mini_load(const char* path, size_t cols, csv_mini* out) {
         ++p;
         while (p < end) {
           if (*p == '"') {
-            if (p + 1 < end && p[1] == '"') { *w++ = '"'; p += 2; continue; }
+            if (p + 1 < end && p[1] == '"') {
+              *w++ = '"';
+              p += 2;
+              continue;
+            }
             ++p;
             break;
           }
@@ -56,16 +64,25 @@ static int csv_mini_load(const char* path, size_t cols, csv_mini* out) {
       } else {
         while (p < end && *p != ',' && *p != '\r' && *p != '\n') *w++ = *p++;
       }
-      if (col < 64) { rowCells[col] = start; rowLengths[col] = (size_t)(w - start); }
+      if (col < 64) {
+        rowCells[col] = start;
+        rowLengths[col] = (size_t)(w - start);
+      }
       *w++ = '\0';
       ++col;
-      if (p < end && *p == ',') { ++p; continue; }
+      if (p < end && *p == ',') {
+        ++p;
+        continue;
+      }
       if (p < end && *p == '\r') ++p;
       if (p < end && *p == '\n') ++p;
       break;
     }
     if (line++ == 0) continue; /* header */
-    if (col != cols) { fprintf(stderr, "row %ld has %zu fields\n", line, col); return -1; }
+    if (col != cols) {
+      fprintf(stderr, "row %ld has %zu fields\n", line, col);
+      return -1;
+    }
     if (out->rows == capacity) {
       capacity *= 2;
       out->cells = (char**)realloc(out->cells, capacity * cols * sizeof(char*));

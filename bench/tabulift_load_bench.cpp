@@ -23,14 +23,18 @@ using namespace tabulift;
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::cerr << "usage: " << argv[0]
-              << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N]\n";
+    std::cerr
+        << "usage: " << argv[0]
+        << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N]\n";
     return 2;
   }
   csv_mini csv;
   if (csv_mini_load(argv[1], 5, &csv) != 0) return 1;
-  MemoryRecordSet rs({{"id", ado::Integer, {}}, {"amount", ado::Double, {}}, {"label", ado::VarWChar, {}},
-                      {"created", ado::Date, {}}, {"note", ado::VarWChar, {}}});
+  MemoryRecordSet rs({{"id", ado::Integer, {}},
+                      {"amount", ado::Double, {}},
+                      {"label", ado::VarWChar, {}},
+                      {"created", ado::Date, {}},
+                      {"note", ado::VarWChar, {}}});
   rs.Reserve(static_cast<int64_t>(csv.rows));
   Value row[5];
   for (size_t r = 0; r < csv.rows; ++r) {

@@ -15,14 +15,24 @@ namespace {
 
 void PrintValue(const Value& v) {
   switch (v.kind) {
-    case Value::Kind::Null: std::fputs("NULL", stdout); break;
-    case Value::Kind::Integer: std::printf("%lld", static_cast<long long>(v.integer)); break;
-    case Value::Kind::Double: std::printf("%.17g", v.number); break;
-    case Value::Kind::Boolean: std::fputs(v.integer ? "true" : "false", stdout); break;
-    case Value::Kind::Text: std::fwrite(v.text.data(), 1, v.text.size(), stdout); break;
+    case Value::Kind::Null:
+      std::fputs("NULL", stdout);
+      break;
+    case Value::Kind::Integer:
+      std::printf("%lld", static_cast<long long>(v.integer));
+      break;
+    case Value::Kind::Double:
+      std::printf("%.17g", v.number);
+      break;
+    case Value::Kind::Boolean:
+      std::fputs(v.integer ? "true" : "false", stdout);
+      break;
+    case Value::Kind::Text:
+      std::fwrite(v.text.data(), 1, v.text.size(), stdout);
+      break;
     case Value::Kind::DateTime:
-      std::printf("%04d-%02d-%02d %02d:%02d:%02d", v.date.year, v.date.month, v.date.day, v.date.hour,
-                  v.date.minute, v.date.second);
+      std::printf("%04d-%02d-%02d %02d:%02d:%02d", v.date.year, v.date.month, v.date.day, v.date.hour, v.date.minute,
+                  v.date.second);
       break;
   }
 }
@@ -69,8 +79,8 @@ int main(int argc, char** argv) {
       }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%zu sheets, %lld cells, checksum %lld, %.3f s\n", sets.size(),
-                 static_cast<long long>(cells), static_cast<long long>(checksum), seconds);
+    std::fprintf(stderr, "%zu sheets, %lld cells, checksum %lld, %.3f s\n", sets.size(), static_cast<long long>(cells),
+                 static_cast<long long>(checksum), seconds);
   } catch (const Error& e) {
     std::fprintf(stderr, "%s\n", e.Description().c_str());
     return 1;

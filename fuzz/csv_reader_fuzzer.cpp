@@ -31,15 +31,20 @@ bool ValidUtf8(std::string_view s) {
 
 std::string Snapshot(const Value& v) {
   switch (v.kind) {
-    case Value::Kind::Null: return "N";
-    case Value::Kind::Integer: return "I" + std::to_string(v.integer);
-    case Value::Kind::Double: return "D" + std::to_string(v.number);
+    case Value::Kind::Null:
+      return "N";
+    case Value::Kind::Integer:
+      return "I" + std::to_string(v.integer);
+    case Value::Kind::Double:
+      return "D" + std::to_string(v.number);
     case Value::Kind::DateTime:
-      return "T" + std::to_string(v.date.year) + "-" + std::to_string(v.date.month) + "-" +
-             std::to_string(v.date.day) + " " + std::to_string(v.date.hour) + ":" + std::to_string(v.date.minute) +
-             ":" + std::to_string(v.date.second);
-    case Value::Kind::Text: return "S" + std::string(v.text);
-    case Value::Kind::Boolean: return "B";
+      return "T" + std::to_string(v.date.year) + "-" + std::to_string(v.date.month) + "-" + std::to_string(v.date.day) +
+             " " + std::to_string(v.date.hour) + ":" + std::to_string(v.date.minute) + ":" +
+             std::to_string(v.date.second);
+    case Value::Kind::Text:
+      return "S" + std::string(v.text);
+    case Value::Kind::Boolean:
+      return "B";
   }
   return "?";
 }

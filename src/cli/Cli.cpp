@@ -30,7 +30,8 @@ void PrintUsage(std::ostream& os) {
         "Moves tables from .xls/.xlsx workbooks and .csv/.txt files into MySQL.\n"
         "\n"
         "commands:\n";
-  for (const Command& c : kCommands) os << "  " << c.name << std::string(10 - std::string(c.name).size(), ' ') << c.summary << "\n";
+  for (const Command& c : kCommands)
+    os << "  " << c.name << std::string(10 - std::string(c.name).size(), ' ') << c.summary << "\n";
   os << "\n'tabulift-cli COMMAND --help' describes a command.\n";
 }
 

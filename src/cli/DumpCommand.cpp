@@ -44,8 +44,8 @@ int DumpCommand(const CommandContext& ctx) {
   script.CreateDatabaseStatement = database.has_value();
   script.CreateTableStatement = opts.Flag("--create-table");
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
-  script.GenerateScriptFile(sel.recordSets, sel.sheets, [&](const std::string& key) { return sel.IndexOf(key); },
-                            progress);
+  script.GenerateScriptFile(
+      sel.recordSets, sel.sheets, [&](const std::string& key) { return sel.IndexOf(key); }, progress);
   progress.Finish();
   return 0;
 }

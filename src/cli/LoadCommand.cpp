@@ -85,7 +85,8 @@ int PortNumber(const std::optional<std::string>& text) {
   if (!text) return 3306;
   int port = 0;
   for (char c : *text) {
-    if (c < '0' || c > '9' || port > 65535) throw UsageError{"--port must be a number from 1 to 65535, got '" + *text + "'"};
+    if (c < '0' || c > '9' || port > 65535)
+      throw UsageError{"--port must be a number from 1 to 65535, got '" + *text + "'"};
     port = port * 10 + (c - '0');
   }
   if (port < 1 || port > 65535) throw UsageError{"--port must be a number from 1 to 65535, got '" + *text + "'"};
@@ -103,11 +104,11 @@ std::string Trimmed(const std::string& s) {
 int LoadCommand(const CommandContext& ctx) {
   for (const std::string& a : ctx.args) {
     if (a == "-p" || a == "--password" || a.rfind("--password=", 0) == 0)
-      throw UsageError{"the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
-                       "when asked"};
+      throw UsageError{
+          "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
+          "when asked"};
   }
-  Options opts(ctx.args,
-               {"--separator", "--table", "--host", "--port", "--user", "--database", "--new-database"},
+  Options opts(ctx.args, {"--separator", "--table", "--host", "--port", "--user", "--database", "--new-database"},
                {"--header", "--merge", "--fast"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");

@@ -18,7 +18,8 @@ int TablesCommand(const CommandContext& ctx) {
   Options opts(ctx.args, {"--separator"}, {});
   if (opts.Positionals().size() != 1) throw UsageError{"tables needs exactly one FILE"};
   StreamMessenger messenger(ctx.err);
-  for (const std::string& name : ListTables(opts.Positionals()[0], ParseSeparator(opts.Value("--separator")), messenger))
+  for (const std::string& name :
+       ListTables(opts.Positionals()[0], ParseSeparator(opts.Value("--separator")), messenger))
     ctx.out << name << "\n";
   return 0;
 }

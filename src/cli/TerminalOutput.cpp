@@ -16,8 +16,9 @@ void TerminalProgress::SetTableValue(int64_t v) {
   lastPercent_ = percent;
   constexpr int kWidth = 30;
   int filled = percent * kWidth / 100;
-  err_ << "\r[" << std::string(static_cast<size_t>(filled), '#') << std::string(static_cast<size_t>(kWidth - filled), ' ')
-       << "] " << percent << "%  table " << (overall_ + 1) << " of " << overallMax_ << "   " << std::flush;
+  err_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
+       << std::string(static_cast<size_t>(kWidth - filled), ' ') << "] " << percent << "%  table " << (overall_ + 1)
+       << " of " << overallMax_ << "   " << std::flush;
   drawn_ = true;
   if (percent == 100) lastPercent_ = -1;
 }

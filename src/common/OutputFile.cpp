@@ -45,9 +45,8 @@ int OutputFile::ReplaceOldFile() {
   // extended attributes (ACLs, labels): the new file then differs from a
   // truncated one in nothing but its inode number.
   struct stat old;
-  if (::lstat(path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
-      old.st_uid != ::geteuid() || old.st_gid != ::getegid() || old.st_size < kReplaceFromSize ||
-      ::llistxattr(path_.c_str(), nullptr, 0) != 0)
+  if (::lstat(path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 || old.st_uid != ::geteuid() ||
+      old.st_gid != ::getegid() || old.st_size < kReplaceFromSize || ::llistxattr(path_.c_str(), nullptr, 0) != 0)
     return -1;
   const std::string aside = path_ + ".old-" + std::to_string(::getpid());
   if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) return -1;

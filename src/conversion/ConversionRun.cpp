@@ -79,12 +79,15 @@ void ConversionRun::ToDump(Progress& progress) {
   script.CreateTableStatement = request_.CreateTableStatement;
   SheetMap map;
   for (const ConversionRequest::Entry& entry : request_.entries) map.Add(entry.key, entry.target);
-  script.GenerateScriptFile(request_.rs, map, [this](const std::string& key) -> size_t {
-    for (const ConversionRequest::Entry& entry : request_.entries) {
-      if (entry.key == key) return entry.index;
-    }
-    return request_.rs.size();  // the writer reports a table it cannot find
-  }, bars);
+  script.GenerateScriptFile(
+      request_.rs, map,
+      [this](const std::string& key) -> size_t {
+        for (const ConversionRequest::Entry& entry : request_.entries) {
+          if (entry.key == key) return entry.index;
+        }
+        return request_.rs.size();  // the writer reports a table it cannot find
+      },
+      bars);
   // The writer counts tables on the bar; a finished dump shows it full.
   bars.SetOverallValue(bars.overallMax);
 }

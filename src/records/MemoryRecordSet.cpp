@@ -14,11 +14,16 @@ int64_t PackDate(const DateTime& d) {
 
 DateTime UnpackDate(int64_t p) {
   DateTime d;
-  d.second = static_cast<int>(p % 60); p /= 60;
-  d.minute = static_cast<int>(p % 60); p /= 60;
-  d.hour = static_cast<int>(p % 24); p /= 24;
-  d.day = static_cast<int>(p % 32); p /= 32;
-  d.month = static_cast<int>(p % 13); p /= 13;
+  d.second = static_cast<int>(p % 60);
+  p /= 60;
+  d.minute = static_cast<int>(p % 60);
+  p /= 60;
+  d.hour = static_cast<int>(p % 24);
+  p /= 24;
+  d.day = static_cast<int>(p % 32);
+  p /= 32;
+  d.month = static_cast<int>(p % 13);
+  p /= 13;
   d.year = static_cast<int>(p);
   return d;
 }
@@ -27,9 +32,7 @@ DateTime UnpackDate(int64_t p) {
 
 MemoryRecordSet::MemoryRecordSet(std::vector<Field> fields) { fields_ = std::move(fields); }
 
-void MemoryRecordSet::Reserve(int64_t rows) {
-  cells_.reserve(static_cast<size_t>(rows) * fields_.size());
-}
+void MemoryRecordSet::Reserve(int64_t rows) { cells_.reserve(static_cast<size_t>(rows) * fields_.size()); }
 
 void MemoryRecordSet::AppendRow(std::span<const Value> values) {
   if (values.size() > fields_.size())
@@ -40,11 +43,18 @@ void MemoryRecordSet::AppendRow(std::span<const Value> values) {
       const Value& v = values[i];
       c.kind = v.kind;
       switch (v.kind) {
-        case Value::Kind::Null: break;
+        case Value::Kind::Null:
+          break;
         case Value::Kind::Integer:
-        case Value::Kind::Boolean: c.integer = v.integer; break;
-        case Value::Kind::Double: c.number = v.number; break;
-        case Value::Kind::DateTime: c.packedDate = PackDate(v.date); break;
+        case Value::Kind::Boolean:
+          c.integer = v.integer;
+          break;
+        case Value::Kind::Double:
+          c.number = v.number;
+          break;
+        case Value::Kind::DateTime:
+          c.packedDate = PackDate(v.date);
+          break;
         case Value::Kind::Text:
           if (v.text.size() > std::numeric_limits<uint32_t>::max())
             throw Error(7, "MemoryRecordSet", "A text value is larger than 4 GB.");
@@ -95,12 +105,21 @@ void MemoryRecordSet::Load() {
     v = Value();
     v.kind = c.kind;
     switch (c.kind) {
-      case Value::Kind::Null: break;
+      case Value::Kind::Null:
+        break;
       case Value::Kind::Integer:
-      case Value::Kind::Boolean: v.integer = c.integer; break;
-      case Value::Kind::Double: v.number = c.number; break;
-      case Value::Kind::DateTime: v.date = UnpackDate(c.packedDate); break;
-      case Value::Kind::Text: v.text = std::string_view(arena_).substr(c.offset, c.length); break;
+      case Value::Kind::Boolean:
+        v.integer = c.integer;
+        break;
+      case Value::Kind::Double:
+        v.number = c.number;
+        break;
+      case Value::Kind::DateTime:
+        v.date = UnpackDate(c.packedDate);
+        break;
+      case Value::Kind::Text:
+        v.text = std::string_view(arena_).substr(c.offset, c.length);
+        break;
     }
   }
 }

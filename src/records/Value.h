@@ -31,11 +31,36 @@ struct Value {
   bool IsNull() const { return kind == Kind::Null; }
 
   static Value Null() { return {}; }
-  static Value OfInteger(int64_t v) { Value x; x.kind = Kind::Integer; x.integer = v; return x; }
-  static Value OfDouble(double v) { Value x; x.kind = Kind::Double; x.number = v; return x; }
-  static Value OfText(std::string_view v) { Value x; x.kind = Kind::Text; x.text = v; return x; }
-  static Value OfDateTime(const DateTime& v) { Value x; x.kind = Kind::DateTime; x.date = v; return x; }
-  static Value OfBoolean(bool v) { Value x; x.kind = Kind::Boolean; x.integer = v ? 1 : 0; return x; }
+  static Value OfInteger(int64_t v) {
+    Value x;
+    x.kind = Kind::Integer;
+    x.integer = v;
+    return x;
+  }
+  static Value OfDouble(double v) {
+    Value x;
+    x.kind = Kind::Double;
+    x.number = v;
+    return x;
+  }
+  static Value OfText(std::string_view v) {
+    Value x;
+    x.kind = Kind::Text;
+    x.text = v;
+    return x;
+  }
+  static Value OfDateTime(const DateTime& v) {
+    Value x;
+    x.kind = Kind::DateTime;
+    x.date = v;
+    return x;
+  }
+  static Value OfBoolean(bool v) {
+    Value x;
+    x.kind = Kind::Boolean;
+    x.integer = v ? 1 : 0;
+    return x;
+  }
 };
 
 }  // namespace tabulift

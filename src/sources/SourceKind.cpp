@@ -3,9 +3,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/Error.h"
 #include "sources/csv/CSV.h"
 #include "sources/workbook/Excell.h"
-#include "common/Error.h"
 
 namespace tabulift {
 

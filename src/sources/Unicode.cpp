@@ -9,10 +9,10 @@ namespace tabulift {
 namespace {
 
 // Windows-1252 bytes 0x80-0x9F; the rest of the page equals Latin-1.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -68,8 +68,7 @@ void Utf16Decoder::AppendUnit(uint16_t u) {
 }
 
 void Utf16Decoder::AppendUnits(const uint8_t* bytes, size_t units) {
-  for (size_t i = 0; i < units; ++i)
-    AppendUnit(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  for (size_t i = 0; i < units; ++i) AppendUnit(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
 }
 
 void Utf16Decoder::Finish() {
@@ -98,8 +97,7 @@ void CodepageDecoder::SetCodepage(int codepage) {
   codepage_ = codepage;
   // 367 is US-ASCII, 1252 Western, 1200 marks UTF-16 (BIFF8: its 8-bit strings
   // are Latin-1 anyway); 32768/32769 are the Mac Roman and 1252 aliases.
-  if (codepage == 367 || codepage == 1252 || codepage == 1200 || codepage == 32769 ||
-      codepage == 0) {
+  if (codepage == 367 || codepage == 1252 || codepage == 1200 || codepage == 32769 || codepage == 0) {
     codepage_ = 1252;
     return;
   }
@@ -117,9 +115,12 @@ void CodepageDecoder::Append(std::string& out, const uint8_t* bytes, size_t coun
   if (!iconv_) {
     for (size_t i = 0; i < count; ++i) {
       uint8_t b = bytes[i];
-      if (b < 0x80) out.push_back(static_cast<char>(b));
-      else if (b < 0xA0) AppendUtf8(out, kCp1252High[b - 0x80]);
-      else AppendUtf8(out, b);
+      if (b < 0x80)
+        out.push_back(static_cast<char>(b));
+      else if (b < 0xA0)
+        AppendUtf8(out, kCp1252High[b - 0x80]);
+      else
+        AppendUtf8(out, b);
     }
     return;
   }

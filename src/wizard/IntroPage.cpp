@@ -14,7 +14,8 @@ IntroPage::IntroPage(QWidget* parent) : WizardPage(0, QStringLiteral("Introducti
   lblWelcome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PlaceTwips(lblWelcome, 120, 360, 6345, 615);
 
-  lblHelpHint = new QLabel(QStringLiteral("If you need help through any step, press F1 or click the help button"), this);
+  lblHelpHint =
+      new QLabel(QStringLiteral("If you need help through any step, press F1 or click the help button"), this);
   lblHelpHint->setFont(MakeFont(Face::TimesNewRoman, 11.25));
   lblHelpHint->setWordWrap(true);
   lblHelpHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);

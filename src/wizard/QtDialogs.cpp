@@ -15,11 +15,16 @@ const QString kTitle = QStringLiteral("Tabulift");
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::None: return QMessageBox::NoIcon;
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None:
+      return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -28,8 +33,7 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 
 MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, MessageButtons buttons) {
   QMessageBox box(ToQt(icon), kTitle, QString::fromStdString(text),
-                  buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                  parent_);
+                  buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);
   const int answer = box.exec();
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
@@ -37,9 +41,8 @@ MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, Message
 
 std::string QtDialogs::InputBox(const std::string& prompt, const std::string& title) {
   bool ok = false;
-  const QString answer =
-      QInputDialog::getText(parent_, QString::fromStdString(title), QString::fromStdString(prompt),
-                            QLineEdit::Normal, QString(), &ok);
+  const QString answer = QInputDialog::getText(parent_, QString::fromStdString(title), QString::fromStdString(prompt),
+                                               QLineEdit::Normal, QString(), &ok);
   return ok ? answer.toStdString() : std::string();
 }
 
@@ -48,9 +51,7 @@ void QtDialogs::EndProgram() {
   QCoreApplication::exit(0);
 }
 
-void QtDialogs::OpenUrl(const std::string& url) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-}
+void QtDialogs::OpenUrl(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
 
 QStringList QtDialogs::NameFilters(const std::string& filter) {
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));

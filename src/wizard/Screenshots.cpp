@@ -7,9 +7,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "conversion/ConversionRun.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
-#include "conversion/ConversionRun.h"
 #include "wizard/frmHelp.h"
 #include "wizard/frmWizard.h"
 

@@ -35,8 +35,8 @@ class ServerPage : public WizardPage {
   // `serverDb` is the wizard's server object, made anew here on every
   // Connect and reporting through `serverMessages`; server calls run through
   // `busy`, so the window keeps painting while a host is slow to answer.
-  ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs,
-             BusyWindow& busy, QWidget* parent = nullptr);
+  ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs, BusyWindow& busy,
+             QWidget* parent = nullptr);
 
   // The port box's text as a TCP port: digits only (blanks around them
   // allowed), 1 to 65535.

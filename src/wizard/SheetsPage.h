@@ -7,13 +7,12 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include "common/SheetMap.h"
 #include "sources/ISource.h"
 #include "wizard/Dialogs.h"
-#include "common/SheetMap.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
-
 
 // Page 2, "Tables": the source's tables with a check box each, their target
 // table names (renamed by a double click), and the "If table already exists"

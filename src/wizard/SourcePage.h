@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "sources/ISource.h"
-#include "wizard/Dialogs.h"
 #include "sources/SourceKind.h"
+#include "wizard/Dialogs.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {

@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "wizard/Artwork.h"
 #include "conversion/ConversionRun.h"
+#include "wizard/Artwork.h"
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"
 #include "wizard/Geometry.h"
@@ -31,8 +31,8 @@ struct StepLabel {
   int x, y, width, height;
 };
 constexpr StepLabel kSteps[Navigation::kStepCount] = {
-    {"  1. Introduction", -75, 1320, 2655, 345},      {"  2. Select Direction", -60, 1845, 2580, 375},
-    {"  3. Select Sheets", -60, 2310, 2625, 375},     {"  4. Connect To Target", -60, 2790, 2595, 375},
+    {"  1. Introduction", -75, 1320, 2655, 345},  {"  2. Select Direction", -60, 1845, 2580, 375},
+    {"  3. Select Sheets", -60, 2310, 2625, 375}, {"  4. Connect To Target", -60, 2790, 2595, 375},
     {"  5. Finished !! ", -60, 3225, 2625, 375},
 };
 
@@ -41,7 +41,7 @@ struct NavButtonLayout {
   int x, y, width, height;
 };
 constexpr NavButtonLayout kNavButtons[5] = {
-    {"Help", 390, 5595, 1170, 405},      {"Cancel", 2550, 5610, 1215, 405}, {"<< Back", 4455, 5610, 1215, 405},
+    {"Help", 390, 5595, 1170, 405},     {"Cancel", 2550, 5610, 1215, 405}, {"<< Back", 4455, 5610, 1215, 405},
     {"Next >>", 5715, 5610, 1215, 405}, {"Finish", 7635, 5610, 1050, 405},
 };
 
@@ -161,11 +161,21 @@ QWidget* frmWizard::fraStep(int index) const {
 
 void frmWizard::cmdNav_Click(int index) {
   switch (static_cast<NavButton>(index)) {
-    case NavButton::Help: ShowHelp(); break;
-    case NavButton::Cancel: close(); break;
-    case NavButton::Back: navigation_.Back(); break;
-    case NavButton::Next: navigation_.Next(); break;
-    case NavButton::Finish: dialogs_.EndProgram(); break;
+    case NavButton::Help:
+      ShowHelp();
+      break;
+    case NavButton::Cancel:
+      close();
+      break;
+    case NavButton::Back:
+      navigation_.Back();
+      break;
+    case NavButton::Next:
+      navigation_.Next();
+      break;
+    case NavButton::Finish:
+      dialogs_.EndProgram();
+      break;
   }
 }
 
@@ -276,17 +286,13 @@ int frmWizard::SheetCount() const { return sheetsPage_->SheetCount(); }
 
 bool frmWizard::SheetChecked(int row) const { return sheetsPage_->SheetChecked(row); }
 
-bool frmWizard::ConnectEnabled() const {
-  return serverPage_->cmdDestConnect->isEnabledTo(serverPage_);
-}
+bool frmWizard::ConnectEnabled() const { return serverPage_->cmdDestConnect->isEnabledTo(serverPage_); }
 
 bool frmWizard::DumpFileEmpty() const { return dumpPage_->txtSqlScriptFileName->text().isEmpty(); }
 
 bool frmWizard::CreateDatabaseChecked() const { return dumpPage_->chkCreateDatabaseStatement->isChecked(); }
 
-std::string frmWizard::DumpDatabaseName() const {
-  return dumpPage_->txtDatabaseScriptFileName->text().toStdString();
-}
+std::string frmWizard::DumpDatabaseName() const { return dumpPage_->txtDatabaseScriptFileName->text().toStdString(); }
 
 void frmWizard::FocusDumpFile() { dumpPage_->txtSqlScriptFileName->setFocus(); }
 

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "common/SheetMap.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "sources/ISource.h"
+#include "sources/SourceKind.h"
 #include "wizard/BusyWindow.h"
 #include "wizard/ClickableLabel.h"
 #include "wizard/Dialogs.h"
@@ -20,9 +22,7 @@
 #include "wizard/IntroPage.h"
 #include "wizard/Navigation.h"
 #include "wizard/ServerPage.h"
-#include "common/SheetMap.h"
 #include "wizard/SheetsPage.h"
-#include "sources/SourceKind.h"
 #include "wizard/SourcePage.h"
 #include "wizard/frmHelp.h"
 

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 
+#include "sources/SourceKind.h"
 #include "wizard/Fonts.h"
 #include "wizard/QtDialogs.h"
-#include "sources/SourceKind.h"
 #include "wizard/Screenshots.h"
 #include "wizard/frmWizard.h"
 

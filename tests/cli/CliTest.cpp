@@ -9,7 +9,6 @@
 
 namespace fs = std::filesystem;
 
-
 namespace {
 
 std::string ReadFile(const fs::path& p) {
@@ -73,7 +72,10 @@ TEST_F(CliTest, WithoutOptionsEveryRowIsDataInGeneratedColumns) {
 
 TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {
   auto csv = Write("t.csv", "a\n1\n");
-  struct Case { std::vector<std::string> args; const char* says; };
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
   const Case cases[] = {
       {{}, "usage"},
       {{"frobnicate"}, "unknown command"},

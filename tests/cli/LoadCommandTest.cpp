@@ -37,7 +37,7 @@ class LoadCommand : public LiveServerTest {
 
   // The load command against the test server; extra arguments follow.
   int Load(const std::string& file, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"load", file, "--host", env_.host, "--port", std::to_string(env_.port),
+    std::vector<std::string> args = {"load",   file,     "--host", env_.host, "--port", std::to_string(env_.port),
                                      "--user", env_.user};
     args.insert(args.end(), extra.begin(), extra.end());
     out_.str("");
@@ -115,7 +115,8 @@ TEST_F(LoadCommand, PasswordComesFromTheEnvironmentAndIsNeverShown) {
   const std::string wrong = "Wrong-Pass-" + std::to_string(::getpid());
   ::setenv("TABULIFT_PASSWORD", wrong.c_str(), 1);
   EXPECT_EQ(Load(file, {"--database", dbName_}), 1);
-  EXPECT_EQ(err_.str(), "tabulift-cli load: error: Access denied to this user, please enter valid username and password\n");
+  EXPECT_EQ(err_.str(),
+            "tabulift-cli load: error: Access denied to this user, please enter valid username and password\n");
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + dbName_ + "'"), "0");
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "conversion/ConversionRun.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
-#include "conversion/ConversionRun.h"
 
 using namespace tabulift;
 
@@ -59,8 +59,7 @@ TEST(ConversionOutcome, TheUserIsToldExactlyWhatArrived) {
   const Case cases[] = {
       {"every table whole", ServerOutcome({whole1, whole2, whole3}), "Transfer completed successfully!",
        MessageIcon::Information},
-      {"duplicates left out, a copy cut short",
-       ServerOutcome({whole1, dups, cut}),
+      {"duplicates left out, a copy cut short", ServerOutcome({whole1, dups, cut}),
        partly + "`Sheet1` (from Sheet1): created, 3 rows of 3 stored\n"
                 "`renamed` (from Sheet2): merged, 3 rows of 5 stored, 2 duplicates skipped\n"
                 "`Sheet3` (from Sheet3): created, 1 row of 4 stored; CUT SHORT at source row 2: server error 1048: "

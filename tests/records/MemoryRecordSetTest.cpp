@@ -22,7 +22,10 @@ TEST(MemoryRecordSet, WalksRowsAndKeepsTextValidAcrossGrowth) {
   EXPECT_EQ(rs.Fields(0).Value.text, big);
   EXPECT_TRUE(rs.Fields(1).Value.IsNull());
   int64_t seen = 1;
-  while (!rs.Eof()) { rs.MoveNext(); ++seen; }
+  while (!rs.Eof()) {
+    rs.MoveNext();
+    ++seen;
+  }
   EXPECT_EQ(seen, 51);
   rs.MoveFirst();
   EXPECT_EQ(rs.Fields(0).Value.text, "first");

@@ -6,7 +6,9 @@ using namespace tabulift;
 using Names = std::vector<std::string>;
 
 TEST(ColumnNames, BlankAndRepeatedNamesBecomeUnique) {
-  struct Case { Names raw, want; };
+  struct Case {
+    Names raw, want;
+  };
   const Case cases[] = {
       {{"id", "name"}, {"id", "name"}},
       {{"", "name", "  "}, {"F1", "name", "F3"}},

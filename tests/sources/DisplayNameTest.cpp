@@ -14,13 +14,13 @@ TEST(DisplayName, CutsFourCharactersFromTextFileNamesOnly) {
       {"sales.csv", true, "sales"},
       {"sales.2004.txt", true, "sales.2004"},
       {"data.txt", true, "data"},
-      {"report", true, "re"},         // whatever the last four characters are
+      {"report", true, "re"},  // whatever the last four characters are
       {"a.csv", true, "a"},
-      {"abcd", true, "abcd"},         // four or fewer: the whole name
+      {"abcd", true, "abcd"},  // four or fewer: the whole name
       {"x.c", true, "x.c"},
       {"", true, ""},
       {"daten_ä.csv", true, "daten_ä"},
-      {"Übersicht", true, "Übers"},   // characters, not bytes
+      {"Übersicht", true, "Übers"},  // characters, not bytes
       {"données€.txt", true, "données€"},
       {"Sheet1.csv", false, "Sheet1.csv"},
       {"Sales 2004", false, "Sales 2004"},

@@ -50,8 +50,7 @@ inline MysqlHandle ConnectForCheck(const LiveServer& s, const std::string& datab
   mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &tcp);
   mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(),
-                          database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(s.port), nullptr,
-                          0)) {
+                          database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(s.port), nullptr, 0)) {
     ADD_FAILURE() << "connect: " << mysql_errno(m) << " " << mysql_error(m);
     mysql_close(m);
     return nullptr;
@@ -66,10 +65,10 @@ inline void ExecOrFail(MYSQL* m, const std::string& sql) {
 
 }  // namespace tabulift::test_support
 
-#define TABULIFT_REQUIRE_LIVE_SERVER(settings)                                                   \
-  do {                                                                                          \
-    if (!::tabulift::test_support::LiveServer::Load(settings)) {                                     \
+#define TABULIFT_REQUIRE_LIVE_SERVER(settings)                                                             \
+  do {                                                                                                     \
+    if (!::tabulift::test_support::LiveServer::Load(settings)) {                                           \
       if (::tabulift::test_support::LiveServer::Required()) FAIL() << "the private MariaDB is not set up"; \
-      GTEST_SKIP() << "no private MariaDB (run scripts/test.sh)";                               \
-    }                                                                                           \
+      GTEST_SKIP() << "no private MariaDB (run scripts/test.sh)";                                          \
+    }                                                                                                      \
   } while (0)

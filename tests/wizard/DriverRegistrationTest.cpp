@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
-#include "ScriptedDialogs.h"
 #include "FakeSources.h"
+#include "ScriptedDialogs.h"
 #include "wizard/frmWizard.h"
 
 using namespace tabulift::wizard;
@@ -63,8 +63,7 @@ TEST(DriverRegistration, FillsOnlyAMissingOrEmptyDriverOfThatSection) {
       {"empty value",
        other + "\n[MySQL ODBC 3.51 Driver]\nDescription=old\nDriver =  \nSetup=/x.so\n\n[Other]\nDriver=\n",
        other + "\n[MySQL ODBC 3.51 Driver]\nDescription=old\nDriver=" + kLib + "\nSetup=/x.so\n\n[Other]\nDriver=\n"},
-      {"missing value, section in the middle",
-       "[MySQL ODBC 3.51 Driver]\nDescription=old\n\n" + other,
+      {"missing value, section in the middle", "[MySQL ODBC 3.51 Driver]\nDescription=old\n\n" + other,
        "[MySQL ODBC 3.51 Driver]\nDescription=old\nDriver=" + kLib + "\n\n" + other},
       {"missing value, last section without final line break", other + "[MySQL ODBC 3.51 Driver]",
        other + "[MySQL ODBC 3.51 Driver]\nDriver=" + kLib},
@@ -104,8 +103,8 @@ TEST(DriverRegistration, WritesThroughASymbolicLinkAndKeepsPermissions) {
   const fs::path folder = dir.path().toStdString();
   fs::create_directory(folder / "real");
   WriteAll(folder / "real" / "odbcinst.ini", "[MySQL ODBC 3.51 Driver]\nDriver=\n");
-  fs::permissions(folder / "real" / "odbcinst.ini", fs::perms::owner_read | fs::perms::owner_write |
-                                                         fs::perms::group_read);
+  fs::permissions(folder / "real" / "odbcinst.ini",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(folder / "real" / "odbcinst.ini", folder / "odbcinst.ini");
   CheckDriverRegistration(folder / "odbcinst.ini", kLib);
   EXPECT_TRUE(fs::is_symlink(folder / "odbcinst.ini"));

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "WizardFixture.h"
-#include "mysql/server/ServerFixture.h"
 #include "conversion/ConversionRun.h"
+#include "mysql/server/ServerFixture.h"
 #include "sources/SourceKind.h"
 
 namespace tabulift::wizard::fakes {
@@ -28,9 +28,9 @@ class EndToEnd : public WizardFixture {
  protected:
   EndToEnd() {
     OpenWindow(ReaderFactory(dialogs));
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tabulift-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("tabulift-e2e-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
   }
   ~EndToEnd() override { std::filesystem::remove_all(folder_); }
@@ -106,8 +106,8 @@ class ServerEndToEnd : public EndToEnd {
  protected:
   void SetUp() override {
     TABULIFT_REQUIRE_LIVE_SERVER(env_);
-    dbName_ = "w_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 40) +
-              "_" + std::to_string(::getpid());
+    dbName_ = "w_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 40) + "_" +
+              std::to_string(::getpid());
     admin_ = std::make_unique<Sql>(env_);
     admin_->Exec("DROP DATABASE IF EXISTS " + Quoted(dbName_));
     admin_->Exec("CREATE DATABASE " + Quoted(dbName_));
@@ -161,8 +161,8 @@ class ServerEndToEnd : public EndToEnd {
     };
     ::setenv("MYSQL_PWD", env_.password.c_str(), 1);  // keeps it off the command line
     const std::string cmd = "mariadb --no-defaults --default-character-set=utf8mb4 --protocol=TCP -h " +
-                            quote(env_.host) + " -P " + std::to_string(env_.port) + " -u " + quote(env_.user) +
-                            " " + quote(dbName_) + " < " + quote(file) + " 2>&1";
+                            quote(env_.host) + " -P " + std::to_string(env_.port) + " -u " + quote(env_.user) + " " +
+                            quote(dbName_) + " < " + quote(file) + " 2>&1";
     const int status = std::system(cmd.c_str());
     ::unsetenv("MYSQL_PWD");
     ASSERT_EQ(status, 0) << cmd;

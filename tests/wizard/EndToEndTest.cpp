@@ -93,7 +93,9 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
             kPartly +
                 "`A` (from A): merged, 2 rows of 3 stored, 1 duplicate skipped (fast mode not used: the table's engine "
                 "cannot roll back a refused batch)\n"
-                "`" + longName + "` (from B): SKIPPED: server error 1103: Incorrect table name '" + longName + "'\n"
+                "`" +
+                longName + "` (from B): SKIPPED: server error 1103: Incorrect table name '" + longName +
+                "'\n"
                 "`C` (from C): created, 1 row of 1 stored");
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a skipped table counts too";
@@ -138,9 +140,8 @@ TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
 
   const std::string dump = ReadFile(Path("python all.sql"));
-  EXPECT_EQ(dump.rfind("Create Database `" + database + "`;\r\nuse `" + database + "`;\r\nCreate Table `python_all`(",
-                       0),
-            0u)
+  EXPECT_EQ(
+      dump.rfind("Create Database `" + database + "`;\r\nuse `" + database + "`;\r\nCreate Table `python_all`(", 0), 0u)
       << dump;
   LoadWithClient(Path("python all.sql"));
   Sql loaded(env_, database);
@@ -213,7 +214,6 @@ TEST_F(Workbook, IntoADumpInMapOrderThatTheClientLoads) {
   EXPECT_EQ(Rows(kProductsQuery), kProducts);
 }
 
-
 TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
   ReadSource(1, 1, kFixtures + "/wizard/people.csv", true);
   Next();
@@ -221,8 +221,7 @@ TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
   StartConversion();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
-  EXPECT_NE(dialogs.messages[0].text.find("no such folder/people.sql"), std::string::npos)
-      << dialogs.messages[0].text;
+  EXPECT_NE(dialogs.messages[0].text.find("no such folder/people.sql"), std::string::npos) << dialogs.messages[0].text;
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(0, 1));
   EXPECT_FALSE(std::filesystem::exists(Path("no such folder")));

@@ -18,11 +18,10 @@ const std::string kMerge =
     "records whose key/index value does not exist in the destination table. Otherwise, appends the whole table "
     "contents to the corresponding MySQL table (you should make sure that both tables have the same structure "
     "otherwise no records will be added.";
-const std::string kSheetsStart =
-    "This window shows a list of the sheets available in your source file." + kP +
-    "Check or uncheck to select or deselect sheets." + kP +
-    "You can rename any table by double click tables name in 'Table in MySQL' list." + kP +
-    "At least one table must be checked before you can press 'Next' to continue." + kP;
+const std::string kSheetsStart = "This window shows a list of the sheets available in your source file." + kP +
+                                 "Check or uncheck to select or deselect sheets." + kP +
+                                 "You can rename any table by double click tables name in 'Table in MySQL' list." + kP +
+                                 "At least one table must be checked before you can press 'Next' to continue." + kP;
 
 }  // namespace
 

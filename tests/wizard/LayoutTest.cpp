@@ -22,12 +22,12 @@ TEST_F(WizardLayout, FramePartsSitWhereTheTwipsPutThem) {
     QRect rect;
   };
   const Case cases[] = {
-      {"picHeader", QRect(-1, -2, 605, 75)},  {"lbLeftPanel", QRect(0, 72, 164, 314)},
-      {"picNav", QRect(0, 366, 604, 40)},     {"cmdNav0", QRect(26, 373, 78, 27)},
-      {"cmdNav1", QRect(170, 374, 81, 27)},   {"cmdNav2", QRect(297, 374, 81, 27)},
-      {"cmdNav3", QRect(381, 374, 81, 27)},   {"cmdNav4", QRect(509, 374, 70, 27)},
-      {"lblleft0", QRect(-5, 88, 177, 23)},   {"lblleft1", QRect(-4, 123, 172, 25)},
-      {"lblleft2", QRect(-4, 154, 175, 25)},  {"lblleft3", QRect(-4, 186, 173, 25)},
+      {"picHeader", QRect(-1, -2, 605, 75)}, {"lbLeftPanel", QRect(0, 72, 164, 314)},
+      {"picNav", QRect(0, 366, 604, 40)},    {"cmdNav0", QRect(26, 373, 78, 27)},
+      {"cmdNav1", QRect(170, 374, 81, 27)},  {"cmdNav2", QRect(297, 374, 81, 27)},
+      {"cmdNav3", QRect(381, 374, 81, 27)},  {"cmdNav4", QRect(509, 374, 70, 27)},
+      {"lblleft0", QRect(-5, 88, 177, 23)},  {"lblleft1", QRect(-4, 123, 172, 25)},
+      {"lblleft2", QRect(-4, 154, 175, 25)}, {"lblleft3", QRect(-4, 186, 173, 25)},
       {"lblleft4", QRect(-4, 215, 175, 25)},
   };
   for (const Case& c : cases) {
@@ -61,7 +61,8 @@ std::string Clipped(QWidget* w) {
   }
   if (auto* button = qobject_cast<QAbstractButton*>(w))
     return tooSmall(fm.horizontalAdvance(button->text()) + 8, fm.height() + 4, button->text());
-  if (auto* group = qobject_cast<QGroupBox*>(w)) return tooSmall(fm.horizontalAdvance(group->title()) + 12, 0, group->title());
+  if (auto* group = qobject_cast<QGroupBox*>(w))
+    return tooSmall(fm.horizontalAdvance(group->title()) + 12, 0, group->title());
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
     for (int i = 0; i < combo->count(); ++i) {
       std::string why = tooSmall(fm.horizontalAdvance(combo->itemText(i)) + 28, fm.height() + 4, combo->itemText(i));

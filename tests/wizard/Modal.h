@@ -2,12 +2,12 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 // Readable Qt strings in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

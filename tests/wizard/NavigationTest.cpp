@@ -170,32 +170,31 @@ TEST_P(Routes, WalkForwardAndBack) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothDestinations, Routes,
-    ::testing::Values(
-        // Finish, once allowed on page 5, stays allowed on the way back over pages 3 to 0.
-        RouteCase{"MySql",
-                  true,
-                  {{"next", 1, 1, true, true, false},
-                   {"next", 2, 2, true, true, false},
-                   {"next", 3, 3, true, true, false},
-                   {"next", 5, 4, true, false, true},
-                   {"back", 3, 3, true, true, true},
-                   {"back", 2, 2, true, true, true},
-                   {"back", 1, 1, true, true, true},
-                   {"back", 0, 0, false, true, true},
-                   {"next", 1, 1, true, true, true}}},
-        // Page 4 lights step 3 and takes Finish away again.
-        RouteCase{"Dump",
-                  false,
-                  {{"next", 1, 1, true, true, false},
-                   {"next", 2, 2, true, true, false},
-                   {"next", 4, 3, true, true, false},
-                   {"next", 5, 4, true, false, true},
-                   {"back", 4, 3, true, true, false},
-                   {"back", 2, 2, true, true, false},
-                   {"next", 4, 3, true, true, false}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothDestinations, Routes,
+                         ::testing::Values(
+                             // Finish, once allowed on page 5, stays allowed on the way back over pages 3 to 0.
+                             RouteCase{"MySql",
+                                       true,
+                                       {{"next", 1, 1, true, true, false},
+                                        {"next", 2, 2, true, true, false},
+                                        {"next", 3, 3, true, true, false},
+                                        {"next", 5, 4, true, false, true},
+                                        {"back", 3, 3, true, true, true},
+                                        {"back", 2, 2, true, true, true},
+                                        {"back", 1, 1, true, true, true},
+                                        {"back", 0, 0, false, true, true},
+                                        {"next", 1, 1, true, true, true}}},
+                             // Page 4 lights step 3 and takes Finish away again.
+                             RouteCase{"Dump",
+                                       false,
+                                       {{"next", 1, 1, true, true, false},
+                                        {"next", 2, 2, true, true, false},
+                                        {"next", 4, 3, true, true, false},
+                                        {"next", 5, 4, true, false, true},
+                                        {"back", 4, 3, true, true, false},
+                                        {"back", 2, 2, true, true, false},
+                                        {"next", 4, 3, true, true, false}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavigationTest, PageOneNeedsAFileAndASuccessfulLoad) {
   nav.Start();

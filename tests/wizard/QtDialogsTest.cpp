@@ -38,8 +38,7 @@ TEST_F(QtDialogsTest, MessageBoxesCarryTheTitleTextIconAndButtons) {
        MessageAnswer::Ok},
       {MessageIcon::Error, MessageButtons::Ok, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
        MessageAnswer::Ok},
-      {MessageIcon::None, MessageButtons::Ok, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok,
-       MessageAnswer::Ok},
+      {MessageIcon::None, MessageButtons::Ok, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok},
       {MessageIcon::None, MessageButtons::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
        QMessageBox::Yes, MessageAnswer::Yes},
       {MessageIcon::None, MessageButtons::YesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
@@ -48,16 +47,16 @@ TEST_F(QtDialogsTest, MessageBoxesCarryTheTitleTextIconAndButtons) {
   for (const Case& c : cases) {
     MessageAnswer answer{};
     fakes::WhileModal([&] { answer = dialogs.Show("Are yo sure you want to exit?", c.icon, c.buttons); },
-                              [&](QWidget* modal) {
-                                auto* box = qobject_cast<QMessageBox*>(modal);
-                                ASSERT_NE(box, nullptr);
-                                EXPECT_EQ(box->windowTitle(), "Tabulift");
-                                EXPECT_EQ(box->text(), "Are yo sure you want to exit?");
-                                EXPECT_EQ(box->icon(), c.qtIcon);
-                                EXPECT_EQ(box->standardButtons(), c.qtButtons);
-                                EXPECT_EQ(box->parentWidget(), &parent);
-                                box->button(c.press)->click();
-                              });
+                      [&](QWidget* modal) {
+                        auto* box = qobject_cast<QMessageBox*>(modal);
+                        ASSERT_NE(box, nullptr);
+                        EXPECT_EQ(box->windowTitle(), "Tabulift");
+                        EXPECT_EQ(box->text(), "Are yo sure you want to exit?");
+                        EXPECT_EQ(box->icon(), c.qtIcon);
+                        EXPECT_EQ(box->standardButtons(), c.qtButtons);
+                        EXPECT_EQ(box->parentWidget(), &parent);
+                        box->button(c.press)->click();
+                      });
     EXPECT_EQ(answer, c.answer);
   }
 }
@@ -66,18 +65,18 @@ TEST_F(QtDialogsTest, InputBoxGivesTheAnswerOrNothingOnCancel) {
   for (bool accept : {true, false}) {
     std::string answer = "unset";
     fakes::WhileModal([&] { answer = dialogs.InputBox("Sheet1", "Change Table Name"); },
-                              [&](QWidget* modal) {
-                                auto* input = qobject_cast<QInputDialog*>(modal);
-                                ASSERT_NE(input, nullptr);
-                                EXPECT_EQ(input->windowTitle(), "Change Table Name");
-                                EXPECT_EQ(input->labelText(), "Sheet1");
-                                EXPECT_EQ(input->textValue(), "");
-                                input->setTextValue(" new name ");
-                                if (accept)
-                                  input->accept();
-                                else
-                                  input->reject();
-                              });
+                      [&](QWidget* modal) {
+                        auto* input = qobject_cast<QInputDialog*>(modal);
+                        ASSERT_NE(input, nullptr);
+                        EXPECT_EQ(input->windowTitle(), "Change Table Name");
+                        EXPECT_EQ(input->labelText(), "Sheet1");
+                        EXPECT_EQ(input->textValue(), "");
+                        input->setTextValue(" new name ");
+                        if (accept)
+                          input->accept();
+                        else
+                          input->reject();
+                      });
     EXPECT_EQ(answer, accept ? " new name " : "");
   }
 }

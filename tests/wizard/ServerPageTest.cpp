@@ -109,8 +109,7 @@ TEST_F(ServerPageTest, PortChecksComeBeforeAnyConnection) {
   Type(server().txtDestPortNumber, "");
   server().txtDestHost->setFocus();
   Click(server().cmdDestConnect);
-  EXPECT_EQ(dialogs.messages,
-            std::vector<ShownMessage>{Shown("Please enter port number!", MessageIcon::Information)});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Shown("Please enter port number!", MessageIcon::Information)});
   EXPECT_EQ(wizard->focusWidget(), server().txtDestPortNumber);
   EXPECT_EQ(wizard->serverDb(), nullptr) << "nothing made yet";
 
@@ -189,8 +188,7 @@ TEST_F(ServerPageTest, NewDatabaseIsCreatedUnderItsTrimmedName) {
   QTest::keyClicks(server().txtDestNewDbName, "   ");
   server().txtDestHost->setFocus();
   Click(server().cmdDestConnect);
-  EXPECT_EQ(dialogs.messages,
-            std::vector<ShownMessage>{Shown("Please enter database name", MessageIcon::Warning)});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Shown("Please enter database name", MessageIcon::Warning)});
   EXPECT_EQ(wizard->focusWidget(), server().txtDestNewDbName);
   ExpectEditing(false);
 
@@ -211,7 +209,8 @@ TEST_F(ServerPageTest, NewDatabaseIsCreatedUnderItsTrimmedName) {
   Click(server().cmdDestDisconnect);
   ExpectEditing(false);
   Click(server().cmdDestConnect);
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Shown("Database " + name + "already exists.", MessageIcon::Information)});
+  EXPECT_EQ(dialogs.messages,
+            std::vector<ShownMessage>{Shown("Database " + name + "already exists.", MessageIcon::Information)});
   ExpectEditing(false);
 
   Click(server().optExistingDb);

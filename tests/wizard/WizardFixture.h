@@ -3,15 +3,15 @@
 #include <functional>
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "FakeSources.h"
 #include "Modal.h"

@@ -301,8 +301,8 @@ TEST_F(WizardWindow, ATableThatCannotBeReadKeepsTheWizardOnPageOne) {
   Next();
   ExpectOnlyPage(1);
   // Only the source's own message; the lists keep what they held.
-  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{"File already in use!", MessageIcon::Error,
-                                                          MessageButtons::Ok}}));
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{"File already in use!", MessageIcon::Error, MessageButtons::Ok}}));
   EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"A"});
   EXPECT_EQ(wizard->dicSheets().Count(), 0u);
 

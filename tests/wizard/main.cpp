@@ -1,8 +1,8 @@
 #include <cstdlib>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "wizard/Fonts.h"
 

@@ -21,17 +21,34 @@ enum class LiteralGroup { Integer, Fractional, Boolean, DateTime, Character, Non
 
 LiteralGroup GroupOf(int type) {
   switch (type) {
-    case ado::SmallInt: case ado::Integer: case ado::TinyInt: case ado::UnsignedTinyInt:
-    case ado::UnsignedSmallInt: case ado::UnsignedInt: case ado::BigInt: case ado::UnsignedBigInt:
+    case ado::SmallInt:
+    case ado::Integer:
+    case ado::TinyInt:
+    case ado::UnsignedTinyInt:
+    case ado::UnsignedSmallInt:
+    case ado::UnsignedInt:
+    case ado::BigInt:
+    case ado::UnsignedBigInt:
       return LiteralGroup::Integer;
-    case ado::Single: case ado::Double: case ado::Currency: case ado::Decimal:
-    case ado::Numeric: case ado::VarNumeric:
+    case ado::Single:
+    case ado::Double:
+    case ado::Currency:
+    case ado::Decimal:
+    case ado::Numeric:
+    case ado::VarNumeric:
       return LiteralGroup::Fractional;
     case ado::Boolean:
       return LiteralGroup::Boolean;
-    case ado::Date: case ado::DBDate: case ado::DBTime: case ado::DBTimeStamp:
+    case ado::Date:
+    case ado::DBDate:
+    case ado::DBTime:
+    case ado::DBTimeStamp:
       return LiteralGroup::DateTime;
-    case ado::Char: case ado::VarChar: case ado::LongVarChar: case ado::VarWChar: case ado::LongVarWChar:
+    case ado::Char:
+    case ado::VarChar:
+    case ado::LongVarChar:
+    case ado::VarWChar:
+    case ado::LongVarWChar:
       return LiteralGroup::Character;
     default:
       return LiteralGroup::None;
@@ -93,8 +110,12 @@ void AppendDateTime(std::string& out, const DateTime& d) {
 std::string OtherKindAsText(const Value& v) {
   std::string s;
   switch (v.kind) {
-    case Value::Kind::Integer: AppendInteger(s, v.integer); break;
-    case Value::Kind::Boolean: s = v.integer ? "True" : "False"; break;
+    case Value::Kind::Integer:
+      AppendInteger(s, v.integer);
+      break;
+    case Value::Kind::Boolean:
+      s = v.integer ? "True" : "False";
+      break;
     case Value::Kind::Double: {
       AppendFractional(s, v.number, 15);
       if (!s.empty() && s[0] == ' ') s.erase(0, 1);
@@ -105,7 +126,8 @@ std::string OtherKindAsText(const Value& v) {
       AppendDateTime(s, v.date);
       s = s.substr(1, s.size() - 2);
       break;
-    default: break;
+    default:
+      break;
   }
   return s;
 }
@@ -127,9 +149,9 @@ size_t FindEscape(std::string_view text, size_t i) {
   const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(0x1a);
   for (; i + 16 <= text.size(); i += 16) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, apostrophe)),
-                                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)),
-                                             _mm_cmpeq_epi8(x, ctrlZ)));
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, apostrophe)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, nul)), _mm_cmpeq_epi8(x, ctrlZ)));
     if (int mask = _mm_movemask_epi8(hits)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
@@ -143,13 +165,23 @@ void AppendCharacter(std::string& out, std::string_view text) {
   for (size_t i = FindEscape(text, 0); i < text.size(); i = FindEscape(text, i + 1)) {
     out.append(text.data() + start, i - start);
     switch (text[i]) {
-      case '\\': out.append("\\\\"); break;
-      case '\'': out.append("\\'"); break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\'':
+        out.append("\\'");
+        break;
       // The mysql client drops a raw CR inside a literal, and NUL / Ctrl-Z are
       // unsafe there; MySQL's own escapes keep them intact.
-      case '\r': out.append("\\r"); break;
-      case '\0': out.append("\\0"); break;
-      default: out.append("\\Z"); break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\0':
+        out.append("\\0");
+        break;
+      default:
+        out.append("\\Z");
+        break;
     }
     start = i + 1;
   }
@@ -250,9 +282,12 @@ void AppendDataValue(std::string& out, const Field& fld) {
   }
   switch (GroupOf(fld.Type)) {
     case LiteralGroup::Integer:
-      if (v.kind == Value::Kind::Double) AppendInteger(out, std::llround(v.number));
-      else if (v.kind == Value::Kind::Text) AppendCharacter(out, v.text);
-      else AppendInteger(out, v.integer);
+      if (v.kind == Value::Kind::Double)
+        AppendInteger(out, std::llround(v.number));
+      else if (v.kind == Value::Kind::Text)
+        AppendCharacter(out, v.text);
+      else
+        AppendInteger(out, v.integer);
       return;
     case LiteralGroup::Fractional:
       if (v.kind == Value::Kind::Integer) {
@@ -269,12 +304,16 @@ void AppendDataValue(std::string& out, const Field& fld) {
       out.push_back(v.integer != 0 || (v.kind == Value::Kind::Double && v.number != 0) ? '1' : '0');
       return;
     case LiteralGroup::DateTime:
-      if (v.kind == Value::Kind::DateTime) AppendDateTime(out, v.date);
-      else AppendCharacter(out, v.kind == Value::Kind::Text ? std::string(v.text) : OtherKindAsText(v));
+      if (v.kind == Value::Kind::DateTime)
+        AppendDateTime(out, v.date);
+      else
+        AppendCharacter(out, v.kind == Value::Kind::Text ? std::string(v.text) : OtherKindAsText(v));
       return;
     case LiteralGroup::Character:
-      if (v.kind == Value::Kind::Text) AppendCharacter(out, v.text);
-      else AppendCharacter(out, OtherKindAsText(v));
+      if (v.kind == Value::Kind::Text)
+        AppendCharacter(out, v.text);
+      else
+        AppendCharacter(out, OtherKindAsText(v));
       return;
     case LiteralGroup::None:
       break;

@@ -20,7 +20,9 @@ void InitLibraryOnce() {
 
 struct ResultGuard {
   MYSQL_RES* res;
-  ~ResultGuard() { if (res) mysql_free_result(res); }
+  ~ResultGuard() {
+    if (res) mysql_free_result(res);
+  }
 };
 
 }  // namespace
@@ -44,8 +46,8 @@ MySqlConnection::MySqlConnection(const ConnectionSettings& s) {
   mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
 
   if (!mysql_real_connect(mysql_, s.Host.c_str(), s.User.c_str(), s.Password.c_str(),
-                          s.Database.empty() ? nullptr : s.Database.c_str(),
-                          static_cast<unsigned>(s.Port), nullptr, 0)) {
+                          s.Database.empty() ? nullptr : s.Database.c_str(), static_cast<unsigned>(s.Port), nullptr,
+                          0)) {
     MySqlError e(mysql_errno(mysql_), mysql_error(mysql_));
     mysql_close(mysql_);
     mysql_ = nullptr;
@@ -57,9 +59,7 @@ MySqlConnection::~MySqlConnection() {
   if (mysql_) mysql_close(mysql_);
 }
 
-void MySqlConnection::ThrowLastError() {
-  ThrowClientError(mysql_errno(mysql_), mysql_error(mysql_));
-}
+void MySqlConnection::ThrowLastError() { ThrowClientError(mysql_errno(mysql_), mysql_error(mysql_)); }
 
 void MySqlConnection::Execute(std::string_view sql) {
   if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) ThrowLastError();

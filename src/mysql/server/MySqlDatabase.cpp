@@ -61,8 +61,7 @@ bool MySqlDatabase::CreateDatabase(const std::string& Name) {
     if (e.Native() == 1007) {
       messenger_->Show("Database " + Name + "already exists.", MessageIcon::Information);
     } else if (e.Native() == 1044) {
-      messenger_->Show("This user does not have sufficient priviledges to create database.",
-                       MessageIcon::Information);
+      messenger_->Show("This user does not have sufficient priviledges to create database.", MessageIcon::Information);
     } else {
       messenger_->Show("Unable to create database. Error " + std::to_string(e.Number()) + " - " + e.Description(),
                        MessageIcon::Information);

@@ -51,10 +51,9 @@ class MySqlDatabase {
   // connect, cannot drop the table it is to overwrite, when the target has
   // fewer columns than the source has fields, or on a failure without a
   // server error number.
-  TransferReport TransferData(RecordSet& rs, const std::string& NewTableName,
-                              const TransferOptions& options, Progress& progress);
-  TransferReport TransferData(RecordSet& rs, const std::string& NewTableName,
-                              const TransferOptions& options = {});
+  TransferReport TransferData(RecordSet& rs, const std::string& NewTableName, const TransferOptions& options,
+                              Progress& progress);
+  TransferReport TransferData(RecordSet& rs, const std::string& NewTableName, const TransferOptions& options = {});
 
   // Copies the rows of rs into the existing table NewTableName on con, by
   // column position; the part of TransferData after the table statement.

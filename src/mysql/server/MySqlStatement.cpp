@@ -23,9 +23,7 @@ MySqlStatement::~MySqlStatement() {
   if (stmt_) mysql_stmt_close(stmt_);
 }
 
-void MySqlStatement::ThrowLastError() {
-  ThrowClientError(mysql_stmt_errno(stmt_), mysql_stmt_error(stmt_));
-}
+void MySqlStatement::ThrowLastError() { ThrowClientError(mysql_stmt_errno(stmt_), mysql_stmt_error(stmt_)); }
 
 void MySqlStatement::Execute(MYSQL_BIND* params) {
   if (ParamCount() > 0 && mysql_stmt_bind_param(stmt_, params) != 0) ThrowLastError();

@@ -91,7 +91,8 @@ bool TableCopy::OpenTarget() {
   if (static_cast<int>(columns_.size()) < fields_) {
     throw Error(3265, "My SQL Sever",
                 "Table `" + table_ + "` has " + std::to_string(columns_.size()) + " columns but the source has " +
-                    std::to_string(fields_) + " fields; rows are merged by column position, so the table needs at "
+                    std::to_string(fields_) +
+                    " fields; rows are merged by column position, so the table needs at "
                     "least as many columns as the source has fields.");
   }
   columns_.resize(static_cast<size_t>(fields_));

@@ -21,8 +21,8 @@ namespace tabulift {
 // under the same rules, so the table ends as the row-by-row copy would leave it.
 class TableCopy {
  public:
-  TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options,
-            Progress& progress, TransferReport& report);
+  TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options, Progress& progress,
+            TransferReport& report);
 
   void Run();
 

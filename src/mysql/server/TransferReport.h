@@ -29,20 +29,20 @@ enum class TableAction {
 // The outcome of one table transfer, so that a caller can tell the user
 // whether every row arrived.
 struct TransferReport {
-  std::string Table;                // the trimmed target table name
+  std::string Table;  // the trimmed target table name
   TableAction Action = TableAction::Skipped;
-  int64_t SourceRows = 0;           // rows in the source record set
-  int64_t RowsStored = 0;           // rows the server holds from this transfer
-  int64_t DuplicatesSkipped = 0;    // rows refused as duplicate keys in Merge
-  int64_t Warnings = 0;             // server warnings on stored rows (values changed)
-  bool CutShort = false;            // a refused row (or target) ended the copy
+  int64_t SourceRows = 0;         // rows in the source record set
+  int64_t RowsStored = 0;         // rows the server holds from this transfer
+  int64_t DuplicatesSkipped = 0;  // rows refused as duplicate keys in Merge
+  int64_t Warnings = 0;           // server warnings on stored rows (values changed)
+  bool CutShort = false;          // a refused row (or target) ended the copy
   // 1-based source row where the copy ended: every row before it was stored
   // or skipped as a duplicate, none from it on was stored. 0 when not cut short.
   int64_t StoppedAtRow = 0;
-  unsigned ServerError = 0;         // native error when Skipped or CutShort
-  std::string ServerMessage;        // its text
-  bool FastModeUsed = false;        // false also when fast mode was asked for but the
-                                    // table cannot roll back (see FastModeNote)
+  unsigned ServerError = 0;   // native error when Skipped or CutShort
+  std::string ServerMessage;  // its text
+  bool FastModeUsed = false;  // false also when fast mode was asked for but the
+                              // table cannot roll back (see FastModeNote)
   std::string FastModeNote;
 
   // Every source row was stored or skipped as a duplicate under Merge.

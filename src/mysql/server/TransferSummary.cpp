@@ -23,10 +23,18 @@ std::string Heading(const std::string& source, const std::string& table) {
 std::string TransferSummary(const std::string& source, const TransferReport& r) {
   std::string line = Heading(source, r.Table);
   switch (r.Action) {
-    case TableAction::Created: line += "created"; break;
-    case TableAction::Overwritten: line += "overwritten"; break;
-    case TableAction::Merged: line += "merged"; break;
-    case TableAction::Skipped: line += "SKIPPED"; break;
+    case TableAction::Created:
+      line += "created";
+      break;
+    case TableAction::Overwritten:
+      line += "overwritten";
+      break;
+    case TableAction::Merged:
+      line += "merged";
+      break;
+    case TableAction::Skipped:
+      line += "SKIPPED";
+      break;
   }
   if (r.Action != TableAction::Skipped) {
     line += ", " + Plural(r.RowsStored, "row", "rows") + " of " + std::to_string(r.SourceRows) + " stored";

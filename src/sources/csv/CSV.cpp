@@ -39,9 +39,9 @@ RecordSetPtr CSV::OpenTextRecordSet() {
   if (number == csv_error::FileInUse) {
     messenger_.Show("File already in use!", MessageIcon::Error);
   } else {
-    messenger_.Show("Unexpected error occured while trying to open the CSV file. " + std::to_string(number) +
-                        " - " + description,
-                    MessageIcon::Error);
+    messenger_.Show(
+        "Unexpected error occured while trying to open the CSV file. " + std::to_string(number) + " - " + description,
+        MessageIcon::Error);
   }
   return nullptr;
 }

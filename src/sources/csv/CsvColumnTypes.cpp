@@ -56,8 +56,8 @@ bool ParseDateTime(std::string_view s, DateTime& d) {
   d.hour = static_cast<int>(hour);
   d.minute = static_cast<int>(minute);
   d.second = static_cast<int>(second);
-  return d.year >= 1 && month >= 1 && month <= 12 && day >= 1 && d.day <= DaysInMonth(d.year, d.month) &&
-         hour <= 23 && minute <= 59 && second <= 59;
+  return d.year >= 1 && month >= 1 && month <= 12 && day >= 1 && d.day <= DaysInMonth(d.year, d.month) && hour <= 23 &&
+         minute <= 59 && second <= 59;
 }
 
 }  // namespace
@@ -147,8 +147,7 @@ CsvCell ClassifyCsvValue(std::string_view s) {
   double value = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + n, value);
   // Too large, or so small that a double no longer keeps 15 digits of it.
-  if (ec != std::errc() || end != s.data() + n || !std::isfinite(value) || std::fabs(value) < DBL_MIN)
-    return cell;
+  if (ec != std::errc() || end != s.data() + n || !std::isfinite(value) || std::fabs(value) < DBL_MIN) return cell;
   cell.type = CsvType::Double;
   cell.number = value;
   return cell;
@@ -167,13 +166,19 @@ CsvType WidenCsvType(CsvType a, CsvType b) {
 
 int AdoTypeOf(CsvType type, bool longText) {
   switch (type) {
-    case CsvType::Integer: return ado::Integer;
+    case CsvType::Integer:
+      return ado::Integer;
     case CsvType::BigInt:
-    case CsvType::WideBigInt: return ado::BigInt;
-    case CsvType::Double: return ado::Double;
-    case CsvType::DateTime: return ado::Date;
-    case CsvType::Null: return ado::VarWChar;
-    case CsvType::Text: break;
+    case CsvType::WideBigInt:
+      return ado::BigInt;
+    case CsvType::Double:
+      return ado::Double;
+    case CsvType::DateTime:
+      return ado::Date;
+    case CsvType::Null:
+      return ado::VarWChar;
+    case CsvType::Text:
+      break;
   }
   return longText ? ado::LongVarWChar : ado::VarWChar;
 }

@@ -54,12 +54,15 @@ inline Value CsvCellValue(CsvType column, const CsvCell& cell, std::string_view 
   switch (column) {
     case CsvType::Integer:
     case CsvType::BigInt:
-    case CsvType::WideBigInt: return Value::OfInteger(cell.integer);
+    case CsvType::WideBigInt:
+      return Value::OfInteger(cell.integer);
     case CsvType::Double:
       return Value::OfDouble(cell.type == CsvType::Double ? cell.number : static_cast<double>(cell.integer));
-    case CsvType::DateTime: return Value::OfDateTime(cell.date);
+    case CsvType::DateTime:
+      return Value::OfDateTime(cell.date);
     case CsvType::Null:
-    case CsvType::Text: break;
+    case CsvType::Text:
+      break;
   }
   return Value::OfText(text);
 }

@@ -26,8 +26,7 @@ struct Tally {
 
 // Reads the input through and counts and types its records. The first one is
 // the header when `header` is set.
-Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool header,
-            const CsvOptions& options) {
+Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool header, const CsvOptions& options) {
   TextDecoder text(raw, format, options.decodeChunkSize);
   CsvTokenizer tokenizer(text, separator, kMaxCsvColumns, options.bufferSize);
   Tally tally;
@@ -140,8 +139,7 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   profile.format = format;
   profile.rowCount = tally.rows;
   size_t width = std::max(tally.header.size(), tally.types.size());
-  if (width == 0)
-    throw Error(csv_error::NoData, "CSV", "The file holds no data: it is empty or has only blank lines.");
+  if (width == 0) throw Error(csv_error::NoData, "CSV", "The file holds no data: it is empty or has only blank lines.");
   tally.types.resize(width, CsvType::Null);
   tally.longText.resize(width, 0);
   profile.types = tally.types;

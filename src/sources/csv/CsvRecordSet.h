@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "records/RecordSet.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvProfile.h"
 #include "sources/csv/CsvReadAhead.h"
 #include "sources/csv/CsvRowReader.h"
-#include "records/RecordSet.h"
 
 namespace tabulift {
 

@@ -44,8 +44,10 @@ bool CsvRowReader::NextRecord() {
       case csv_error::NotUtf8:
       case csv_error::UnclosedQuote:
       case csv_error::TooManyColumns:
-      case csv_error::RecordTooLong: ThrowChanged(e.Description());
-      default: throw;
+      case csv_error::RecordTooLong:
+        ThrowChanged(e.Description());
+      default:
+        throw;
     }
   }
 }

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "records/Value.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvProfile.h"
 #include "sources/csv/CsvTokenizer.h"
 #include "sources/csv/TextDecoder.h"
-#include "records/Value.h"
 
 namespace tabulift {
 
@@ -19,9 +19,9 @@ struct CsvRowBatch {
   std::vector<Value> values;  // rows x width
   std::string arena;          // never grows while the batch fills, so views stay put
   size_t rows = 0;
-  bool arenaFull = false;     // the text ended the batch before the rows did
-  bool last = false;          // no rows follow this batch
-  std::exception_ptr error;   // raised once the batch's rows are read
+  bool arenaFull = false;    // the text ended the batch before the rows did
+  bool last = false;         // no rows follow this batch
+  std::exception_ptr error;  // raised once the batch's rows are read
 };
 
 // The second reading of a profiled file: turns records into values of the

@@ -212,9 +212,9 @@ CsvTokenizer::Outcome CsvTokenizer::Parse() {
         const void* hit = std::memchr(b + q, '"', end_ - q);
         if (!hit) {
           if (!inputEnded_) return Outcome::NeedMore;
-          throw Error(csv_error::UnclosedQuote, "CSV",
-                      "Line " + std::to_string(LineOfRecord()) +
-                          ": a quoted field is not closed before the end of the file.");
+          throw Error(
+              csv_error::UnclosedQuote, "CSV",
+              "Line " + std::to_string(LineOfRecord()) + ": a quoted field is not closed before the end of the file.");
         }
         size_t r = static_cast<size_t>(static_cast<const char*>(hit) - b);
         if (r + 1 == end_ && !inputEnded_) return Outcome::NeedMore;

@@ -38,8 +38,8 @@ class CsvTokenizer {
 
   // separator: one character in UTF-8 (one to four bytes), not a quote or a
   // line break. maxFields bounds a record's width, maxRecordBytes its size.
-  CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields,
-               size_t bufferSize = kDefaultBufferSize, size_t maxRecordBytes = kDefaultMaxRecordBytes);
+  CsvTokenizer(ByteSource& input, std::string separator, size_t maxFields, size_t bufferSize = kDefaultBufferSize,
+               size_t maxRecordBytes = kDefaultMaxRecordBytes);
 
   // Reads the next record. False at the end of the input. Throws
   // tabulift::Error for a quoted field left open at the end of the input and

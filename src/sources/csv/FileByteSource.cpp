@@ -20,15 +20,31 @@ const char* const kSource = "CSV";
 [[noreturn]] void ThrowErrno(int err, const std::string& path) {
   std::string what;
   switch (err) {
-    case ENOENT: what = "The file does not exist: "; break;
+    case ENOENT:
+      what = "The file does not exist: ";
+      break;
     case EACCES:
-    case EPERM: what = "Permission denied: you may not read the file "; break;
-    case EISDIR: what = "The path names a folder, not a file: "; break;
-    case ENOTDIR: what = "A part of the path is not a folder: "; break;
-    case ENAMETOOLONG: what = "The path is too long: "; break;
-    case ELOOP: what = "The path has too many symbolic links: "; break;
-    case EIO: what = "The file could not be read (input/output error): "; break;
-    default: what = std::string(std::strerror(err)) + ": "; break;
+    case EPERM:
+      what = "Permission denied: you may not read the file ";
+      break;
+    case EISDIR:
+      what = "The path names a folder, not a file: ";
+      break;
+    case ENOTDIR:
+      what = "A part of the path is not a folder: ";
+      break;
+    case ENAMETOOLONG:
+      what = "The path is too long: ";
+      break;
+    case ELOOP:
+      what = "The path has too many symbolic links: ";
+      break;
+    case EIO:
+      what = "The file could not be read (input/output error): ";
+      break;
+    default:
+      what = std::string(std::strerror(err)) + ": ";
+      break;
   }
   throw Error(err, kSource, what + path);
 }
@@ -147,7 +163,8 @@ std::unique_ptr<ByteSource> FileByteSource::Slice(uint64_t begin, uint64_t end) 
 void FileByteSource::Rewind() {
   if (::lseek(fd_, 0, SEEK_SET) < 0) {
     int err = errno;
-    throw Error(err, kSource, "Going back to the start of the file failed (" + std::string(std::strerror(err)) + "): " + path_);
+    throw Error(err, kSource,
+                "Going back to the start of the file failed (" + std::string(std::strerror(err)) + "): " + path_);
   }
 }
 

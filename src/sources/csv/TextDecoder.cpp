@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/Error.h"
-#include "sources/csv/CsvErrors.h"
 #include "sources/Unicode.h"
+#include "sources/csv/CsvErrors.h"
 
 namespace tabulift {
 
@@ -14,11 +14,10 @@ namespace {
 
 // Windows-1252 for 0x80-0x9F; the five bytes the code page leaves undefined
 // map to the C1 controls of the same value, as Windows itself maps them.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -89,8 +88,10 @@ bool TextDecoder::DecodeChunk() {
     out_.reserve(available * 3);
     for (; i < available; ++i) {
       unsigned char c = p[i];
-      if (c >= 0x80 && c < 0xA0) AppendUtf8(out_, kCp1252High[c - 0x80]);
-      else AppendUtf8(out_, c);
+      if (c >= 0x80 && c < 0xA0)
+        AppendUtf8(out_, kCp1252High[c - 0x80]);
+      else
+        AppendUtf8(out_, c);
     }
   } else {
     const bool little = format_.encoding == TextEncoding::Utf16LE;

@@ -50,8 +50,7 @@ bool Utf8Validator::Feed(const char* data, size_t size) {
     }
     if (c >= 0xE0 && c < 0xF0 && i + 2 < size) {
       unsigned char c1 = p[i + 1];
-      if (c1 < (c == 0xE0 ? 0xA0 : 0x80) || c1 > (c == 0xED ? 0x9F : 0xBF) || !Continuation(p[i + 2]))
-        return false;
+      if (c1 < (c == 0xE0 ? 0xA0 : 0x80) || c1 > (c == 0xED ? 0x9F : 0xBF) || !Continuation(p[i + 2])) return false;
       i += 3;
       continue;
     }

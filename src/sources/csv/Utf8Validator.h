@@ -20,7 +20,7 @@ class Utf8Validator {
 
  private:
   bool rejectNul_;
-  int needed_ = 0;  // continuation bytes still expected
+  int needed_ = 0;                    // continuation bytes still expected
   uint8_t low_ = 0x80, high_ = 0xBF;  // range of the next continuation byte
 };
 

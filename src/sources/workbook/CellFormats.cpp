@@ -22,8 +22,16 @@ bool IsDateFormatCode(std::string_view code) {
       case '*':   // fill with the next character
         ++i;
         break;
-      case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-      case 'h': case 'H': case 's': case 'S':
+      case 'd':
+      case 'D':
+      case 'm':
+      case 'M':
+      case 'y':
+      case 'Y':
+      case 'h':
+      case 'H':
+      case 's':
+      case 'S':
         return true;
       default:
         break;
@@ -33,8 +41,7 @@ bool IsDateFormatCode(std::string_view code) {
 }
 
 bool IsBuiltInDateFormat(int id) {
-  return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) ||
-         (id >= 50 && id <= 58);
+  return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
 }
 
 void CellFormats::AddFormat(int id, std::string_view code) { formatIsDate_[id] = IsDateFormatCode(code); }

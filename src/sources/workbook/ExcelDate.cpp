@@ -42,8 +42,10 @@ bool IsDateSerial(double serial, bool date1904) {
 std::optional<DateTime> SerialToDateTime(double serial, bool date1904) {
   if (!IsDateSerial(serial, date1904)) return std::nullopt;
   double ole = serial;
-  if (date1904) ole += kDays1904;
-  else if (serial >= 1 && serial < 60) ole += 1;
+  if (date1904)
+    ole += kDays1904;
+  else if (serial >= 1 && serial < 60)
+    ole += 1;
   double whole = std::floor(ole);
   int64_t days = static_cast<int64_t>(whole);
   int64_t seconds = std::llround((ole - whole) * 86400.0);
@@ -77,8 +79,8 @@ std::string DateTimeText(const DateTime& d) {
   if (d.hour == 0 && d.minute == 0 && d.second == 0)
     n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d.year, d.month, d.day);
   else
-    n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day,
-                      d.hour, d.minute, d.second);
+    n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                      d.second);
   return std::string(buffer, static_cast<size_t>(n));
 }
 

@@ -50,8 +50,7 @@ std::string GeneralNumberText(double value) {
     // Rounding may carry into a twelfth digit (99999999999.6): then it no
     // longer fits and goes scientific like any other 12-digit number.
     size_t point = text.find('.');
-    if ((point == std::string::npos ? text.size() : point) <= static_cast<size_t>(kWidth))
-      return sign + text;
+    if ((point == std::string::npos ? text.size() : point) <= static_cast<size_t>(kWidth)) return sign + text;
   }
   return sign + Scientific(a);
 }

@@ -14,9 +14,7 @@ class SharedStrings {
   SharedStrings() { ends_.push_back(0); }
 
   size_t Count() const { return ends_.size() - 1; }
-  std::string_view Get(size_t i) const {
-    return std::string_view(arena_).substr(ends_[i], ends_[i + 1] - ends_[i]);
-  }
+  std::string_view Get(size_t i) const { return std::string_view(arena_).substr(ends_[i], ends_[i + 1] - ends_[i]); }
   // The string being built is appended to Arena(); EndString() closes it.
   std::string& Arena() { return arena_; }
   void EndString() { ends_.push_back(arena_.size()); }

@@ -7,9 +7,9 @@
 #include "common/Error.h"
 #include "records/AdoType.h"
 #include "sources/ColumnNames.h"
+#include "sources/Unicode.h"
 #include "sources/workbook/ExcelDate.h"
 #include "sources/workbook/GeneralNumber.h"
-#include "sources/Unicode.h"
 #include "sources/workbook/WorkbookError.h"
 
 namespace tabulift {
@@ -61,8 +61,7 @@ void SheetBuilder::Reserve(size_t cells) {
 SheetBuilder::Cell& SheetBuilder::Push(uint32_t row, uint32_t col, Kind kind) {
   std::vector<Cell>& cells = store_.cells;
   if (cells.size() >= maxCells_)
-    throw WorkbookError("it holds more than " + std::to_string(maxCells_) +
-                        " cells, too many to read");
+    throw WorkbookError("it holds more than " + std::to_string(maxCells_) + " cells, too many to read");
   if (col > UINT16_MAX) throw WorkbookError("a row holds more than 65536 columns");
   if (!cells.empty()) {
     const Cell& last = cells.back();
@@ -85,9 +84,7 @@ void SheetBuilder::AddNumber(uint32_t row, uint32_t col, double value, bool date
   Push(row, col, date ? Kind::Date : Kind::Number).number = value;
 }
 
-void SheetBuilder::AddBoolean(uint32_t row, uint32_t col, bool value) {
-  Push(row, col, Kind::Boolean).boolean = value;
-}
+void SheetBuilder::AddBoolean(uint32_t row, uint32_t col, bool value) { Push(row, col, Kind::Boolean).boolean = value; }
 
 void SheetBuilder::AddError(uint32_t row, uint32_t col) { Push(row, col, Kind::Error); }
 
@@ -108,9 +105,8 @@ void SheetBuilder::AddText(uint32_t row, uint32_t col, std::string_view utf8) {
 void SheetBuilder::SortAndMerge() {
   if (ordered_) return;
   std::vector<Cell>& cells = store_.cells;
-  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
-  });
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
   // Of cells at the same place the last one read wins.
   size_t out = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
@@ -132,12 +128,17 @@ std::string_view SheetBuilder::TextOf(const Cell& c) const {
 
 std::string SheetBuilder::DisplayText(const Cell& c) const {
   switch (c.kind) {
-    case Kind::Number: return GeneralNumberText(c.number);
-    case Kind::Date: return DateTimeText(*SerialToDateTime(c.number, date1904_));
-    case Kind::Boolean: return c.boolean ? "TRUE" : "FALSE";
-    case Kind::Error: return {};
+    case Kind::Number:
+      return GeneralNumberText(c.number);
+    case Kind::Date:
+      return DateTimeText(*SerialToDateTime(c.number, date1904_));
+    case Kind::Boolean:
+      return c.boolean ? "TRUE" : "FALSE";
+    case Kind::Error:
+      return {};
     case Kind::SharedText:
-    case Kind::Text: return std::string(TextOf(c));
+    case Kind::Text:
+      return std::string(TextOf(c));
   }
   return {};
 }
@@ -158,8 +159,8 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
   const uint64_t colCount = uint64_t{lastCol} - firstCol + 1;
   if (rowCount * colCount > maxCells_)
-    throw WorkbookError("its data area of " + std::to_string(rowCount) + " rows and " +
-                        std::to_string(colCount) + " columns is too large to read");
+    throw WorkbookError("its data area of " + std::to_string(rowCount) + " rows and " + std::to_string(colCount) +
+                        " columns is too large to read");
   const size_t cols = static_cast<size_t>(colCount);
 
   // Header names and where the data starts.
@@ -168,8 +169,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   uint32_t dataRow = firstRow;
   if (header) {
     std::vector<std::string> raw(cols);
-    for (; cell != cells.cend() && cell->row == firstRow; ++cell)
-      raw[cell->col - firstCol] = DisplayText(*cell);
+    for (; cell != cells.cend() && cell->row == firstRow; ++cell) raw[cell->col - firstCol] = DisplayText(*cell);
     names = MakeUniqueColumnNames(raw);
     dataRow = firstRow + 1;
   } else {
@@ -183,16 +183,25 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     switch (c->kind) {
       case Kind::Number:
         if (c->number == std::trunc(c->number) && FitsInt64(c->number)) {
-          if (FitsInt32(c->number)) k.int32 = true;
-          else k.int64 = true;
+          if (FitsInt32(c->number))
+            k.int32 = true;
+          else
+            k.int64 = true;
         } else {
           k.real = true;
         }
         ++k.others;
         break;
-      case Kind::Date: k.date = true; ++k.others; break;
-      case Kind::Boolean: k.boolean = true; ++k.others; break;
-      case Kind::Error: break;
+      case Kind::Date:
+        k.date = true;
+        ++k.others;
+        break;
+      case Kind::Boolean:
+        k.boolean = true;
+        ++k.others;
+        break;
+      case Kind::Error:
+        break;
       case Kind::SharedText:
       case Kind::Text: {
         k.text = true;
@@ -212,7 +221,8 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     fields[i].Name = std::move(names[i]);
     fields[i].Type = types[i];
     // Numbers, dates and booleans in a text column take at most 19 bytes.
-    if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar) textBytes += kinds[i].textBytes + 19 * kinds[i].others;
+    if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar)
+      textBytes += kinds[i].textBytes + 19 * kinds[i].others;
   }
   auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
   rs->Reserve(static_cast<int64_t>(lastRow >= dataRow ? lastRow - dataRow + 1 : 0));
@@ -229,9 +239,12 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
       const int type = types[i];
       const bool asText = type == ado::VarWChar || type == ado::LongVarWChar;
       switch (cell->kind) {
-        case Kind::Error: break;
+        case Kind::Error:
+          break;
         case Kind::SharedText:
-        case Kind::Text: v = Value::OfText(TextOf(*cell)); break;
+        case Kind::Text:
+          v = Value::OfText(TextOf(*cell));
+          break;
         case Kind::Number:
           if (asText) {
             scratch[i] = GeneralNumberText(cell->number);

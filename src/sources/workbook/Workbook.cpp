@@ -17,8 +17,9 @@ void EnsureGsfInitialised() {
     // libgsf logs its complaints about damaged containers to stderr; the
     // reader reports them as errors instead.
     for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip"})
-      g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+      g_log_set_handler(
+          domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   });
 }
 
@@ -57,8 +58,7 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
   const gsf_off_t size = gsf_input_size(input.get());
   uint8_t magic[8] = {};
   const size_t head = static_cast<size_t>(std::min<gsf_off_t>(size, 8));
-  if (head > 0 && !gsf_input_read(input.get(), head, magic))
-    throw WorkbookError("the file cannot be read");
+  if (head > 0 && !gsf_input_read(input.get(), head, magic)) throw WorkbookError("the file cannot be read");
   gsf_input_seek(input.get(), 0, G_SEEK_SET);
 
   if (head == 8 && std::memcmp(magic, kOleMagic, 8) == 0) {
@@ -81,8 +81,7 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     }
     // Office keeps a password-protected .xlsx in an OLE2 container.
     if (OleChild(ole.get(), "EncryptedPackage"))
-      throw WorkbookError(
-          "it is protected by a password; open it in Excel, remove the password and save it again");
+      throw WorkbookError("it is protected by a password; open it in Excel, remove the password and save it again");
     throw WorkbookError("it is not an Excel workbook (.xls or .xlsx) but a document of another program");
   }
   if (head >= 4 && std::memcmp(magic, kZipMagic, 4) == 0) {
@@ -92,8 +91,7 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     return std::make_unique<XlsxWorkbook>(std::move(zip));
   }
   // A bare BIFF stream without a container, as very old tools wrote it.
-  if (head >= 4 && magic[0] == 0x09 &&
-      (magic[1] == 0x00 || magic[1] == 0x02 || magic[1] == 0x04 || magic[1] == 0x08))
+  if (head >= 4 && magic[0] == 0x09 && (magic[1] == 0x00 || magic[1] == 0x02 || magic[1] == 0x04 || magic[1] == 0x08))
     return std::make_unique<XlsWorkbook>(ReadAll(input.get(), size));
   throw WorkbookError("it is not an Excel workbook (.xls or .xlsx)");
 }

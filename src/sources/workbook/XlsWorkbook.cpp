@@ -209,13 +209,16 @@ void XlsWorkbook::ParseGlobals() {
   if (r.type != kBof || r.size < 4) throw DamagedWorkbookError("the workbook stream has no beginning record");
   const uint16_t version = U16(r.data);
   const uint16_t kind = U16(r.data + 2);
-  if (version == 0x0600) biff_ = 8;
-  else if (version == 0x0500) biff_ = 5;
+  if (version == 0x0600)
+    biff_ = 8;
+  else if (version == 0x0500)
+    biff_ = 5;
   else if (version >= 0x0200 && version <= 0x0400)
     throw WorkbookError(
         "it is an Excel 2.x, 3.0 or 4.0 file, which cannot be read; save it in a newer Excel "
         "format first");
-  else biff_ = r.size >= 16 ? 8 : 5;  // writers that leave the version out
+  else
+    biff_ = r.size >= 16 ? 8 : 5;  // writers that leave the version out
   if (kind != kBofGlobals)
     throw WorkbookError("it is an Excel file of a kind that holds no workbook (a lone sheet or a workspace)");
 
@@ -230,8 +233,7 @@ void XlsWorkbook::ParseGlobals() {
     if (r.type == kEof) break;
     switch (r.type) {
       case kFilePass:
-        throw WorkbookError(
-            "it is protected by a password; open it in Excel, remove the password and save it again");
+        throw WorkbookError("it is protected by a password; open it in Excel, remove the password and save it again");
       case kCodePage:
         if (r.size >= 2) codepage_.SetCodepage(U16(r.data));
         break;
@@ -353,8 +355,7 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
   SheetBuilder builder(&sst_, date1904_, maxCells_, &storage_);
   RecordCursor cursor(stream_, sheet.offset);
   Record r;
-  if (!cursor.Next(r) || r.type != kBof)
-    throw DamagedWorkbookError("the worksheet is not where the workbook says");
+  if (!cursor.Next(r) || r.type != kBof) throw DamagedWorkbookError("the worksheet is not where the workbook says");
 
   auto isDate = [this](const uint8_t* cell) { return formats_.IsDateXf(U16(cell + 4)); };
   int nested = 0;  // depth inside embedded substreams (charts on the sheet)
@@ -362,8 +363,7 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
   uint32_t pendingRow = 0, pendingCol = 0;
   std::string text;
   for (;;) {
-    if (!cursor.Next(r))
-      throw DamagedWorkbookError("the worksheet ends early");
+    if (!cursor.Next(r)) throw DamagedWorkbookError("the worksheet ends early");
     if (r.type == kBof) {
       ++nested;
       continue;
@@ -406,8 +406,7 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
       case kLabelSst: {
         if (r.size < 10) ThrowShortRecord();
         uint32_t index = U32(d + 6);
-        if (index >= sst_.Count())
-          throw DamagedWorkbookError("a cell refers to a shared string that does not exist");
+        if (index >= sst_.Count()) throw DamagedWorkbookError("a cell refers to a shared string that does not exist");
         builder.AddSharedText(U16(d), U16(d + 2), index);
         break;
       }
@@ -428,8 +427,10 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
       }
       case kBoolErr:
         if (r.size < 8) ThrowShortRecord();
-        if (d[7]) builder.AddError(U16(d), U16(d + 2));
-        else builder.AddBoolean(U16(d), U16(d + 2), d[6] != 0);
+        if (d[7])
+          builder.AddError(U16(d), U16(d + 2));
+        else
+          builder.AddBoolean(U16(d), U16(d + 2), d[6] != 0);
         break;
       case kFormula: {
         if (r.size < 20) ThrowShortRecord();
@@ -444,10 +445,18 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
               pendingRow = row;
               pendingCol = col;
               break;
-            case 1: builder.AddBoolean(row, col, d[8] != 0); break;
-            case 2: builder.AddError(row, col); break;
-            case 3: builder.AddText(row, col, {}); break;
-            default: builder.AddError(row, col); break;
+            case 1:
+              builder.AddBoolean(row, col, d[8] != 0);
+              break;
+            case 2:
+              builder.AddError(row, col);
+              break;
+            case 3:
+              builder.AddText(row, col, {});
+              break;
+            default:
+              builder.AddError(row, col);
+              break;
           }
         }
         break;

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sources/Unicode.h"
 #include "sources/workbook/CellFormats.h"
 #include "sources/workbook/SharedStrings.h"
-#include "sources/Unicode.h"
 #include "sources/workbook/Workbook.h"
 
 namespace tabulift {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <map>
 
+#include "sources/Unicode.h"
 #include "sources/workbook/ExcelDate.h"
 #include "sources/workbook/SheetBuilder.h"
-#include "sources/Unicode.h"
 #include "sources/workbook/WorkbookError.h"
 #include "sources/workbook/XmlStream.h"
 
@@ -30,8 +30,8 @@ std::string Folder(const std::string& part) {
 // A relationship target as a package path: relative to the source part's
 // folder unless it starts with "/", with "." and ".." resolved.
 std::string ResolveTarget(const std::string& sourcePart, std::string_view target) {
-  std::string joined = !target.empty() && target[0] == '/' ? std::string(target.substr(1))
-                                                           : Folder(sourcePart) + std::string(target);
+  std::string joined =
+      !target.empty() && target[0] == '/' ? std::string(target.substr(1)) : Folder(sourcePart) + std::string(target);
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= joined.size()) {
@@ -106,8 +106,8 @@ bool ParseIsoDate(std::string_view s, DateTime& d) {
     ++pos;
   }
   d = DateTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-  return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 &&
-         d.hour < 24 && d.minute < 60 && d.second < 60;
+  return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour < 24 &&
+         d.minute < 60 && d.second < 60;
 }
 
 class RelationshipsHandler : public XmlHandler {
@@ -215,8 +215,10 @@ class StylesHandler : public XmlHandler {
     }
   }
   void EndElement(std::string_view name) override {
-    if (name == "numFmts") inFormats_ = false;
-    else if (name == "cellXfs") inCellXfs_ = false;
+    if (name == "numFmts")
+      inFormats_ = false;
+    else if (name == "cellXfs")
+      inCellXfs_ = false;
   }
 
  private:
@@ -259,8 +261,10 @@ class SheetHandler : public XmlHandler {
     } else if (name == "row") {
       const char* r = XmlAttribute(a, "r");
       uint64_t n = 0;
-      if (r && ParseUnsigned(r, n) && n >= 1 && n <= 1048576) row_ = static_cast<int64_t>(n) - 1;
-      else ++row_;
+      if (r && ParseUnsigned(r, n) && n >= 1 && n <= 1048576)
+        row_ = static_cast<int64_t>(n) - 1;
+      else
+        ++row_;
       nextCol_ = 0;
     }
   }
@@ -310,11 +314,16 @@ class SheetHandler : public XmlHandler {
     type_ = Type::Number;
     if (t) {
       std::string_view v(t);
-      if (v == "s") type_ = Type::Shared;
-      else if (v == "str" || v == "inlineStr") type_ = Type::Text;
-      else if (v == "b") type_ = Type::Boolean;
-      else if (v == "e") type_ = Type::Error;
-      else if (v == "d") type_ = Type::Date;
+      if (v == "s")
+        type_ = Type::Shared;
+      else if (v == "str" || v == "inlineStr")
+        type_ = Type::Text;
+      else if (v == "b")
+        type_ = Type::Boolean;
+      else if (v == "e")
+        type_ = Type::Error;
+      else if (v == "d")
+        type_ = Type::Date;
     }
   }
 
@@ -335,15 +344,18 @@ class SheetHandler : public XmlHandler {
         builder_.AddText(cellRow_, cellCol_, value_);
         break;
       case Type::Boolean:
-        builder_.AddBoolean(cellRow_, cellCol_, Trimmed(value_) == "1" || g_ascii_strcasecmp(value_.c_str(), "true") == 0);
+        builder_.AddBoolean(cellRow_, cellCol_,
+                            Trimmed(value_) == "1" || g_ascii_strcasecmp(value_.c_str(), "true") == 0);
         break;
       case Type::Error:
         builder_.AddError(cellRow_, cellCol_);
         break;
       case Type::Date: {
         DateTime d;
-        if (ParseIsoDate(value_, d)) builder_.AddNumber(cellRow_, cellCol_, DateTimeToSerial(d, date1904_), true);
-        else builder_.AddError(cellRow_, cellCol_);
+        if (ParseIsoDate(value_, d))
+          builder_.AddNumber(cellRow_, cellCol_, DateTimeToSerial(d, date1904_), true);
+        else
+          builder_.AddError(cellRow_, cellCol_);
         break;
       }
       case Type::Number: {
@@ -405,8 +417,8 @@ void DecodeOoxmlEscapes(std::string& s, size_t from) {
   while (i < s.size()) {
     if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' && hex(s[i + 2]) >= 0 &&
         hex(s[i + 3]) >= 0 && hex(s[i + 4]) >= 0 && hex(s[i + 5]) >= 0) {
-      utf16.AppendUnit(static_cast<uint16_t>(hex(s[i + 2]) << 12 | hex(s[i + 3]) << 8 |
-                                             hex(s[i + 4]) << 4 | hex(s[i + 5])));
+      utf16.AppendUnit(
+          static_cast<uint16_t>(hex(s[i + 2]) << 12 | hex(s[i + 3]) << 8 | hex(s[i + 4]) << 4 | hex(s[i + 5])));
       i += 7;
     } else {
       utf16.Finish();
@@ -441,13 +453,15 @@ XlsxWorkbook::XlsxWorkbook(GsfPtr<GsfInfile> zip) : zip_(std::move(zip)) {
   ParseXml(workbook.get(), book, workbookPart);
   date1904_ = book.date1904;
 
-  const std::string relsPart = Folder(workbookPart) + "_rels/" +
-                               workbookPart.substr(Folder(workbookPart).size()) + ".rels";
+  const std::string relsPart =
+      Folder(workbookPart) + "_rels/" + workbookPart.substr(Folder(workbookPart).size()) + ".rels";
   RelationshipsHandler rels;
   if (GsfPtr<GsfInput> in = OpenPart(relsPart)) ParseXml(in.get(), rels, relsPart);
   for (const auto& r : rels.inOrder) {
-    if (EndsWith(r.type, "/sharedStrings")) sharedStringsPart_ = ResolveTarget(workbookPart, r.target);
-    else if (EndsWith(r.type, "/styles")) stylesPart_ = ResolveTarget(workbookPart, r.target);
+    if (EndsWith(r.type, "/sharedStrings"))
+      sharedStringsPart_ = ResolveTarget(workbookPart, r.target);
+    else if (EndsWith(r.type, "/styles"))
+      stylesPart_ = ResolveTarget(workbookPart, r.target);
   }
   for (const auto& s : book.sheets) {
     auto it = rels.byId.find(s.relationshipId);

@@ -103,9 +103,9 @@ void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName)
     if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last) == XML_STATUS_ERROR) {
       if (context.failure) std::rethrow_exception(context.failure);
       if (handler.done) return;
-      throw DamagedWorkbookError("part " + partName + " is not well-formed XML: " +
-                                 XML_ErrorString(XML_GetErrorCode(parser.get())) + " at line " +
-                                 std::to_string(XML_GetCurrentLineNumber(parser.get())));
+      throw DamagedWorkbookError("part " + partName +
+                                 " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser.get())) +
+                                 " at line " + std::to_string(XML_GetCurrentLineNumber(parser.get())));
     }
     if (last) break;
   }

@@ -16,7 +16,10 @@ Field F(int type, Value v) { return Field{"col", type, v}; }
 }  // namespace
 
 TEST(DataValue, LiteralPerGroup) {
-  struct Case { Field fld; const char* want; };
+  struct Case {
+    Field fld;
+    const char* want;
+  };
   const DateTime when{2024, 3, 5, 14, 7, 9};
   const Case cases[] = {
       // Null first, whatever the type, also one without a literal form.
@@ -102,9 +105,15 @@ TEST(DataValue, FractionalTextMatchesPrintfRoundingAcrossManyValues) {
   for (int i = 0; i < 200000; ++i) {
     double v;
     switch (i % 3) {
-      case 0: v = static_cast<double>(static_cast<int64_t>(rnd() % 2000000001) - 1000000000) / std::pow(10.0, rnd() % 9); break;
-      case 1: v = std::ldexp(static_cast<double>(rnd() >> 11), -static_cast<int>(rnd() % 60)); break;
-      default: v = (static_cast<double>(rnd() % 100000000) + 0.5) / 3.0; break;
+      case 0:
+        v = static_cast<double>(static_cast<int64_t>(rnd() % 2000000001) - 1000000000) / std::pow(10.0, rnd() % 9);
+        break;
+      case 1:
+        v = std::ldexp(static_cast<double>(rnd() >> 11), -static_cast<int>(rnd() % 60));
+        break;
+      default:
+        v = (static_cast<double>(rnd() % 100000000) + 0.5) / 3.0;
+        break;
     }
     if (std::fabs(v) < 1e-4 || std::fabs(v) >= 1e14) continue;
     char ref[40];
@@ -119,7 +128,8 @@ TEST(DataValue, FractionalTextMatchesPrintfRoundingAcrossManyValues) {
 
 TEST(DataValue, EscapesFoundAtEveryPositionOfLongText) {
   // The scan for characters to escape runs in blocks; none may slip between them.
-  const std::pair<char, std::string> specials[] = {{'\\', "\\\\"}, {'\'', "\\'"}, {'\r', "\\r"}, {'\0', "\\0"}, {'\x1a', "\\Z"}};
+  const std::pair<char, std::string> specials[] = {
+      {'\\', "\\\\"}, {'\'', "\\'"}, {'\r', "\\r"}, {'\0', "\\0"}, {'\x1a', "\\Z"}};
   for (const auto& [c, escaped] : specials) {
     for (size_t pos = 0; pos < 40; ++pos) {
       std::string text(40, 'a');

@@ -55,10 +55,10 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
                                                                  {"big", ado::BigInt, {}},
                                                                  {"when", ado::Date, {}}});
   for (const Row& r : rows) {
-    rs->AppendRow(std::vector<Value>{
-        Value::OfInteger(r.id), r.text ? Value::OfText(*r.text) : Value::Null(),
-        r.number ? Value::OfDouble(*r.number) : Value::Null(), r.big ? Value::OfInteger(*r.big) : Value::Null(),
-        r.when ? Value::OfDateTime(*r.when) : Value::Null()});
+    rs->AppendRow(std::vector<Value>{Value::OfInteger(r.id), r.text ? Value::OfText(*r.text) : Value::Null(),
+                                     r.number ? Value::OfDouble(*r.number) : Value::Null(),
+                                     r.big ? Value::OfInteger(*r.big) : Value::Null(),
+                                     r.when ? Value::OfDateTime(*r.when) : Value::Null()});
   }
 
   const std::string db = "dump load " + std::to_string(::getpid());
@@ -82,7 +82,8 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
 
   auto check = test_support::ConnectForCheck(server, db);
   ASSERT_TRUE(check);
-  test_support::ExecOrFail(check.get(), "SELECT `id`, `text``name`, `number`, `big`, `when` FROM `my table` ORDER BY `id`");
+  test_support::ExecOrFail(check.get(),
+                           "SELECT `id`, `text``name`, `number`, `big`, `when` FROM `my table` ORDER BY `id`");
   MYSQL_RES* res = mysql_store_result(check.get());
   ASSERT_NE(res, nullptr);
   ASSERT_EQ(mysql_num_rows(res), rows.size());
@@ -114,8 +115,8 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
     if (want.when) {
       ASSERT_NE(got[4], nullptr);
       char buf[32];
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", want.when->year, want.when->month,
-                    want.when->day, want.when->hour, want.when->minute, want.when->second);
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", want.when->year, want.when->month, want.when->day,
+                    want.when->hour, want.when->minute, want.when->second);
       EXPECT_EQ(std::string(got[4]), buf);
     } else {
       EXPECT_EQ(got[4], nullptr);

@@ -81,7 +81,10 @@ TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
   auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(7)}});
   SheetMap map;
   map.Add("T", "T");
-  struct Case { bool db, table; const char* want; };
+  struct Case {
+    bool db, table;
+    const char* want;
+  };
   const Case cases[] = {
       {false, false, "INSERT INTO `T` (`a`)  VALUES(7);\r\n"},
       {true, false, "Create Database `d`;\r\nuse `d`;\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
@@ -115,9 +118,8 @@ TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
             "Create Table `B`(`v` varchar(255));\r\n"
             "INSERT INTO `B` (`v`)  VALUES('b1');\r\n"
             "INSERT INTO `B` (`v`)  VALUES('b2');\r\n");
-  EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "table max 1", "table 0", "table 1",
-                                                      "overall 1", "table max 2", "table 0", "table 1",
-                                                      "table 2", "overall 2"}));
+  EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "table max 1", "table 0", "table 1", "overall 1",
+                                                      "table max 2", "table 0", "table 1", "table 2", "overall 2"}));
 }
 
 TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
@@ -147,9 +149,9 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
 }
 
 TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
-  auto t = Table({{"n", ado::Integer, {}}, {"blob", ado::WChar, {}}},
-                 {{Value::OfInteger(1), Value::Null()}, {Value::OfInteger(2), Value::OfText("x")},
-                  {Value::OfInteger(3), Value::Null()}});
+  auto t = Table({{"n", ado::Integer, {}}, {"blob", ado::WChar, {}}}, {{Value::OfInteger(1), Value::Null()},
+                                                                       {Value::OfInteger(2), Value::OfText("x")},
+                                                                       {Value::OfInteger(3), Value::Null()}});
   SheetMap map;
   map.Add("T", "Target");
   {

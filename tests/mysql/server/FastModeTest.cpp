@@ -45,23 +45,58 @@ std::vector<Scenario> Scenarios() {
   return {
       {"new table", {}, Ids(1, 25), ExistingTable::Overwrite, true},
       {"empty source", {}, {}, ExistingTable::Overwrite, true},
-      {"merge, duplicates in table and source", {keyed, existing},
-       Ids(1, 12) + std::vector<Src>{{6, "again"}, {6, "and again"}} + Ids(13, 25), ExistingTable::Merge, true, 7},
-      {"merge, refused at row 15 after duplicates", {keyed, existing},
-       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25), ExistingTable::Merge, true, 3, 15},
-      {"merge, refused at the first row", {keyed, existing},
-       std::vector<Src>{{1, nullptr}} + Ids(2, 25), ExistingTable::Merge, true, 0, 1},
-      {"merge, refused at the last row", {keyed, existing},
-       Ids(1, 24) + std::vector<Src>{{99, nullptr}}, ExistingTable::Merge, true, 5, 25},
-      {"overwrite, text too long at row 20", {keyed, existing},
-       Ids(1, 19) + std::vector<Src>{{20, kLong.c_str()}} + Ids(21, 25), ExistingTable::Overwrite, true, 0, 20},
-      {"overwrite of a keyless new table: duplicates are no refusal", {keyed, existing},
-       Ids(1, 10) + Ids(1, 10), ExistingTable::Overwrite, true},
+      {"merge, duplicates in table and source",
+       {keyed, existing},
+       Ids(1, 12) + std::vector<Src>{{6, "again"}, {6, "and again"}} + Ids(13, 25),
+       ExistingTable::Merge,
+       true,
+       7},
+      {"merge, refused at row 15 after duplicates",
+       {keyed, existing},
+       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25),
+       ExistingTable::Merge,
+       true,
+       3,
+       15},
+      {"merge, refused at the first row",
+       {keyed, existing},
+       std::vector<Src>{{1, nullptr}} + Ids(2, 25),
+       ExistingTable::Merge,
+       true,
+       0,
+       1},
+      {"merge, refused at the last row",
+       {keyed, existing},
+       Ids(1, 24) + std::vector<Src>{{99, nullptr}},
+       ExistingTable::Merge,
+       true,
+       5,
+       25},
+      {"overwrite, text too long at row 20",
+       {keyed, existing},
+       Ids(1, 19) + std::vector<Src>{{20, kLong.c_str()}} + Ids(21, 25),
+       ExistingTable::Overwrite,
+       true,
+       0,
+       20},
+      {"overwrite of a keyless new table: duplicates are no refusal",
+       {keyed, existing},
+       Ids(1, 10) + Ids(1, 10),
+       ExistingTable::Overwrite,
+       true},
       {"merge into MyISAM with duplicates and a refusal",
        {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL) ENGINE=MyISAM", existing},
-       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25), ExistingTable::Merge, false, 3, 15},
-      {"many rows with duplicates spread", {keyed, existing},
-       Ids(1, 700) + Ids(600, 610) + Ids(701, 1500), ExistingTable::Merge, true, 16},
+       Ids(1, 14) + std::vector<Src>{{50, nullptr}} + Ids(15, 25),
+       ExistingTable::Merge,
+       false,
+       3,
+       15},
+      {"many rows with duplicates spread",
+       {keyed, existing},
+       Ids(1, 700) + Ids(600, 610) + Ids(701, 1500),
+       ExistingTable::Merge,
+       true,
+       16},
   };
 }
 
@@ -99,8 +134,7 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
     const Outcome expected = Run(s, rowByRow);
     EXPECT_EQ(expected.report.DuplicatesSkipped, s.duplicates) << s.what;
     EXPECT_EQ(expected.report.StoppedAtRow, s.stoppedAt) << s.what;
-    EXPECT_EQ(static_cast<size_t>(expected.report.RowsStored +
-                                  (s.ifExists == ExistingTable::Merge ? 5 : 0)),
+    EXPECT_EQ(static_cast<size_t>(expected.report.RowsStored + (s.ifExists == ExistingTable::Merge ? 5 : 0)),
               expected.table.size())
         << s.what;
 
@@ -171,12 +205,12 @@ TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {
   db->DbName = dbName_;
   ASSERT_EQ(db->OpenConnection(true)->QueryColumn("SELECT @@sql_mode"), std::vector<std::string>{""});
 
-  const Scenario s{"NULL into NOT NULL at row 9, a too long text (cut with a warning) at row 4",
-                   {"CREATE TABLE T (id int PRIMARY KEY, name varchar(5) NOT NULL)"},
-                   Ids(1, 3) + std::vector<Src>{{4, "much too long"}} + Ids(5, 8) +
-                       std::vector<Src>{{9, nullptr}} + Ids(10, 20),
-                   ExistingTable::Merge,
-                   true};
+  const Scenario s{
+      "NULL into NOT NULL at row 9, a too long text (cut with a warning) at row 4",
+      {"CREATE TABLE T (id int PRIMARY KEY, name varchar(5) NOT NULL)"},
+      Ids(1, 3) + std::vector<Src>{{4, "much too long"}} + Ids(5, 8) + std::vector<Src>{{9, nullptr}} + Ids(10, 20),
+      ExistingTable::Merge,
+      true};
   TransferOptions rowByRow;
   rowByRow.IfExists = ExistingTable::Merge;
   const Outcome expected = Run(*db, s, rowByRow);
@@ -204,7 +238,8 @@ TEST_F(FastMode, LongTextsAreSpreadOverStatementsThatFitAPacket) {
   std::vector<std::string> texts;
   for (size_t i = 0; i < rows; ++i) texts.push_back(std::string(rowBytes, static_cast<char>('a' + i % 26)));
   std::vector<std::vector<Value>> values;
-  for (size_t i = 0; i < rows; ++i) values.push_back({Value::OfInteger(static_cast<int64_t>(i)), Value::OfText(texts[i])});
+  for (size_t i = 0; i < rows; ++i)
+    values.push_back({Value::OfInteger(static_cast<int64_t>(i)), Value::OfText(texts[i])});
   auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"body", ado::LongVarWChar, {}}}, values);
   sql_->Exec("CREATE TABLE Big (id int, body longtext)");
   TransferOptions fast;
@@ -223,11 +258,16 @@ namespace {
 // A source that fails to read the row after `failAfter`.
 class FailingRecordSet : public RecordSet {
  public:
-  FailingRecordSet(std::shared_ptr<MemoryRecordSet> inner, int64_t failAfter) : inner_(std::move(inner)), failAfter_(failAfter) {
+  FailingRecordSet(std::shared_ptr<MemoryRecordSet> inner, int64_t failAfter)
+      : inner_(std::move(inner)), failAfter_(failAfter) {
     fields_ = inner_->AllFields();
   }
   int64_t RecordCount() const override { return inner_->RecordCount(); }
-  void MoveFirst() override { inner_->MoveFirst(); row_ = 1; fields_ = inner_->AllFields(); }
+  void MoveFirst() override {
+    inner_->MoveFirst();
+    row_ = 1;
+    fields_ = inner_->AllFields();
+  }
   void MoveNext() override {
     if (row_ == failAfter_) throw Error(77, "test source", "the file changed");
     inner_->MoveNext();

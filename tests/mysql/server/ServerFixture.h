@@ -17,8 +17,8 @@
 #include "common/Messenger.h"
 #include "common/Progress.h"
 #include "mysql/server/MySqlDatabase.h"
-#include "support/LiveServer.h"
 #include "records/MemoryRecordSet.h"
+#include "support/LiveServer.h"
 
 namespace tabulift::test {
 
@@ -86,7 +86,7 @@ class Sql {
 };
 
 inline std::shared_ptr<MemoryRecordSet> MakeRecordSet(std::vector<Field> fields,
-                                                     const std::vector<std::vector<Value>>& rows) {
+                                                      const std::vector<std::vector<Value>>& rows) {
   auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
   for (const auto& row : rows) rs->AppendRow(row);
   return rs;
@@ -112,7 +112,10 @@ class RecordingProgress : public Progress {
   int64_t value = -1;
   std::vector<int64_t> values;
   void SetTableMaximum(int64_t m) override { maximum = m; }
-  void SetTableValue(int64_t v) override { value = v; values.push_back(v); }
+  void SetTableValue(int64_t v) override {
+    value = v;
+    values.push_back(v);
+  }
 };
 
 // Gives each test its own database, dropped afterwards, and a MySqlDatabase

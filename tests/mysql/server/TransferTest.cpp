@@ -62,9 +62,11 @@ TEST_F(Transfer, NewTableGetsOneTypedColumnPerFieldAndEveryRow) {
   EXPECT_EQ(bar.values, (std::vector<int64_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_TRUE(messenger_.messages.empty());
 
-  EXPECT_EQ(sql_->Rows("SELECT COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY FROM information_schema.COLUMNS "
-                       "WHERE TABLE_SCHEMA = '" + dbName_ + "' AND TABLE_NAME = 'Goods' ORDER BY ORDINAL_POSITION"),
-            (std::vector<Row>{{"id", "int", "YES", ""}, {"name", "varchar", "YES", ""}, {"price", "double", "YES", ""}}));
+  EXPECT_EQ(
+      sql_->Rows("SELECT COLUMN_NAME, DATA_TYPE, IS_NULLABLE, COLUMN_KEY FROM information_schema.COLUMNS "
+                 "WHERE TABLE_SCHEMA = '" +
+                 dbName_ + "' AND TABLE_NAME = 'Goods' ORDER BY ORDINAL_POSITION"),
+      (std::vector<Row>{{"id", "int", "YES", ""}, {"name", "varchar", "YES", ""}, {"price", "double", "YES", ""}}));
   EXPECT_EQ(All("Goods"), (std::vector<Row>{{"1", "a", "1.5"},
                                             {"2", "b", "2"},
                                             {"3", "c", std::nullopt},
@@ -183,8 +185,8 @@ TEST_F(Transfer, MergeSkipsDuplicateKeysAndAppendsTheRest) {
   EXPECT_EQ(bar.maximum, 6);
   EXPECT_EQ(bar.value, 6);
   EXPECT_TRUE(messenger_.messages.empty());
-  EXPECT_EQ(All("People"), (std::vector<Row>{{"1", "one"}, {"2", "old two"}, {"3", "three"},
-                                             {"4", "old four"}, {"5", "five"}}));
+  EXPECT_EQ(All("People"),
+            (std::vector<Row>{{"1", "one"}, {"2", "old two"}, {"3", "three"}, {"4", "old four"}, {"5", "five"}}));
 }
 
 TEST_F(Transfer, MergeWithoutKeyAppendsEveryRow) {
@@ -204,12 +206,18 @@ TEST_F(Transfer, ARowRefusedForAnotherReasonEndsThatTableOnly) {
     unsigned error;
   };
   const Case cases[] = {
-      {"NOT NULL", "create table P (id int primary key, name varchar(20) not null)",
-       {{1, "one"}, {2, "two"}, {3, nullptr}, {4, "four"}}, 1048},
-      {"CHECK", "create table P (id int primary key check (id < 100), name varchar(20))",
-       {{1, "one"}, {2, "two"}, {300, "x"}, {4, "four"}}, 4025},
-      {"duplicates before", "create table P (id int primary key, name varchar(5) not null)",
-       {{9, "dup"}, {1, "one"}, {2, "too long a name"}, {4, "four"}}, 1406},
+      {"NOT NULL",
+       "create table P (id int primary key, name varchar(20) not null)",
+       {{1, "one"}, {2, "two"}, {3, nullptr}, {4, "four"}},
+       1048},
+      {"CHECK",
+       "create table P (id int primary key check (id < 100), name varchar(20))",
+       {{1, "one"}, {2, "two"}, {300, "x"}, {4, "four"}},
+       4025},
+      {"duplicates before",
+       "create table P (id int primary key, name varchar(5) not null)",
+       {{9, "dup"}, {1, "one"}, {2, "too long a name"}, {4, "four"}},
+       1406},
   };
   for (const Case& c : cases) {
     sql_->Exec("DROP TABLE IF EXISTS P");
@@ -249,7 +257,8 @@ TEST_F(Transfer, MergeFillsTheFirstColumnsByPosition) {
   auto rs = People({{1, "one"}, {2, nullptr}});  // field names differ from the columns
   const TransferReport r = db_->TransferData(*rs, "Wide", Merge());
   EXPECT_TRUE(r.Complete());
-  EXPECT_EQ(All("Wide"), (std::vector<Row>{{"1", "one", "dflt", std::nullopt}, {"2", std::nullopt, "dflt", std::nullopt}}));
+  EXPECT_EQ(All("Wide"),
+            (std::vector<Row>{{"1", "one", "dflt", std::nullopt}, {"2", std::nullopt, "dflt", std::nullopt}}));
 }
 
 TEST_F(Transfer, MergeIntoFewerColumnsStopsTheRun) {

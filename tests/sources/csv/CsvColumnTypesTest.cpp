@@ -11,41 +11,91 @@ using namespace tabulift;
 using T = CsvType;
 
 TEST(CsvColumnTypes, ClassifiesEachValue) {
-  struct Case { std::string text; CsvType want; };
+  struct Case {
+    std::string text;
+    CsvType want;
+  };
   const Case cases[] = {
-      {"0", T::Integer}, {"42", T::Integer}, {"-7", T::Integer},
-      {"2147483647", T::Integer}, {"-2147483648", T::Integer},
-      {"2147483648", T::BigInt}, {"-2147483649", T::BigInt},
+      {"0", T::Integer},
+      {"42", T::Integer},
+      {"-7", T::Integer},
+      {"2147483647", T::Integer},
+      {"-2147483648", T::Integer},
+      {"2147483648", T::BigInt},
+      {"-2147483649", T::BigInt},
       {"123456789012345", T::BigInt},
       {"1000000000000000000", T::BigInt},  // one significant digit
-      {"1234567890123456", T::WideBigInt}, {"9223372036854775807", T::WideBigInt},
+      {"1234567890123456", T::WideBigInt},
+      {"9223372036854775807", T::WideBigInt},
       {"-9223372036854775808", T::WideBigInt},
-      {"9223372036854775808", T::Text}, {"-9223372036854775809", T::Text},
+      {"9223372036854775808", T::Text},
+      {"-9223372036854775809", T::Text},
       {"12345678901234567890123", T::Text},
       // Numbers whose text would be lost.
-      {"007", T::Text}, {"00", T::Text}, {"-01", T::Text}, {"+1", T::Text}, {"-0", T::Text},
-      {"1,000", T::Text}, {" 1", T::Text}, {"1 ", T::Text}, {"1e5", T::Text}, {"1.5E3", T::Text},
-      {"0x1F", T::Text}, {"-", T::Text}, {"", T::Text}, {"--1", T::Text},
+      {"007", T::Text},
+      {"00", T::Text},
+      {"-01", T::Text},
+      {"+1", T::Text},
+      {"-0", T::Text},
+      {"1,000", T::Text},
+      {" 1", T::Text},
+      {"1 ", T::Text},
+      {"1e5", T::Text},
+      {"1.5E3", T::Text},
+      {"0x1F", T::Text},
+      {"-", T::Text},
+      {"", T::Text},
+      {"--1", T::Text},
       // Decimals.
-      {"0.5", T::Double}, {"-0.5", T::Double}, {".5", T::Double}, {"-.25", T::Double},
-      {"12.50", T::Double}, {"0.0", T::Double}, {"1234.5678", T::Double},
-      {"123456789012.345", T::Double}, {"0.000000000000000000000000123456789012345", T::Double},
+      {"0.5", T::Double},
+      {"-0.5", T::Double},
+      {".5", T::Double},
+      {"-.25", T::Double},
+      {"12.50", T::Double},
+      {"0.0", T::Double},
+      {"1234.5678", T::Double},
+      {"123456789012.345", T::Double},
+      {"0.000000000000000000000000123456789012345", T::Double},
       {"1000000000000000000000000.5", T::Text},  // 26 significant digits
-      {"1234567890123.4567", T::Text}, {"0.1234567890123456", T::Text},
-      {"-0.0", T::Text}, {"-.0", T::Text}, {"00.5", T::Text}, {"5.", T::Text}, {".", T::Text},
-      {"1.2.3", T::Text}, {"1.5 ", T::Text}, {"NaN", T::Text}, {"inf", T::Text},
+      {"1234567890123.4567", T::Text},
+      {"0.1234567890123456", T::Text},
+      {"-0.0", T::Text},
+      {"-.0", T::Text},
+      {"00.5", T::Text},
+      {"5.", T::Text},
+      {".", T::Text},
+      {"1.2.3", T::Text},
+      {"1.5 ", T::Text},
+      {"NaN", T::Text},
+      {"inf", T::Text},
       {"1" + std::string(400, '0') + ".0", T::Text},  // beyond a double's range
       {"0." + std::string(400, '0') + "1", T::Text},  // below it
       // Dates and times.
-      {"2024-03-05", T::DateTime}, {"2024-02-29", T::DateTime}, {"2000-02-29", T::DateTime},
-      {"2024-03-05 14:07", T::DateTime}, {"2024-03-05 23:59:59", T::DateTime},
-      {"0001-01-01 00:00:00", T::DateTime}, {"9999-12-31", T::DateTime},
-      {"2023-02-29", T::Text}, {"1900-02-29", T::Text}, {"2024-04-31", T::Text},
-      {"2024-13-01", T::Text}, {"2024-00-10", T::Text}, {"2024-01-00", T::Text}, {"0000-01-01", T::Text},
-      {"2024-03-05 24:00", T::Text}, {"2024-03-05 12:60", T::Text}, {"2024-03-05 12:00:60", T::Text},
-      {"2024-3-5", T::Text}, {"2024-03-05T14:07:09", T::Text}, {"2024-03-05 14:07:9", T::Text},
-      {"2024-03-05 ", T::Text}, {"05.03.2024", T::Text}, {"2024/03/05", T::Text},
-      {"text", T::Text}, {"Müller", T::Text},
+      {"2024-03-05", T::DateTime},
+      {"2024-02-29", T::DateTime},
+      {"2000-02-29", T::DateTime},
+      {"2024-03-05 14:07", T::DateTime},
+      {"2024-03-05 23:59:59", T::DateTime},
+      {"0001-01-01 00:00:00", T::DateTime},
+      {"9999-12-31", T::DateTime},
+      {"2023-02-29", T::Text},
+      {"1900-02-29", T::Text},
+      {"2024-04-31", T::Text},
+      {"2024-13-01", T::Text},
+      {"2024-00-10", T::Text},
+      {"2024-01-00", T::Text},
+      {"0000-01-01", T::Text},
+      {"2024-03-05 24:00", T::Text},
+      {"2024-03-05 12:60", T::Text},
+      {"2024-03-05 12:00:60", T::Text},
+      {"2024-3-5", T::Text},
+      {"2024-03-05T14:07:09", T::Text},
+      {"2024-03-05 14:07:9", T::Text},
+      {"2024-03-05 ", T::Text},
+      {"05.03.2024", T::Text},
+      {"2024/03/05", T::Text},
+      {"text", T::Text},
+      {"Müller", T::Text},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyCsvValue(c.text).type, c.want) << "'" << c.text << "'";
 }
@@ -77,15 +127,23 @@ TEST(CsvColumnTypes, DecimalsReadAsTheNearestDouble) {
 }
 
 TEST(CsvColumnTypes, WideningJoinsColumnValues) {
-  struct Case { CsvType a, b, want; };
+  struct Case {
+    CsvType a, b, want;
+  };
   const Case cases[] = {
-      {T::Null, T::Integer, T::Integer},  {T::Null, T::Null, T::Null},
-      {T::Integer, T::BigInt, T::BigInt}, {T::Integer, T::WideBigInt, T::WideBigInt},
-      {T::Integer, T::Double, T::Double}, {T::BigInt, T::Double, T::Double},
+      {T::Null, T::Integer, T::Integer},
+      {T::Null, T::Null, T::Null},
+      {T::Integer, T::BigInt, T::BigInt},
+      {T::Integer, T::WideBigInt, T::WideBigInt},
+      {T::Integer, T::Double, T::Double},
+      {T::BigInt, T::Double, T::Double},
       // A double would round a 16-digit integer.
       {T::WideBigInt, T::Double, T::Text},
-      {T::DateTime, T::DateTime, T::DateTime}, {T::DateTime, T::Integer, T::Text},
-      {T::DateTime, T::Double, T::Text}, {T::Text, T::Integer, T::Text}, {T::Text, T::Null, T::Text},
+      {T::DateTime, T::DateTime, T::DateTime},
+      {T::DateTime, T::Integer, T::Text},
+      {T::DateTime, T::Double, T::Text},
+      {T::Text, T::Integer, T::Text},
+      {T::Text, T::Null, T::Text},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WidenCsvType(c.a, c.b), c.want) << int(c.a) << "," << int(c.b);

@@ -44,26 +44,55 @@ TEST(CsvRecordSet, ShapesTheTableFromAllRows) {
     Rows rows;
   };
   const Case cases[] = {
-      {"short rows get nulls; columns past the header get generated names", "a,b\n1\n2,x,y\n", true,
-       {"a", "b", "F3"}, {ado::Integer, ado::VarWChar, ado::VarWChar},
+      {"short rows get nulls; columns past the header get generated names",
+       "a,b\n1\n2,x,y\n",
+       true,
+       {"a", "b", "F3"},
+       {ado::Integer, ado::VarWChar, ado::VarWChar},
        {{"i:1", "NULL", "NULL"}, {"i:2", "t:x", "t:y"}}},
-      {"empty is null, quoted empty is an empty string", ",\"\",\n", false, {"F1", "F2", "F3"},
-       {ado::VarWChar, ado::VarWChar, ado::VarWChar}, {{"NULL", "t:", "NULL"}}},
-      {"blank and repeated header names", "id,,ID,\"\"\n1,2,3,4\n", true, {"id", "F2", "ID1", "F4"},
-       std::vector<int>(4, ado::Integer), {{"i:1", "i:2", "i:3", "i:4"}}},
-      {"a header wider than the rows", "a,b,c\n1\n", true, {"a", "b", "c"},
-       {ado::Integer, ado::VarWChar, ado::VarWChar}, {{"i:1", "NULL", "NULL"}}},
+      {"empty is null, quoted empty is an empty string",
+       ",\"\",\n",
+       false,
+       {"F1", "F2", "F3"},
+       {ado::VarWChar, ado::VarWChar, ado::VarWChar},
+       {{"NULL", "t:", "NULL"}}},
+      {"blank and repeated header names",
+       "id,,ID,\"\"\n1,2,3,4\n",
+       true,
+       {"id", "F2", "ID1", "F4"},
+       std::vector<int>(4, ado::Integer),
+       {{"i:1", "i:2", "i:3", "i:4"}}},
+      {"a header wider than the rows",
+       "a,b,c\n1\n",
+       true,
+       {"a", "b", "c"},
+       {ado::Integer, ado::VarWChar, ado::VarWChar},
+       {{"i:1", "NULL", "NULL"}}},
       {"header only", "a,b\r\n", true, {"a", "b"}, {ado::VarWChar, ado::VarWChar}, {}},
-      {"nulls do not vote", "n,d,x\n,,\n5,2024-01-02,1.5\n,,\n", true, {"n", "d", "x"},
+      {"nulls do not vote",
+       "n,d,x\n,,\n5,2024-01-02,1.5\n,,\n",
+       true,
+       {"n", "d", "x"},
        {ado::Integer, ado::Date, ado::Double},
        {{"NULL", "NULL", "NULL"}, {"i:5", "dt:2024-01-02 00:00:00", "d:1.5"}, {"NULL", "NULL", "NULL"}}},
-      {"integers widen to the column's kind", "x,y\n1,1\n2.5,3000000000\n", true, {"x", "y"},
-       {ado::Double, ado::BigInt}, {{"d:1", "i:1"}, {"d:2.5", "i:3000000000"}}},
-      {"quoted numbers are numbers", "\"1\",\"2024-01-02 03:04\"\n", false, {"F1", "F2"},
-       {ado::Integer, ado::Date}, {{"i:1", "dt:2024-01-02 03:04:00"}}},
-      {"a date among numbers is text", "1\n2024-01-02\n", false, {"F1"}, {ado::VarWChar},
-       {{"t:1"}, {"t:2024-01-02"}}},
-      {"a 16-digit integer and a decimal stay text", "1234567890123456\n0.5\n", false, {"F1"}, {ado::VarWChar},
+      {"integers widen to the column's kind",
+       "x,y\n1,1\n2.5,3000000000\n",
+       true,
+       {"x", "y"},
+       {ado::Double, ado::BigInt},
+       {{"d:1", "i:1"}, {"d:2.5", "i:3000000000"}}},
+      {"quoted numbers are numbers",
+       "\"1\",\"2024-01-02 03:04\"\n",
+       false,
+       {"F1", "F2"},
+       {ado::Integer, ado::Date},
+       {{"i:1", "dt:2024-01-02 03:04:00"}}},
+      {"a date among numbers is text", "1\n2024-01-02\n", false, {"F1"}, {ado::VarWChar}, {{"t:1"}, {"t:2024-01-02"}}},
+      {"a 16-digit integer and a decimal stay text",
+       "1234567890123456\n0.5\n",
+       false,
+       {"F1"},
+       {ado::VarWChar},
        {{"t:1234567890123456"}, {"t:0.5"}}},
   };
   for (const Case& c : cases) {
@@ -139,7 +168,10 @@ TEST(CsvRecordSet, NotUtf8AnywhereMeansWindows1252Throughout) {
 
 TEST(CsvRecordSet, AFileChangedAfterOpeningIsAnErrorNotWrongData) {
   TempFolder folder;
-  struct Case { const char* name; std::string before, after; };
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
   const Case cases[] = {
       {"a number became text", "n\n1\n2\n", "n\n1\nx\n"},
       {"a number gained a leading zero", "n\n1\n2\n", "n\n1\n02\n"},
@@ -175,7 +207,7 @@ TEST(CsvRecordSet, ReadingInHalvesFindsWhatOneReadingFinds) {
       "n\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\nx\n",
       "\xEF\xBB\xBFname\n" + std::string(40, 'a') + "\n\"open\n",  // an unclosed quote in the second half
       "name\nplain\nplain\nplain\ncaf\xE9\n",                      // not UTF-8 in the second half
-      "\n\n\n\n\n\n\n\nname\n1\n",                                  // the header in the second half
+      "\n\n\n\n\n\n\n\nname\n1\n",                                 // the header in the second half
   };
   for (const std::string& text : cases) {
     auto profile = [&](uint64_t splitSize) -> std::string {

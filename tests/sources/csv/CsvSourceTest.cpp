@@ -22,8 +22,7 @@ const std::vector<std::string> kNames = {"id", "name", "amount", "when", "notes"
 
 // The table that make_fixtures_csv.py writes, as Python's writers leave it.
 const Rows kPythonRows = {
-    {"i:1", "t:Müller, Anna", "d:12.5", "dt:2024-03-05 14:07:09", "t:She said \"hi\"", "t:01234",
-     "i:9007199254740993"},
+    {"i:1", "t:Müller, Anna", "d:12.5", "dt:2024-03-05 14:07:09", "t:She said \"hi\"", "t:01234", "i:9007199254740993"},
     {"i:2", "t:O'Brien", "d:-3.25", "dt:2024-02-29 00:00:00", "t:line one\nline two", "t:90210", "i:-5"},
     {"i:3", "NULL", "d:0", "NULL", "NULL", "t:00501", "i:3000000000"},
     {"i:-4", "t:€uro “quotes”", "d:1234.5678", "dt:1999-12-31 23:59:00", "t:tab\there", "t:12345", "i:42"},
@@ -60,7 +59,11 @@ TEST(CsvSource, ReadsFilesThatRealProgramsWrote) {
   Rows calcQuoted = calc;
   calcQuoted[2][1] = "t:";
 
-  struct Case { std::string file, delimiter; const Rows& rows; const std::vector<int>& types; };
+  struct Case {
+    std::string file, delimiter;
+    const Rows& rows;
+    const std::vector<int>& types;
+  };
   const Case cases[] = {
       {"python_minimal.csv", ",", kPythonRows, kPythonTypes},
       {"python_all.csv", ",", quotedAll, quotedAllTypes},
@@ -111,11 +114,16 @@ TEST(CsvSource, BlankLinesAreSkipped) {
 }
 
 TEST(CsvSource, TableNameIsTheFileNameWithoutItsFolder) {
-  struct Case { std::string path, want; };
+  struct Case {
+    std::string path, want;
+  };
   const Case cases[] = {
-      {"/data/sales.2004.csv", "sales.2004.csv"}, {"sales.csv", "sales.csv"},
-      {"C:\\data\\sales.csv", "sales.csv"},       {"C:\\sales.csv", "sales.csv"},
-      {"dir/sub\\x.txt", "x.txt"},                {"/data/", ""},
+      {"/data/sales.2004.csv", "sales.2004.csv"},
+      {"sales.csv", "sales.csv"},
+      {"C:\\data\\sales.csv", "sales.csv"},
+      {"C:\\sales.csv", "sales.csv"},
+      {"dir/sub\\x.txt", "x.txt"},
+      {"/data/", ""},
   };
   SilentMessenger silent;
   CSV csv(silent);
@@ -136,18 +144,23 @@ TEST(CsvSource, OpenFailuresShowOneErrorMessageAndLeaveTheElementEmpty) {
   std::string missing = folder.Path("missing.csv");
   std::string dir = folder.Path("");
 
-  struct Case { std::string file, delimiter, want; };
+  struct Case {
+    std::string file, delimiter, want;
+  };
   const Case cases[] = {
       {missing, ",", kUnexpected + "2 - The file does not exist: " + missing},
       {dir, ",", kUnexpected + "21 - The path names a folder, not a file: " + dir},
-      {"/dev/null", ",", kUnexpected + "1008 - Not a regular file (a pipe or a device cannot be read twice): /dev/null"},
+      {"/dev/null", ",",
+       kUnexpected + "1008 - Not a regular file (a pipe or a device cannot be read twice): /dev/null"},
       {binary, ",", kUnexpected + "1001 - The file is not a text file: it holds NUL bytes."},
       {empty, ",", kUnexpected + "1006 - The file holds no data: it is empty or has only blank lines."},
       {blank, ",", kUnexpected + "1006 - The file holds no data: it is empty or has only blank lines."},
       {unclosed, ",", kUnexpected + "1002 - Line 2: a quoted field is not closed before the end of the file."},
       {wide, ",", kUnexpected + "1004 - Line 1 has more than 4096 fields; a MySQL table holds at most 4096 columns."},
-      {good, ",,", kUnexpected + "1003 - The separator must be one character other than a double quote or a line break."},
-      {good, "\"", kUnexpected + "1003 - The separator must be one character other than a double quote or a line break."},
+      {good, ",,",
+       kUnexpected + "1003 - The separator must be one character other than a double quote or a line break."},
+      {good, "\"",
+       kUnexpected + "1003 - The separator must be one character other than a double quote or a line break."},
   };
   for (const Case& c : cases) {
     RecordingMessenger messenger;

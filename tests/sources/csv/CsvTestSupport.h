@@ -49,15 +49,21 @@ class TempFolder {
 inline std::string Show(const Value& v) {
   char buf[64];
   switch (v.kind) {
-    case Value::Kind::Null: return "NULL";
-    case Value::Kind::Integer: return "i:" + std::to_string(v.integer);
-    case Value::Kind::Boolean: return "b:" + std::to_string(v.integer);
-    case Value::Kind::Double: std::snprintf(buf, sizeof buf, "d:%.15g", v.number); return buf;
+    case Value::Kind::Null:
+      return "NULL";
+    case Value::Kind::Integer:
+      return "i:" + std::to_string(v.integer);
+    case Value::Kind::Boolean:
+      return "b:" + std::to_string(v.integer);
+    case Value::Kind::Double:
+      std::snprintf(buf, sizeof buf, "d:%.15g", v.number);
+      return buf;
     case Value::Kind::DateTime:
       std::snprintf(buf, sizeof buf, "dt:%04d-%02d-%02d %02d:%02d:%02d", v.date.year, v.date.month, v.date.day,
                     v.date.hour, v.date.minute, v.date.second);
       return buf;
-    case Value::Kind::Text: return "t:" + std::string(v.text);
+    case Value::Kind::Text:
+      return "t:" + std::string(v.text);
   }
   return "?";
 }

@@ -22,8 +22,7 @@ F U(std::string s) { return {std::move(s), false}; }
 F Q(std::string s) { return {std::move(s), true}; }
 using Records = std::vector<std::vector<F>>;
 
-Records Tokenize(const std::string& input, const std::string& separator, size_t bufferSize,
-                 size_t maxFields = 4096) {
+Records Tokenize(const std::string& input, const std::string& separator, size_t bufferSize, size_t maxFields = 4096) {
   MemoryByteSource source(input);
   CsvTokenizer tokenizer(source, separator, maxFields, bufferSize);
   Records out;
@@ -41,7 +40,12 @@ const size_t kBufferSizes[] = {1, 2, 3, 5, 16, CsvTokenizer::kDefaultBufferSize}
 }  // namespace
 
 TEST(CsvTokenizer, SplitsRecordsAndFields) {
-  struct Case { const char* name; std::string input; std::string separator; Records want; };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string separator;
+    Records want;
+  };
   const Case cases[] = {
       {"plain", "a,b,c\n1,2,3\n", ",", {{U("a"), U("b"), U("c")}, {U("1"), U("2"), U("3")}}},
       {"last line without line end", "a,b\n1,2", ",", {{U("a"), U("b")}, {U("1"), U("2")}}},
@@ -53,14 +57,17 @@ TEST(CsvTokenizer, SplitsRecordsAndFields) {
       {"empty fields are unquoted", ",a,,\n", ",", {{U(""), U("a"), U(""), U("")}}},
       {"separator at the very end", "a,", ",", {{U("a"), U("")}}},
       {"quoted separator, line breaks and doubled quotes",
-       "\"a,b\",\"l1\r\nl2\nl3\rl4\",\"say \"\"hi\"\"\"\nx,y,z\n", ",",
+       "\"a,b\",\"l1\r\nl2\nl3\rl4\",\"say \"\"hi\"\"\"\nx,y,z\n",
+       ",",
        {{Q("a,b"), Q("l1\r\nl2\nl3\rl4"), Q("say \"hi\"")}, {U("x"), U("y"), U("z")}}},
       {"quoted empty is not null", "\"\",x,\"\"\n", ",", {{Q(""), U("x"), Q("")}}},
       {"only quotes", "\"\"\"\"\n\"a\"\"\"", ",", {{Q("\"")}, {Q("a\"")}}},
       {"quoted field ends the input", "a,\"b\"", ",", {{U("a"), Q("b")}}},
       {"quoted line break only", "\"\n\"", ",", {{Q("\n")}}},
       {"quote inside an unquoted field is text", "ab\"c,d\"\n", ",", {{U("ab\"c"), U("d\"")}}},
-      {"text after a closing quote is kept", "\"ab\"cd\"e,f\n\"x\"\"y\"z\n", ",",
+      {"text after a closing quote is kept",
+       "\"ab\"cd\"e,f\n\"x\"\"y\"z\n",
+       ",",
        {{Q("abcd\"e"), U("f")}, {Q("x\"yz")}}},
       {"blanks are not trimmed", " a , \"b\" \n", ",", {{U(" a "), U(" \"b\" ")}}},
       {"tab", "a\tb c\t\"d\te\"\n", "\t", {{U("a"), U("b c"), Q("d\te")}}},
@@ -80,7 +87,10 @@ TEST(CsvTokenizer, SplitsRecordsAndFields) {
 
 TEST(CsvTokenizer, MessagesNameTheLineCountingBreaksInsideQuotes) {
   // The record "c,d,e" is one field too wide; which line is it on?
-  struct Case { std::string input; int64_t line; };
+  struct Case {
+    std::string input;
+    int64_t line;
+  };
   const Case cases[] = {
       {"a\nc,d,e", 2},
       {"a\r\n\"x\r\ny\ny\"\n\r\n\rb\n\"\"\"\n\"\nc,d,e", 10},
@@ -93,8 +103,8 @@ TEST(CsvTokenizer, MessagesNameTheLineCountingBreaksInsideQuotes) {
         Tokenize(c.input, ",", size, 2);
         ADD_FAILURE() << "no error: " << c.input;
       } catch (const Error& e) {
-        EXPECT_EQ(e.Description(), "Line " + std::to_string(c.line) +
-                                       " has more than 2 fields; a MySQL table holds at most 2 columns.")
+        EXPECT_EQ(e.Description(),
+                  "Line " + std::to_string(c.line) + " has more than 2 fields; a MySQL table holds at most 2 columns.")
             << c.input << ", buffer " << size;
       }
     }

@@ -42,7 +42,10 @@ std::string Utf16(const std::u16string& s, bool little, bool bom) {
 }  // namespace
 
 TEST(TextDecoding, DetectsTheFormatFromTheFirstBytes) {
-  struct Case { std::string head; TextFormat want; };
+  struct Case {
+    std::string head;
+    TextFormat want;
+  };
   const Case cases[] = {
       {"\xEF\xBB\xBFid,name", {E::Utf8, 3}},
       {"\xFF\xFEi\0d\0", {E::Utf16LE, 2}},
@@ -58,15 +61,28 @@ TEST(TextDecoding, DetectsTheFormatFromTheFirstBytes) {
 }
 
 TEST(TextDecoding, Utf8ValidatorFollowsRfc3629) {
-  struct Case { std::string bytes; bool valid; };
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
   const Case cases[] = {
-      {"plain ascii", true}, {"M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-      {"\xED\x9F\xBF", true}, {"\xEE\x80\x80", true}, {"\xF4\x8F\xBF\xBF", true},
-      {"\xFC", false}, {"\x80", false}, {"\xC0\xAF", false}, {"\xC1\xBF", false},
+      {"plain ascii", true},
+      {"M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xED\x9F\xBF", true},
+      {"\xEE\x80\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xFC", false},
+      {"\x80", false},
+      {"\xC0\xAF", false},
+      {"\xC1\xBF", false},
       {"\xE0\x9F\xBF", false},  // overlong
       {"\xED\xA0\x80", false},  // surrogate
-      {"\xF0\x8F\xBF\xBF", false}, {"\xF4\x90\x80\x80", false}, {"\xF5\x80\x80\x80", false},
-      {"\xC3", false}, {"\xE2\x82", false}, {"\xC3\x28", false},
+      {"\xF0\x8F\xBF\xBF", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF5\x80\x80\x80", false},
+      {"\xC3", false},
+      {"\xE2\x82", false},
+      {"\xC3\x28", false},
   };
   for (const Case& c : cases) {
     // Split at every position: a sequence may span two reads.
@@ -79,7 +95,10 @@ TEST(TextDecoding, Utf8ValidatorFollowsRfc3629) {
 }
 
 TEST(TextDecoding, Utf8ValidatorCanRejectNul) {
-  const std::string text("ab\xC3\xBC" "cdefghijklmnopqrstuvwxyz\0z", 30);
+  const std::string text(
+      "ab\xC3\xBC"
+      "cdefghijklmnopqrstuvwxyz\0z",
+      30);
   for (size_t cut = 0; cut <= text.size(); ++cut) {
     Utf8Validator strict(true), lenient;
     EXPECT_FALSE(strict.Feed(text.data(), cut) && strict.Feed(text.data() + cut, text.size() - cut)) << cut;
@@ -88,7 +107,12 @@ TEST(TextDecoding, Utf8ValidatorCanRejectNul) {
 }
 
 TEST(TextDecoding, DecodesToUtf8) {
-  struct Case { const char* name; std::string bytes; TextFormat format; std::string want; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextFormat format;
+    std::string want;
+  };
   const std::u16string text = u"id;Müller €\r\n😀x";
   const std::string utf8 = "id;Müller €\r\n😀x";
   const Case cases[] = {
@@ -97,12 +121,21 @@ TEST(TextDecoding, DecodesToUtf8) {
       {"UTF-16 LE", Utf16(text, true, true), {E::Utf16LE, 2}, utf8},
       {"UTF-16 BE", Utf16(text, false, true), {E::Utf16BE, 2}, utf8},
       {"UTF-16 LE without mark", Utf16(text, true, false), {E::Utf16LE, 0}, utf8},
-      {"UTF-16 lone surrogates", Utf16(u"a\xD800" "b\xDC00", true, true) + "\x3D\xD8", {E::Utf16LE, 2},
-       "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"UTF-16 lone surrogates",
+       Utf16(u"a\xD800"
+             "b\xDC00",
+             true, true) +
+           "\x3D\xD8",
+       {E::Utf16LE, 2},
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"UTF-16 odd last byte", Utf16(u"ab", false, true) + "c", {E::Utf16BE, 2}, "ab\xEF\xBF\xBD"},
-      {"Windows-1252", "M\xFCller \x80 \x93q\x94 \x81\x9F\xFF", {E::Windows1252, 0},
-       "Müller € “q” \xC2\x81Ÿÿ"},
-      {"Windows-1252 after a UTF-8 mark", "\xEF\xBB\xBF" "caf\xE9", {E::Windows1252, 3}, "café"},
+      {"Windows-1252", "M\xFCller \x80 \x93q\x94 \x81\x9F\xFF", {E::Windows1252, 0}, "Müller € “q” \xC2\x81Ÿÿ"},
+      {"Windows-1252 after a UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "caf\xE9",
+       {E::Windows1252, 3},
+       "café"},
   };
   for (const Case& c : cases) {
     for (size_t chunk : {1, 4, 5, 7, 65536}) {
@@ -126,8 +159,7 @@ TEST(TextDecoding, Windows1252MatchesIconv) {
     size_t inLeft = 1, outLeft = sizeof out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) continue;  // undefined byte
-    EXPECT_EQ(Decode(std::string(1, in[0]), {E::Windows1252, 0}, 64, 64), std::string(out, outp))
-        << "byte " << b;
+    EXPECT_EQ(Decode(std::string(1, in[0]), {E::Windows1252, 0}, 64, 64), std::string(out, outp)) << "byte " << b;
     ++compared;
   }
   iconv_close(cd);
@@ -135,7 +167,11 @@ TEST(TextDecoding, Windows1252MatchesIconv) {
 }
 
 TEST(TextDecoding, ReportsBinaryAndInvalidInput) {
-  struct Case { std::string bytes; TextFormat format; long number; };
+  struct Case {
+    std::string bytes;
+    TextFormat format;
+    long number;
+  };
   const Case cases[] = {
       {std::string("a,b\n1,\0", 7), {E::Utf8, 0}, csv_error::NotText},
       {std::string("a,b\n1,\0", 7), {E::Windows1252, 0}, csv_error::NotText},

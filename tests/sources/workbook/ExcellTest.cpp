@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
+#include "WorkbookTestSupport.h"
 #include "common/Error.h"
 #include "sources/workbook/Workbook.h"
 #include "sources/workbook/XlsWorkbook.h"
-#include "WorkbookTestSupport.h"
 
 using namespace tabulift;
 using test::Render;
@@ -168,21 +168,24 @@ TEST(Excell, LongStringsAcrossContinueRecords) {
 TEST(Excell, InlineStringsAndCellsWithoutReferences) {
   Read inlined = ReadWorkbook(Fixture("inline.xlsx"), true);
   EXPECT_EQ(inlined.tables[0], (Table{{"name:202", "n:5", "flag:11", "when:7"},
-                                       {"Ünïcödé _x000D_ kept", "1.5", "true", "2024-03-05 00:00:00"},
-                                       {"line\r\nbreak", "2", "false", "NULL"},
-                                       {"NULL", "NULL", "NULL", "NULL"},
-                                       {"gap", "NULL", "NULL", "2000-01-01 00:00:00"}}));
+                                      {"Ünïcödé _x000D_ kept", "1.5", "true", "2024-03-05 00:00:00"},
+                                      {"line\r\nbreak", "2", "false", "NULL"},
+                                      {"NULL", "NULL", "NULL", "NULL"},
+                                      {"gap", "NULL", "NULL", "2000-01-01 00:00:00"}}));
   // Without references cells follow one another and rows count on from the
   // last one; the writer that took them away also closed the gaps.
   Read noref = ReadWorkbook(Fixture("noref.xlsx"), true);
   EXPECT_EQ(noref.tables[0], (Table{{"name:202", "n:202", "flag:11", "when:7"},
-                                     {"Ünïcödé _x000D_ kept", "1.5", "true", "2024-03-05 00:00:00"},
-                                     {"line\r\nbreak", "2", "false", "NULL"},
-                                     {"gap", "2000-01-01", "NULL", "NULL"}}));
+                                    {"Ünïcödé _x000D_ kept", "1.5", "true", "2024-03-05 00:00:00"},
+                                    {"line\r\nbreak", "2", "false", "NULL"},
+                                    {"gap", "2000-01-01", "NULL", "NULL"}}));
 }
 
 TEST(Excell, ClearErrorsForFilesItCannotRead) {
-  struct Case { std::string file; std::string reason; };
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
   const Case cases[] = {
       {Fixture("password.xls"), "protected by a password"},
       {Fixture("password.xlsx"), "protected by a password"},
@@ -197,8 +200,10 @@ TEST(Excell, ClearErrorsForFilesItCannotRead) {
     source.SetFileName(c.file);
     for (int method = 0; method < 2; ++method) {
       try {
-        if (method == 0) source.GetSourceRecordSets();
-        else source.GetTableNames();
+        if (method == 0)
+          source.GetSourceRecordSets();
+        else
+          source.GetTableNames();
         ADD_FAILURE() << c.file << " was read";
       } catch (const Error& e) {
         EXPECT_EQ(e.Description().rfind("Cannot read the workbook \"" + c.file + "\": ", 0), 0u) << e.Description();

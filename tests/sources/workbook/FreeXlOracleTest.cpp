@@ -7,10 +7,10 @@
 #include <optional>
 #include <set>
 
+#include "WorkbookTestSupport.h"
 #include "common/Error.h"
 #include "sources/workbook/Excell.h"
 #include "sources/workbook/GeneralNumber.h"
-#include "WorkbookTestSupport.h"
 
 using namespace tabulift;
 
@@ -64,9 +64,12 @@ std::optional<std::vector<OracleSheet>> ReadWithFreeXl(const std::string& path) 
         if (freexl_get_cell_value(h.get(), r, static_cast<unsigned short>(c), &v) != FREEXL_OK) return std::nullopt;
         OracleCell& cell = grid[r][c];
         cell.type = v.type;
-        if (v.type == FREEXL_CELL_INT) cell.number = v.value.int_value;
-        else if (v.type == FREEXL_CELL_DOUBLE) cell.number = v.value.double_value;
-        else if (v.type != FREEXL_CELL_NULL) cell.text = v.value.text_value;
+        if (v.type == FREEXL_CELL_INT)
+          cell.number = v.value.int_value;
+        else if (v.type == FREEXL_CELL_DOUBLE)
+          cell.number = v.value.double_value;
+        else if (v.type != FREEXL_CELL_NULL)
+          cell.text = v.value.text_value;
         if (v.type != FREEXL_CELL_NULL) {
           top = std::min(top, r), bottom = std::max(bottom, r);
           left = std::min(left, c), right = std::max(right, c);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
-#include "common/Error.h"
 #include "WorkbookTestSupport.h"
+#include "common/Error.h"
 
 using namespace tabulift;
 using test::Render;
@@ -37,39 +37,91 @@ TEST(SheetBuilder, ColumnTypeFollowsEveryCell) {
     bool date1904 = false;
   };
   const std::vector<Case> cases = {
-      {"integers", [](SheetBuilder& b) { b.AddNumber(1, 0, 1, false); b.AddNumber(2, 0, -2147483648.0, false); },
+      {"integers",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 1, false);
+         b.AddNumber(2, 0, -2147483648.0, false);
+       },
        {{"c:3"}, {"1"}, {"-2147483648"}}},
-      {"past 32 bits", [](SheetBuilder& b) { b.AddNumber(1, 0, 1, false); b.AddNumber(2, 0, 2147483648.0, false); },
+      {"past 32 bits",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 1, false);
+         b.AddNumber(2, 0, 2147483648.0, false);
+       },
        {{"c:20"}, {"1"}, {"2147483648"}}},
-      {"past 64 bits", [](SheetBuilder& b) { b.AddNumber(1, 0, 1, false); b.AddNumber(2, 0, 1e19, false); },
+      {"past 64 bits",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 1, false);
+         b.AddNumber(2, 0, 1e19, false);
+       },
        {{"c:5"}, {"1"}, {"1e+19"}}},
-      {"fractions", [](SheetBuilder& b) { b.AddNumber(1, 0, 7, false); b.AddNumber(2, 0, 0.5, false); },
+      {"fractions",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 7, false);
+         b.AddNumber(2, 0, 0.5, false);
+       },
        {{"c:5"}, {"7"}, {"0.5"}}},
-      {"dates", [](SheetBuilder& b) { b.AddNumber(1, 0, 45356.5, true); b.AddNumber(3, 0, 1, true); },
+      {"dates",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 45356.5, true);
+         b.AddNumber(3, 0, 1, true);
+       },
        {{"c:7"}, {"2024-03-05 12:00:00"}, {"NULL"}, {"1900-01-01 00:00:00"}}},
       {"a date format on a negative number keeps the number",
-       [](SheetBuilder& b) { b.AddNumber(1, 0, -5, true); }, {{"c:3"}, {"-5"}}},
-      {"booleans", [](SheetBuilder& b) { b.AddBoolean(1, 0, true); b.AddError(2, 0); b.AddBoolean(3, 0, false); },
+       [](SheetBuilder& b) { b.AddNumber(1, 0, -5, true); },
+       {{"c:3"}, {"-5"}}},
+      {"booleans",
+       [](SheetBuilder& b) {
+         b.AddBoolean(1, 0, true);
+         b.AddError(2, 0);
+         b.AddBoolean(3, 0, false);
+       },
        {{"c:11"}, {"true"}, {"NULL"}, {"false"}}},
-      {"text up to 255 characters",
-       [&](SheetBuilder& b) { b.AddText(1, 0, long255utf8); }, {{"c:202"}, {long255utf8}}},
-      {"longer text", [&](SheetBuilder& b) { b.AddText(1, 0, "a"); b.AddText(2, 0, long256); },
+      {"text up to 255 characters", [&](SheetBuilder& b) { b.AddText(1, 0, long255utf8); }, {{"c:202"}, {long255utf8}}},
+      {"longer text",
+       [&](SheetBuilder& b) {
+         b.AddText(1, 0, "a");
+         b.AddText(2, 0, long256);
+       },
        {{"c:203"}, {"a"}, {long256}}},
       {"mixed numbers and text show numbers as General",
        [](SheetBuilder& b) {
-         b.AddNumber(1, 0, 1000, false); b.AddSharedText(2, 0, 0); b.AddNumber(3, 0, 1.0 / 3, false);
-         b.AddNumber(4, 0, 1e20, false); b.AddBoolean(5, 0, true); b.AddNumber(6, 0, 45356, true);
-         b.AddNumber(7, 0, 45356.25, true); b.AddError(8, 0);
+         b.AddNumber(1, 0, 1000, false);
+         b.AddSharedText(2, 0, 0);
+         b.AddNumber(3, 0, 1.0 / 3, false);
+         b.AddNumber(4, 0, 1e20, false);
+         b.AddBoolean(5, 0, true);
+         b.AddNumber(6, 0, 45356, true);
+         b.AddNumber(7, 0, 45356.25, true);
+         b.AddError(8, 0);
        },
-       {{"c:202"}, {"1000"}, {"sharedlong"}, {"0.333333333"}, {"1E+20"}, {"TRUE"}, {"2024-03-05"},
-        {"2024-03-05 06:00:00"}, {"NULL"}}},
-      {"numbers and dates are text", [](SheetBuilder& b) { b.AddNumber(1, 0, 2, false); b.AddNumber(2, 0, 61, true); },
+       {{"c:202"},
+        {"1000"},
+        {"sharedlong"},
+        {"0.333333333"},
+        {"1E+20"},
+        {"TRUE"},
+        {"2024-03-05"},
+        {"2024-03-05 06:00:00"},
+        {"NULL"}}},
+      {"numbers and dates are text",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 2, false);
+         b.AddNumber(2, 0, 61, true);
+       },
        {{"c:202"}, {"2"}, {"1900-03-01"}}},
-      {"numbers and booleans are text", [](SheetBuilder& b) { b.AddNumber(1, 0, 2, false); b.AddBoolean(2, 0, false); },
+      {"numbers and booleans are text",
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, 2, false);
+         b.AddBoolean(2, 0, false);
+       },
        {{"c:202"}, {"2"}, {"FALSE"}}},
       {"only errors", [](SheetBuilder& b) { b.AddError(1, 0); }, {{"c:202"}, {"NULL"}}},
       {"not finite numbers are null",
-       [](SheetBuilder& b) { b.AddNumber(1, 0, std::nan(""), false); b.AddNumber(2, 0, 3, false); },
+       [](SheetBuilder& b) {
+         b.AddNumber(1, 0, std::nan(""), false);
+         b.AddNumber(2, 0, 3, false);
+       },
        {{"c:3"}, {"NULL"}, {"3"}}},
       {"empty text is a value", [](SheetBuilder& b) { b.AddText(1, 0, ""); }, {{"c:202"}, {""}}},
       {"1904 dates", [](SheetBuilder& b) { b.AddNumber(1, 0, 0, true); }, {{"c:7"}, {"1904-01-01 00:00:00"}}, true},

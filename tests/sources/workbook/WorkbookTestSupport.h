@@ -14,14 +14,20 @@ namespace tabulift::test {
 inline std::string Show(const Value& v) {
   char buffer[64];
   switch (v.kind) {
-    case Value::Kind::Null: return "NULL";
-    case Value::Kind::Integer: return std::to_string(v.integer);
-    case Value::Kind::Double: std::snprintf(buffer, sizeof buffer, "%.15g", v.number); return buffer;
-    case Value::Kind::Boolean: return v.integer ? "true" : "false";
-    case Value::Kind::Text: return std::string(v.text);
+    case Value::Kind::Null:
+      return "NULL";
+    case Value::Kind::Integer:
+      return std::to_string(v.integer);
+    case Value::Kind::Double:
+      std::snprintf(buffer, sizeof buffer, "%.15g", v.number);
+      return buffer;
+    case Value::Kind::Boolean:
+      return v.integer ? "true" : "false";
+    case Value::Kind::Text:
+      return std::string(v.text);
     case Value::Kind::DateTime:
-      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", v.date.year, v.date.month,
-                    v.date.day, v.date.hour, v.date.minute, v.date.second);
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", v.date.year, v.date.month, v.date.day,
+                    v.date.hour, v.date.minute, v.date.second);
       return buffer;
   }
   return "?";
@@ -32,8 +38,7 @@ using Table = std::vector<std::vector<std::string>>;
 inline Table Render(RecordSet& rs) {
   Table t;
   std::vector<std::string> head;
-  for (int i = 0; i < rs.FieldCount(); ++i)
-    head.push_back(rs.Fields(i).Name + ":" + std::to_string(rs.Fields(i).Type));
+  for (int i = 0; i < rs.FieldCount(); ++i) head.push_back(rs.Fields(i).Name + ":" + std::to_string(rs.Fields(i).Type));
   t.push_back(head);
   rs.MoveFirst();
   for (; !rs.Eof(); rs.MoveNext()) {

@@ -2,24 +2,43 @@
 
 #include <cmath>
 
+#include "sources/Unicode.h"
 #include "sources/workbook/CellFormats.h"
 #include "sources/workbook/ExcelDate.h"
 #include "sources/workbook/GeneralNumber.h"
-#include "sources/Unicode.h"
 #include "sources/workbook/XlsxWorkbook.h"
 
 using namespace tabulift;
 
 TEST(DateFormat, CodesThatShowDatesOrTimes) {
-  struct Case { const char* code; bool date; };
+  struct Case {
+    const char* code;
+    bool date;
+  };
   const Case cases[] = {
-      {"yyyy-mm-dd", true}, {"d/m/yy", true}, {"DD.MM.YYYY", true}, {"mmm d, yyyy", true},
-      {"h:mm AM/PM", true}, {"hh:mm:ss", true}, {"mm:ss.0", true}, {"[h]:mm:ss", true},
-      {"[$-409]d-mmm-yy;@", true}, {"yyyy\"年\"m\"月\"d\"日\"", true},
-      {"General", false}, {"0.00", false}, {"#,##0;[Red]-#,##0", false}, {"0.00E+00", false},
-      {"@", false}, {"0.00 \"days\"", false}, {"[$€-407] #,##0.00", false}, {"#,##0\\ \\h", false},
-      {"_-* #,##0_-;\\-* #,##0_-", false}, {"0 \\d\\a\\y\\s", false}, {"[h]", false},
-      {"[Red]0;[Blue]-0", false}, {"\"unclosed", false},
+      {"yyyy-mm-dd", true},
+      {"d/m/yy", true},
+      {"DD.MM.YYYY", true},
+      {"mmm d, yyyy", true},
+      {"h:mm AM/PM", true},
+      {"hh:mm:ss", true},
+      {"mm:ss.0", true},
+      {"[h]:mm:ss", true},
+      {"[$-409]d-mmm-yy;@", true},
+      {"yyyy\"年\"m\"月\"d\"日\"", true},
+      {"General", false},
+      {"0.00", false},
+      {"#,##0;[Red]-#,##0", false},
+      {"0.00E+00", false},
+      {"@", false},
+      {"0.00 \"days\"", false},
+      {"[$€-407] #,##0.00", false},
+      {"#,##0\\ \\h", false},
+      {"_-* #,##0_-;\\-* #,##0_-", false},
+      {"0 \\d\\a\\y\\s", false},
+      {"[h]", false},
+      {"[Red]0;[Blue]-0", false},
+      {"\"unclosed", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDateFormatCode(c.code), c.date) << c.code;
 }
@@ -50,7 +69,11 @@ TEST(DateFormat, BuiltInIdsAndWorkbookOverrides) {
 }
 
 TEST(ExcelDate, SerialsInBothDateSystems) {
-  struct Case { double serial; bool date1904; DateTime want; };
+  struct Case {
+    double serial;
+    bool date1904;
+    DateTime want;
+  };
   const Case cases[] = {
       {45356.58830, false, {2024, 3, 5, 14, 7, 9}},
       {36585, false, {2000, 2, 29, 0, 0, 0}},
@@ -92,16 +115,38 @@ TEST(ExcelDate, IsoTextDropsMidnight) {
 }
 
 TEST(GeneralNumber, ShowsNumbersAsExcelsGeneralFormat) {
-  struct Case { double value; const char* want; };
+  struct Case {
+    double value;
+    const char* want;
+  };
   const Case cases[] = {
-      {0, "0"}, {-0.0, "0"}, {1000, "1000"}, {-42, "-42"}, {0.1, "0.1"}, {2.5, "2.5"},
-      {1.0 / 3, "0.333333333"}, {2.0 / 3, "0.666666667"}, {-1.0 / 3, "-0.333333333"},
-      {123456.789012, "123456.789"}, {12345678901.0, "12345678901"}, {12345678901.4, "12345678901"},
-      {99999999999.6, "1E+11"}, {123456789012.0, "1.23457E+11"}, {1e11, "1E+11"}, {1e20, "1E+20"},
-      {-1e20, "-1E+20"}, {1.5e100, "1.5E+100"}, {1.23456789e100, "1.2346E+100"},
-      {0.0001, "0.0001"}, {0.00001, "1E-05"}, {0.000123456789, "0.000123457"},
-      {1.5e-10, "1.5E-10"}, {3000000000.0, "3000000000"}, {0.1 + 0.2, "0.3"},
-      {1234.5678, "1234.5678"}, {1e-300, "1E-300"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1000, "1000"},
+      {-42, "-42"},
+      {0.1, "0.1"},
+      {2.5, "2.5"},
+      {1.0 / 3, "0.333333333"},
+      {2.0 / 3, "0.666666667"},
+      {-1.0 / 3, "-0.333333333"},
+      {123456.789012, "123456.789"},
+      {12345678901.0, "12345678901"},
+      {12345678901.4, "12345678901"},
+      {99999999999.6, "1E+11"},
+      {123456789012.0, "1.23457E+11"},
+      {1e11, "1E+11"},
+      {1e20, "1E+20"},
+      {-1e20, "-1E+20"},
+      {1.5e100, "1.5E+100"},
+      {1.23456789e100, "1.2346E+100"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-05"},
+      {0.000123456789, "0.000123457"},
+      {1.5e-10, "1.5E-10"},
+      {3000000000.0, "3000000000"},
+      {0.1 + 0.2, "0.3"},
+      {1234.5678, "1234.5678"},
+      {1e-300, "1E-300"},
   };
   for (const Case& c : cases) EXPECT_EQ(GeneralNumberText(c.value), c.want) << c.value;
 }
@@ -131,11 +176,12 @@ TEST(TextEncoding, Utf16AndCodePages) {
 }
 
 TEST(Xlsx, EscapedCharactersInText) {
-  struct Case { std::string in, want; };
+  struct Case {
+    std::string in, want;
+  };
   const Case cases[] = {
-      {"plain", "plain"}, {"a_x000D_b", "a\rb"}, {"_x005F_x000D_", "_x000D_"},
-      {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"}, {"_x00e9_", "é"}, {"_x12_", "_x12_"}, {"_xZZZZ_", "_xZZZZ_"},
-      {"end_x", "end_x"},
+      {"plain", "plain"}, {"a_x000D_b", "a\rb"}, {"_x005F_x000D_", "_x000D_"}, {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
+      {"_x00e9_", "é"},   {"_x12_", "_x12_"},    {"_xZZZZ_", "_xZZZZ_"},       {"end_x", "end_x"},
   };
   for (const Case& c : cases) {
     std::string s = c.in;

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <random>
 
+#include "WorkbookTestSupport.h"
 #include "common/Error.h"
 #include "sources/workbook/Excell.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/XlsWorkbook.h"
-#include "WorkbookTestSupport.h"
 
 using namespace tabulift;
 using test::Render;
@@ -34,7 +34,9 @@ std::string Wide(const std::u16string& s) {
   for (char16_t c : s) out += U16(c);
   return out;
 }
-std::string Rec(unsigned type, const std::string& data) { return U16(type) + U16(static_cast<unsigned>(data.size())) + data; }
+std::string Rec(unsigned type, const std::string& data) {
+  return U16(type) + U16(static_cast<unsigned>(data.size())) + data;
+}
 
 std::string Bof(unsigned kind, unsigned version = 0x0600) {
   return Rec(0x0809, U16(version) + U16(kind) + (version == 0x0600 ? std::string(12, '\0') : std::string(4, '\0')));
@@ -42,7 +44,9 @@ std::string Bof(unsigned kind, unsigned version = 0x0600) {
 const std::string kEof = Rec(0x000A, "");
 
 std::string Cell(unsigned row, unsigned col, unsigned xf) { return U16(row) + U16(col) + U16(xf); }
-std::string Number(unsigned row, unsigned col, double v, unsigned xf = 0) { return Rec(0x0203, Cell(row, col, xf) + F64(v)); }
+std::string Number(unsigned row, unsigned col, double v, unsigned xf = 0) {
+  return Rec(0x0203, Cell(row, col, xf) + F64(v));
+}
 std::string LabelSst(unsigned row, unsigned col, uint32_t index) { return Rec(0x00FD, Cell(row, col, 0) + U32(index)); }
 
 struct SheetPlan {
@@ -113,28 +117,29 @@ TEST(XlsRecords, SharedStringsAcrossContinueRecords) {
 
 TEST(XlsRecords, NumbersDatesBooleansAndFormulaResults) {
   std::string globals = Rec(0x041E, U16(164) + U16(10) + '\0' + "dd/mm/yyyy") +
-                        Rec(0x00E0, U16(0) + U16(0) + std::string(16, '\0')) +    // XF 0: General
-                        Rec(0x00E0, U16(0) + U16(14) + std::string(16, '\0')) +   // XF 1: built-in date
-                        Rec(0x00E0, U16(0) + U16(164) + std::string(16, '\0'));   // XF 2: custom date
+                        Rec(0x00E0, U16(0) + U16(0) + std::string(16, '\0')) +   // XF 0: General
+                        Rec(0x00E0, U16(0) + U16(14) + std::string(16, '\0')) +  // XF 1: built-in date
+                        Rec(0x00E0, U16(0) + U16(164) + std::string(16, '\0'));  // XF 2: custom date
   auto rk = [](uint32_t v, unsigned xf) { return U16(xf) + U32(v); };
   std::string body =
       // MULRK: 7 as an integer, 1.23 as an integer over 100, 2.5 as a float.
       Rec(0x00BD, U16(0) + U16(0) + rk((7u << 2) | 2, 0) + rk((123u << 2) | 3, 0) +
                       rk(static_cast<uint32_t>(0x40040000), 0) + U16(2)) +
-      Rec(0x027E, Cell(0, 3, 0) + U32((static_cast<uint32_t>(-5) << 2) | 2)) +  // RK -5
-      Number(1, 0, 45356, 1) + Number(1, 1, 45357.5, 2) +
-      Rec(0x0205, Cell(1, 2, 0) + '\x01' + '\0') +    // TRUE
-      Rec(0x0205, Cell(1, 3, 0) + '\x07' + '\x01') +  // #DIV/0!
+      Rec(0x027E, Cell(0, 3, 0) + U32((static_cast<uint32_t>(-5) << 2) | 2)) +                          // RK -5
+      Number(1, 0, 45356, 1) + Number(1, 1, 45357.5, 2) + Rec(0x0205, Cell(1, 2, 0) + '\x01' + '\0') +  // TRUE
+      Rec(0x0205, Cell(1, 3, 0) + '\x07' + '\x01') +                                                    // #DIV/0!
       // Formula results: a number, a boolean, an error, an empty string, and
       // text in a STRING record that a shared formula record precedes and
       // that goes on in a CONTINUE record, 8-bit there.
       Rec(0x0006, Cell(2, 0, 0) + F64(4) + U16(0) + U32(0) + U16(0)) +
-      Rec(0x0006, Cell(2, 1, 0) + '\x01' + '\0' + '\x01' + std::string(3, '\0') + "\xFF\xFF" + U16(0) + U32(0) + U16(0)) +
-      Rec(0x0006, Cell(2, 2, 0) + '\x02' + '\0' + '\x07' + std::string(3, '\0') + "\xFF\xFF" + U16(0) + U32(0) + U16(0)) +
+      Rec(0x0006,
+          Cell(2, 1, 0) + '\x01' + '\0' + '\x01' + std::string(3, '\0') + "\xFF\xFF" + U16(0) + U32(0) + U16(0)) +
+      Rec(0x0006,
+          Cell(2, 2, 0) + '\x02' + '\0' + '\x07' + std::string(3, '\0') + "\xFF\xFF" + U16(0) + U32(0) + U16(0)) +
       Rec(0x0006, Cell(2, 3, 0) + '\x03' + std::string(5, '\0') + "\xFF\xFF" + U16(0) + U32(0) + U16(0)) +
       Rec(0x0006, Cell(3, 0, 0) + '\0' + std::string(5, '\0') + "\xFF\xFF" + U16(0) + U32(0) + U16(0)) +
-      Rec(0x04BC, std::string(10, '\0')) +
-      Rec(0x0207, U16(6) + '\x01' + Wide(u"ab")) + Rec(0x003C, std::string("\x00", 1) + "cdef");
+      Rec(0x04BC, std::string(10, '\0')) + Rec(0x0207, U16(6) + '\x01' + Wide(u"ab")) +
+      Rec(0x003C, std::string("\x00", 1) + "cdef");
   Table want = {{"F1:202", "F2:202", "F3:202", "F4:202"},
                 {"7", "1.23", "2.5", "-5"},
                 {"2024-03-05", "2024-03-06 12:00:00", "TRUE", "NULL"},
@@ -182,7 +187,11 @@ TEST(XlsRecords, Excel95StringsUseTheCodePage) {
 }
 
 TEST(XlsRecords, RefusesWhatItCannotRead) {
-  struct Case { const char* what; std::string stream; const char* reason; };
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* reason;
+  };
   std::string good = Stream("", {{"S", Number(0, 0, 1)}});
   const Case cases[] = {
       {"password", Stream(Rec(0x002F, std::string(54, '\0')), {{"S", ""}}), "protected by a password"},

@@ -7,10 +7,10 @@
 #include <array>
 #include <map>
 
+#include "WorkbookTestSupport.h"
 #include "common/Error.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/Workbook.h"
-#include "WorkbookTestSupport.h"
 
 using namespace tabulift;
 using test::Render;
@@ -33,7 +33,8 @@ std::string Zip(const std::map<std::string, std::string>& parts) {
       while ((slash = path.find('/', start)) != std::string::npos) {
         prefix = path.substr(0, slash);
         auto& folder = folders[prefix];
-        if (!folder) folder.reset(GSF_OUTFILE(gsf_outfile_new_child(dir, path.substr(start, slash - start).c_str(), TRUE)));
+        if (!folder)
+          folder.reset(GSF_OUTFILE(gsf_outfile_new_child(dir, path.substr(start, slash - start).c_str(), TRUE)));
         dir = folder.get();
         start = slash + 1;
       }
@@ -52,7 +53,8 @@ std::string Zip(const std::map<std::string, std::string>& parts) {
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 std::string Rels(const std::vector<std::array<std::string, 3>>& rels) {
-  std::string x = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  std::string x =
+      R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
   for (const auto& r : rels) x += "<Relationship Id=\"" + r[0] + "\" Type=\"" + r[1] + "\" Target=\"" + r[2] + "\"/>";
   return x + "</Relationships>";
 }
@@ -106,29 +108,39 @@ TEST(XlsxPackage, StrictPrefixesAbsoluteTargetsAndSheetKinds) {
   // Row 2 comes after row 3 in the file. A2 keeps the General format (the
   // differential format with id 0 does not count), so column A mixes a
   // number and a date and is text.
-  EXPECT_EQ(Render(*book->ReadSheet(0, true)),
-            (Table{{"plain:202", "rich:7", "inline:11", "a\rb:3"},
-                   {"0", "1904-01-01 00:00:00", "false", "NULL"},
-                   {"2024-03-05 12:00:00", "2024-03-05 14:07:09", "true", "1500"}}));
+  EXPECT_EQ(Render(*book->ReadSheet(0, true)), (Table{{"plain:202", "rich:7", "inline:11", "a\rb:3"},
+                                                      {"0", "1904-01-01 00:00:00", "false", "NULL"},
+                                                      {"2024-03-05 12:00:00", "2024-03-05 14:07:09", "true", "1500"}}));
 }
 
 TEST(XlsxPackage, RefusesPackagesThatHoldNoWorkbook) {
-  struct Case { const char* what; std::map<std::string, std::string> parts; const char* reason; };
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> parts;
+    const char* reason;
+  };
   const std::string sheetRel = Rels({{"w", kRel + "worksheet", "worksheets/sheet1.xml"}});
-  const std::string book = R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="w"/></sheets></workbook>)";
+  const std::string book =
+      R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="w"/></sheets></workbook>)";
   const Case cases[] = {
       {"binary workbook", {{"_rels/.rels", Rels({{"r", kRel + "officeDocument", "xl/workbook.bin"}})}}, "(.xlsb)"},
       {"OpenDocument", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}, "OpenDocument"},
       {"other zip", {{"readme.txt", "hello"}}, "holds no Excel workbook"},
       {"broken XML", {{"xl/workbook.xml", "<workbook><sheets>"}}, "not well-formed XML"},
-      {"missing sheet part", {{"xl/workbook.xml", book}, {"xl/_rels/workbook.xml.rels", sheetRel}}, "missing from the package"},
+      {"missing sheet part",
+       {{"xl/workbook.xml", book}, {"xl/_rels/workbook.xml.rels", sheetRel}},
+       "missing from the package"},
       {"bad shared string",
-       {{"xl/workbook.xml", book}, {"xl/_rels/workbook.xml.rels", sheetRel},
-        {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row><c t="s"><v>5</v></c></row></sheetData></worksheet>)"}},
+       {{"xl/workbook.xml", book},
+        {"xl/_rels/workbook.xml.rels", sheetRel},
+        {"xl/worksheets/sheet1.xml",
+         R"(<worksheet><sheetData><row><c t="s"><v>5</v></c></row></sheetData></worksheet>)"}},
        "shared string that does not exist"},
       {"bad number",
-       {{"xl/workbook.xml", book}, {"xl/_rels/workbook.xml.rels", sheetRel},
-        {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row><c><v>12abc</v></c></row></sheetData></worksheet>)"}},
+       {{"xl/workbook.xml", book},
+        {"xl/_rels/workbook.xml.rels", sheetRel},
+        {"xl/worksheets/sheet1.xml",
+         R"(<worksheet><sheetData><row><c><v>12abc</v></c></row></sheetData></worksheet>)"}},
        "is not a number"},
   };
   for (const Case& c : cases) {
@@ -145,17 +157,17 @@ TEST(XlsxPackage, RefusesPackagesThatHoldNoWorkbook) {
 TEST(XlsxPackage, CellsWithoutReferencesFollowOneAnother) {
   const std::string sheetRel = Rels({{"w", kRel + "worksheet", "worksheets/sheet1.xml"}});
   auto book = Open({
-      {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="w"/></sheets></workbook>)"},
+      {"xl/workbook.xml",
+       R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="w"/></sheets></workbook>)"},
       {"xl/_rels/workbook.xml.rels", sheetRel},
-      {"xl/worksheets/sheet1.xml",
-       R"(<worksheet><sheetData><row><c t="str"><v>a</v></c><c t="str"><v>b</v></c></row>)"
-       R"(<row r="4"><c><v>1</v></c><c r="D4"><v>2</v></c><c><v>3</v></c></row>)"
-       R"(<row><c t="inlineStr"><is><t>next</t></is></c></row></sheetData></worksheet>)"},
+      {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row><c t="str"><v>a</v></c><c t="str"><v>b</v></c></row>)"
+                                   R"(<row r="4"><c><v>1</v></c><c r="D4"><v>2</v></c><c><v>3</v></c></row>)"
+                                   R"(<row><c t="inlineStr"><is><t>next</t></is></c></row></sheetData></worksheet>)"},
   });
   EXPECT_EQ(Render(*book->ReadSheet(0, false)), (Table{{"F1:202", "F2:202", "F3:202", "F4:3", "F5:3"},
-                                                        {"a", "b", "NULL", "NULL", "NULL"},
-                                                        {"NULL", "NULL", "NULL", "NULL", "NULL"},
-                                                        {"NULL", "NULL", "NULL", "NULL", "NULL"},
-                                                        {"1", "NULL", "NULL", "2", "3"},
-                                                        {"next", "NULL", "NULL", "NULL", "NULL"}}));
+                                                       {"a", "b", "NULL", "NULL", "NULL"},
+                                                       {"NULL", "NULL", "NULL", "NULL", "NULL"},
+                                                       {"NULL", "NULL", "NULL", "NULL", "NULL"},
+                                                       {"1", "NULL", "NULL", "2", "3"},
+                                                       {"next", "NULL", "NULL", "NULL", "NULL"}}));
 }
