@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace tabulift {
 
 // ADO DataTypeEnum codes: a field's type as the output rules see it.
@@ -31,5 +33,10 @@ constexpr int LongVarChar = 201;
 constexpr int VarWChar = 202;
 constexpr int LongVarWChar = 203;
 }  // namespace ado
+
+// The characters a varchar column holds. The column types write
+// varchar(kVarcharLength); a reader makes a text column LongVarWChar once one
+// of its values is longer.
+constexpr size_t kVarcharLength = 255;
 
 }  // namespace tabulift

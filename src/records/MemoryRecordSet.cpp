@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 
 namespace tabulift {
 
@@ -36,7 +37,7 @@ void MemoryRecordSet::Reserve(int64_t rows) { cells_.reserve(static_cast<size_t>
 
 void MemoryRecordSet::AppendRow(std::span<const Value> values) {
   if (values.size() > fields_.size())
-    throw Error(5, "MemoryRecordSet", "A row has more values than the table has fields.");
+    throw Error(error_kind::InvalidArgument, "MemoryRecordSet", "A row has more values than the table has fields.");
   for (size_t i = 0; i < fields_.size(); ++i) {
     Cell c;
     if (i < values.size()) {
@@ -57,7 +58,7 @@ void MemoryRecordSet::AppendRow(std::span<const Value> values) {
           break;
         case Value::Kind::Text:
           if (v.text.size() > std::numeric_limits<uint32_t>::max())
-            throw Error(7, "MemoryRecordSet", "A text value is larger than 4 GB.");
+            throw Error(error_kind::OutOfMemory, "MemoryRecordSet", "A text value is larger than 4 GB.");
           c.offset = arena_.size();
           c.length = static_cast<uint32_t>(v.text.size());
           arena_.append(v.text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/AdoType.h"
+
 namespace tabulift {
 
 // Appends the code point as UTF-8; surrogates and values past U+10FFFF
@@ -34,6 +36,12 @@ class Utf16Decoder {
 // Number of code points in valid or invalid UTF-8 (continuation bytes are not
 // counted).
 size_t Utf8Length(std::string_view s);
+
+// True when the UTF-8 text has more characters than a varchar column holds
+// (kVarcharLength): its column must be LongVarWChar. Counts only long text.
+inline bool LongerThanVarchar(std::string_view utf8) {
+  return utf8.size() > kVarcharLength && Utf8Length(utf8) > kVarcharLength;
+}
 
 // Decodes 8-bit text in a Windows code page (the CODEPAGE of BIFF5 files and
 // of their sheet names) to UTF-8. Code page 1252 and plain ASCII need no

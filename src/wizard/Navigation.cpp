@@ -1,13 +1,8 @@
 #include "wizard/Navigation.h"
 
+#include "common/Trimmed.h"
+
 namespace tabulift::wizard {
-
-namespace {
-
-// Blank only at both ends counts as blank: the name is used trimmed of spaces.
-bool BlankAfterTrim(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-}  // namespace
 
 void Navigation::Start() {
   host_.SetNavButtonEnabled(NavButton::Back, false);
@@ -88,7 +83,7 @@ void Navigation::Next() {
         host_.FocusDumpFile();
         return;
       }
-      if (host_.CreateDatabaseChecked() && BlankAfterTrim(host_.DumpDatabaseName())) {
+      if (host_.CreateDatabaseChecked() && Trimmed(host_.DumpDatabaseName()).empty()) {
         Warn(kEnterDatabaseName);
         host_.FocusCreateDatabaseCheck();
         return;

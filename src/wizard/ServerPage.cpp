@@ -1,6 +1,7 @@
 #include "wizard/ServerPage.h"
 
 #include "common/Error.h"
+#include "common/Trimmed.h"
 #include "wizard/Fonts.h"
 
 namespace tabulift::wizard {
@@ -18,14 +19,6 @@ QLineEdit* TextBox(const QString& name, const QString& text, QWidget* parent, in
   box->setObjectName(name);
   PlaceTwips(box, x, y, w, h);
   return box;
-}
-
-// Leading and trailing spaces off, as the name is used.
-std::string TrimSpaces(const QString& text) {
-  const std::string s = text.toStdString();
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -156,7 +149,7 @@ void ServerPage::cmdDestConnect_Click() {
       cmdDestConnect->setEnabled(false);
       if (cmbDestExistingDatabase->count() > 0) cmbDestExistingDatabase->setCurrentIndex(0);
     } else {
-      const std::string name = TrimSpaces(txtDestNewDbName->text());
+      const std::string name(Trimmed(txtDestNewDbName->text().toStdString()));
       if (name.empty()) {
         dialogs_.Show(kEnterDatabaseName, MessageIcon::Warning);
         txtDestNewDbName->setFocus();

@@ -1,10 +1,13 @@
 #include "mysql/dump/ColumnType.h"
 
+#include <string>
+
 #include "records/AdoType.h"
 
 namespace tabulift {
 
 std::string_view ColumnTypeFor(int adoType, ColumnFlavour flavour) {
+  static const std::string varchar = "varchar(" + std::to_string(kVarcharLength) + ")";
   const bool server = flavour == ColumnFlavour::Server;
   switch (adoType) {
     case ado::SmallInt:
@@ -31,7 +34,7 @@ std::string_view ColumnTypeFor(int adoType, ColumnFlavour flavour) {
       return "numeric";
     case ado::VarChar:
     case ado::VarWChar:
-      return "varchar(255)";
+      return varchar;
     default:
       return "text";
   }

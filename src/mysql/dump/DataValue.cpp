@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "records/AdoType.h"
 
 namespace tabulift {
@@ -318,7 +319,7 @@ void AppendDataValue(std::string& out, const Field& fld) {
     case LiteralGroup::None:
       break;
   }
-  throw Error(kUnsupportedTypeError, "MySqlScript",
+  throw Error(error_kind::TypeMismatch, "MySqlScript",
               "Column `" + fld.Name + "` has the data type code " + std::to_string(fld.Type) +
                   ", which has no SQL literal; the conversion was stopped.");
 }

@@ -11,7 +11,7 @@ namespace tabulift {
 // non-negative value and always a decimal point (" 42.0"), booleans as 1/0,
 // date-times as 'yyyy-mm-dd hh:mm:ss', text between apostrophes with
 // backslash, apostrophe, CR, NUL and Ctrl-Z escaped.
-// Throws tabulift::Error (number kUnsupportedTypeError) for a non-null value
+// Throws tabulift::Error (error_kind::TypeMismatch) for a non-null value
 // whose type code has no literal form.
 std::string DataValue(const Field& fld);
 void AppendDataValue(std::string& out, const Field& fld);
@@ -19,7 +19,5 @@ void AppendDataValue(std::string& out, const Field& fld);
 // The fractional text of a number rounded to `digits` significant digits
 // (15 for double precision, 7 for single).
 void AppendFractional(std::string& out, double value, int digits);
-
-constexpr long kUnsupportedTypeError = 13;
 
 }  // namespace tabulift

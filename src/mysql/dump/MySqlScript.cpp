@@ -1,6 +1,7 @@
 #include "mysql/dump/MySqlScript.h"
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "mysql/dump/SqlName.h"
 
 namespace tabulift {
@@ -26,7 +27,7 @@ void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& d
   for (const auto& [key, table] : dicSheets.Entries()) {
     size_t index = tableIndexOf(key);
     if (index >= rs.size() || !rs[index])
-      throw Error(9, "MySqlScript", "The table '" + key + "' has not been read from the source.");
+      throw Error(error_kind::OutOfRange, "MySqlScript", "The table '" + key + "' has not been read from the source.");
     WriteTable(*rs[index], table, progress);
     progress.SetOverallValue(++overall);
   }
@@ -36,7 +37,7 @@ void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& d
 void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& progress) {
   std::string& out = output_.Buffer();
   const int fieldCount = r.FieldCount();
-  if (fieldCount == 0) throw Error(9, "MySqlScript", "The table '" + table + "' has no columns.");
+  if (fieldCount == 0) throw Error(error_kind::OutOfRange, "MySqlScript", "The table '" + table + "' has no columns.");
 
   if (CreateTableStatement) {
     out.append("Create Table ");

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "mysql/server/MySqlError.h"
 
 namespace tabulift {
@@ -30,7 +31,7 @@ struct ResultGuard {
 MySqlConnection::MySqlConnection(const ConnectionSettings& s) {
   InitLibraryOnce();
   mysql_ = mysql_init(nullptr);
-  if (!mysql_) throw Error(7, "MySQL", "Out of memory");
+  if (!mysql_) throw Error(error_kind::OutOfMemory, "MySQL", "Out of memory");
 
   const unsigned protocol = MYSQL_PROTOCOL_TCP;
   const unsigned connectTimeout = s.ConnectTimeoutSeconds;

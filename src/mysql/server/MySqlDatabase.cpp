@@ -3,6 +3,8 @@
 #include <mysql.h>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
+#include "common/Trimmed.h"
 #include "mysql/dump/ColumnType.h"
 #include "mysql/server/MySqlError.h"
 #include "mysql/server/ServerSql.h"
@@ -14,16 +16,11 @@ namespace {
 
 constexpr const char* kSource = "My SQL Sever";
 
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase) const {
-  if (PortNo < 1 || PortNo > 65535) throw Error(6, kSource, "The port number must be from 1 to 65535.");
+  if (PortNo < 1 || PortNo > 65535)
+    throw Error(error_kind::Overflow, kSource, "The port number must be from 1 to 65535.");
   ConnectionSettings settings;
   settings.Host = ServerName;
   settings.Port = PortNo;
@@ -38,10 +35,12 @@ std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase
       case 2003:
       case 2005:  // unknown host
       case 2013:  // no greeting within the connect timeout
-        throw Error(11, kSource, "MySQL Sever can not be found at that host, please enter a valid host");
+        throw Error(error_kind::ServerNotFound, kSource,
+                    "MySQL Sever can not be found at that host, please enter a valid host");
       case 1045:  // access denied
       case 1698:  // access denied by an authentication plugin
-        throw Error(12, kSource, "Access denied to this user, please enter valid username and password");
+        throw Error(error_kind::AccessDenied, kSource,
+                    "Access denied to this user, please enter valid username and password");
       default:
         throw;
     }
@@ -86,7 +85,7 @@ TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& New
 TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& NewTableName,
                                            const TransferOptions& options, Progress& progress) {
   TransferReport report;
-  report.Table = TrimBlanks(NewTableName);
+  report.Table = Trimmed(NewTableName);
   report.SourceRows = rs.RecordCount();
 
   auto con = OpenConnection(true);

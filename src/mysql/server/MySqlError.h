@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 
 namespace tabulift {
 
@@ -20,7 +21,7 @@ class MySqlError : public Error {
 // Raises what the client last reported: a MySqlError with its native number,
 // or a plain Error when the client failed without one.
 [[noreturn]] inline void ThrowClientError(unsigned native, const char* text) {
-  if (native == 0) throw Error(-1, "MySQL", "The MySQL client failed without an error number.");
+  if (native == 0) throw Error(error_kind::ClientFailed, "MySQL", "The MySQL client failed without an error number.");
   throw MySqlError(native, text);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "mysql/server/MySqlError.h"
 #include "mysql/server/ServerSql.h"
 
@@ -89,7 +90,7 @@ bool TableCopy::OpenTarget() {
     return false;
   }
   if (static_cast<int>(columns_.size()) < fields_) {
-    throw Error(3265, "My SQL Sever",
+    throw Error(error_kind::ItemNotFound, "My SQL Sever",
                 "Table `" + table_ + "` has " + std::to_string(columns_.size()) + " columns but the source has " +
                     std::to_string(fields_) +
                     " fields; rows are merged by column position, so the table needs at "

@@ -1,14 +1,10 @@
 #include "mysql/server/TransferSummary.h"
 
+#include "common/Trimmed.h"
+
 namespace tabulift {
 
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -48,13 +44,13 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
 }
 
 std::string TransferFailedSummary(const std::string& source, const std::string& target, const std::string& reason) {
-  std::string line = Heading(source, TrimBlanks(target)) + "FAILED";
+  std::string line = Heading(source, std::string(Trimmed(target))) + "FAILED";
   if (!reason.empty()) line += ": " + reason;
   return line;
 }
 
 std::string TransferNotAttemptedSummary(const std::string& source, const std::string& target) {
-  return Heading(source, TrimBlanks(target)) + "not attempted";
+  return Heading(source, std::string(Trimmed(target))) + "not attempted";
 }
 
 bool StoredWhole(const TransferReport& r) {

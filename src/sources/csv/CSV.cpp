@@ -4,7 +4,7 @@
 #include <new>
 
 #include "common/Error.h"
-#include "sources/csv/CsvErrors.h"
+#include "common/ErrorKinds.h"
 #include "sources/csv/CsvRecordSet.h"
 #include "sources/csv/FileByteSource.h"
 

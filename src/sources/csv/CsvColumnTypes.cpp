@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "records/AdoType.h"
-#include "sources/Unicode.h"
 
 namespace tabulift {
 
@@ -181,10 +180,6 @@ int AdoTypeOf(CsvType type, bool longText) {
       break;
   }
   return longText ? ado::LongVarWChar : ado::VarWChar;
-}
-
-bool LongerThanVarchar(std::string_view utf8) {
-  return utf8.size() > kMaxVarcharChars && Utf8Length(utf8) > kMaxVarcharChars;
 }
 
 }  // namespace tabulift

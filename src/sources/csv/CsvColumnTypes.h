@@ -38,14 +38,8 @@ CsvCell ClassifyCsvValue(std::string_view text);
 CsvType WidenCsvType(CsvType a, CsvType b);
 
 // The ADO type code of a column; longText says that some value of the column
-// is longer than 255 characters (which only matters for text).
+// is longer than a varchar column holds (which only matters for text).
 int AdoTypeOf(CsvType type, bool longText);
-
-// The longest value, in characters, that a varchar column takes.
-constexpr size_t kMaxVarcharChars = 255;
-
-// True when the UTF-8 text is longer than kMaxVarcharChars characters.
-bool LongerThanVarchar(std::string_view utf8);
 
 // The field value of a non-null cell in a column of the given type. The cell
 // must widen into the column type (WidenCsvType(column, cell.type) == column).

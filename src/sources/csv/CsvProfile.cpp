@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "sources/ColumnNames.h"
-#include "sources/csv/CsvErrors.h"
+#include "sources/Unicode.h"
 #include "sources/csv/TextDecoder.h"
 #include "sources/csv/Utf8Validator.h"
 

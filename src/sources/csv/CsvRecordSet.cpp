@@ -1,7 +1,7 @@
 #include "sources/csv/CsvRecordSet.h"
 
 #include "common/Error.h"
-#include "sources/csv/CsvErrors.h"
+#include "common/ErrorKinds.h"
 
 namespace tabulift {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "records/AdoType.h"
-#include "sources/csv/CsvErrors.h"
+#include "sources/Unicode.h"
 
 namespace tabulift {
 

@@ -8,7 +8,7 @@
 #endif
 
 #include "common/Error.h"
-#include "sources/csv/CsvErrors.h"
+#include "common/ErrorKinds.h"
 
 namespace tabulift {
 

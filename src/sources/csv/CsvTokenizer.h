@@ -12,6 +12,9 @@
 
 namespace tabulift {
 
+// The most columns a MySQL table can have; a wider file cannot be converted.
+constexpr int kMaxCsvColumns = 4096;
+
 // One field of a record: its text (quotes removed, doubled quotes undone) and
 // whether it was quoted, which tells an empty string from a missing value.
 struct CsvField {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/Error.h"
-#include "sources/csv/CsvErrors.h"
+#include "common/ErrorKinds.h"
 
 namespace tabulift {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "sources/Unicode.h"
-#include "sources/csv/CsvErrors.h"
 
 namespace tabulift {
 

@@ -16,10 +16,13 @@ namespace tabulift {
 
 namespace {
 
-constexpr size_t kMaxVarCharLength = 255;
+bool FitsInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
+bool FitsInt64(double v) { return v >= -9223372036854775808.0 && v < 9223372036854775808.0; }
+
+}  // namespace
 
 // What one column has seen, in order of how the column's type follows.
-struct ColumnKinds {
+struct SheetBuilder::ColumnKinds {
   bool int32 = false;
   bool int64 = false;
   bool real = false;
@@ -41,11 +44,6 @@ struct ColumnKinds {
     return longText ? ado::LongVarWChar : ado::VarWChar;
   }
 };
-
-bool FitsInt32(double v) { return v >= -2147483648.0 && v <= 2147483647.0; }
-bool FitsInt64(double v) { return v >= -9223372036854775808.0 && v < 9223372036854775808.0; }
-
-}  // namespace
 
 SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells, Storage* storage)
     : shared_(shared), date1904_(date1904), maxCells_(maxCells), store_(storage ? *storage : own_) {
@@ -143,43 +141,45 @@ std::string SheetBuilder::DisplayText(const Cell& c) const {
   return {};
 }
 
-std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
-  SortAndMerge();
+SheetBuilder::Area SheetBuilder::DataArea(bool header) const {
   const std::vector<Cell>& cells = store_.cells;
-  if (cells.empty()) {
-    store_.text.clear();
-    return std::make_shared<MemoryRecordSet>(std::vector<Field>{{"F1", ado::VarWChar, {}}});
-  }
-  uint32_t firstRow = cells.front().row, lastRow = cells.back().row;
+  Area a;
+  a.firstRow = cells.front().row;
+  a.lastRow = cells.back().row;
   uint32_t firstCol = UINT32_MAX, lastCol = 0;
   for (const Cell& c : cells) {
     firstCol = std::min<uint32_t>(firstCol, c.col);
     lastCol = std::max<uint32_t>(lastCol, c.col);
   }
-  const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
+  const uint64_t rowCount = uint64_t{a.lastRow} - a.firstRow + 1;
   const uint64_t colCount = uint64_t{lastCol} - firstCol + 1;
   if (rowCount * colCount > maxCells_)
     throw WorkbookError("its data area of " + std::to_string(rowCount) + " rows and " + std::to_string(colCount) +
                         " columns is too large to read");
-  const size_t cols = static_cast<size_t>(colCount);
+  a.firstCol = firstCol;
+  a.cols = static_cast<size_t>(colCount);
+  a.dataRow = header ? a.firstRow + 1 : a.firstRow;
+  a.dataBegin = header ? static_cast<size_t>(std::find_if(cells.begin(), cells.end(),
+                                                          [&](const Cell& c) { return c.row != a.firstRow; }) -
+                                             cells.begin())
+                       : 0;
+  return a;
+}
 
-  // Header names and where the data starts.
-  auto cell = cells.cbegin();
-  std::vector<std::string> names;
-  uint32_t dataRow = firstRow;
-  if (header) {
-    std::vector<std::string> raw(cols);
-    for (; cell != cells.cend() && cell->row == firstRow; ++cell) raw[cell->col - firstCol] = DisplayText(*cell);
-    names = MakeUniqueColumnNames(raw);
-    dataRow = firstRow + 1;
-  } else {
-    names = GeneratedColumnNames(cols);
+std::vector<std::string> SheetBuilder::HeaderNames(const Area& area) const {
+  std::vector<std::string> raw(area.cols);
+  for (size_t i = 0; i < area.dataBegin; ++i) {
+    const Cell& c = store_.cells[i];
+    raw[c.col - area.firstCol] = DisplayText(c);
   }
-  const auto dataBegin = cell;
+  return MakeUniqueColumnNames(raw);
+}
 
-  std::vector<ColumnKinds> kinds(cols);
-  for (auto c = dataBegin; c != cells.cend(); ++c) {
-    ColumnKinds& k = kinds[c->col - firstCol];
+std::vector<SheetBuilder::ColumnKinds> SheetBuilder::VoteTypes(const Area& area) const {
+  const std::vector<Cell>& cells = store_.cells;
+  std::vector<ColumnKinds> kinds(area.cols);
+  for (auto c = cells.cbegin() + static_cast<ptrdiff_t>(area.dataBegin); c != cells.cend(); ++c) {
+    ColumnKinds& k = kinds[c->col - area.firstCol];
     switch (c->kind) {
       case Kind::Number:
         if (c->number == std::trunc(c->number) && FitsInt64(c->number)) {
@@ -207,34 +207,23 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
         k.text = true;
         std::string_view t = TextOf(*c);
         k.textBytes += t.size();
-        if (!k.longText) k.longText = t.size() > kMaxVarCharLength && Utf8Length(t) > kMaxVarCharLength;
+        if (!k.longText) k.longText = LongerThanVarchar(t);
         break;
       }
     }
   }
+  return kinds;
+}
 
-  std::vector<Field> fields(cols);
-  std::vector<int> types(cols);
-  uint64_t textBytes = 0;
-  for (size_t i = 0; i < cols; ++i) {
-    types[i] = kinds[i].AdoType();
-    fields[i].Name = std::move(names[i]);
-    fields[i].Type = types[i];
-    // Numbers, dates and booleans in a text column take at most 19 bytes.
-    if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar)
-      textBytes += kinds[i].textBytes + 19 * kinds[i].others;
-  }
-  auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
-  rs->Reserve(static_cast<int64_t>(lastRow >= dataRow ? lastRow - dataRow + 1 : 0));
-  rs->ReserveText(static_cast<size_t>(textBytes));
-
-  std::vector<Value> row(cols);
-  std::vector<std::string> scratch(cols);  // text made for a row's non-text cells
-  cell = dataBegin;
-  for (uint64_t r = dataRow; r <= lastRow; ++r) {
+void SheetBuilder::Fill(const Area& area, const std::vector<int>& types, MemoryRecordSet& rs) const {
+  const std::vector<Cell>& cells = store_.cells;
+  std::vector<Value> row(area.cols);
+  std::vector<std::string> scratch(area.cols);  // text made for a row's non-text cells
+  auto cell = cells.cbegin() + static_cast<ptrdiff_t>(area.dataBegin);
+  for (uint64_t r = area.dataRow; r <= area.lastRow; ++r) {
     std::fill(row.begin(), row.end(), Value());
     for (; cell != cells.cend() && cell->row == r; ++cell) {
-      size_t i = cell->col - firstCol;
+      size_t i = cell->col - area.firstCol;
       Value& v = row[i];
       const int type = types[i];
       const bool asText = type == ado::VarWChar || type == ado::LongVarWChar;
@@ -270,8 +259,36 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
           break;
       }
     }
-    rs->AppendRow(row);
+    rs.AppendRow(row);
   }
+}
+
+std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
+  SortAndMerge();
+  if (store_.cells.empty()) {
+    store_.text.clear();
+    return std::make_shared<MemoryRecordSet>(std::vector<Field>{{"F1", ado::VarWChar, {}}});
+  }
+  const Area area = DataArea(header);
+  std::vector<std::string> names = header ? HeaderNames(area) : GeneratedColumnNames(area.cols);
+  const std::vector<ColumnKinds> kinds = VoteTypes(area);
+
+  std::vector<Field> fields(area.cols);
+  std::vector<int> types(area.cols);
+  uint64_t textBytes = 0;
+  for (size_t i = 0; i < area.cols; ++i) {
+    types[i] = kinds[i].AdoType();
+    fields[i].Name = std::move(names[i]);
+    fields[i].Type = types[i];
+    // Numbers, dates and booleans in a text column take at most 19 bytes.
+    if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar)
+      textBytes += kinds[i].textBytes + 19 * kinds[i].others;
+  }
+  auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
+  rs->Reserve(static_cast<int64_t>(area.lastRow >= area.dataRow ? area.lastRow - area.dataRow + 1 : 0));
+  rs->ReserveText(static_cast<size_t>(textBytes));
+
+  Fill(area, types, *rs);
   store_.cells.clear();
   store_.text.clear();
   return rs;

@@ -22,7 +22,7 @@ constexpr uint64_t kDefaultMaxSheetCells = 100'000'000;
 //
 // Column types: numbers that are all integral within 32 bits are Integer,
 // within 64 bits BigInt, else Double; dates DateTime; booleans Boolean; text
-// VarWChar, or LongVarWChar when a value exceeds 255 characters. A column
+// VarWChar, or LongVarWChar when a value exceeds kVarcharLength characters. A column
 // mixing these kinds is text, numbers then shown as Excel's General format
 // shows them, dates as ISO text and booleans as TRUE/FALSE. Error cells are
 // null. A sheet without cells gives one empty text column F1.
@@ -68,8 +68,23 @@ class SheetBuilder {
   std::shared_ptr<MemoryRecordSet> Build(bool header);
 
  private:
+  struct ColumnKinds;
+  // Where the data lies once the cells are sorted: rows firstRow to lastRow
+  // (data from dataRow on, after any header), cols columns from firstCol.
+  struct Area {
+    uint32_t firstRow, lastRow, dataRow, firstCol;
+    size_t cols;
+    size_t dataBegin;  // index of the first data cell
+  };
+
   Cell& Push(uint32_t row, uint32_t col, Kind kind);
   void SortAndMerge();
+  // The phases of Build: the area, the header row's names, one type per
+  // column from every data cell, then the rows.
+  Area DataArea(bool header) const;
+  std::vector<std::string> HeaderNames(const Area& area) const;
+  std::vector<ColumnKinds> VoteTypes(const Area& area) const;
+  void Fill(const Area& area, const std::vector<int>& types, MemoryRecordSet& rs) const;
   std::string_view TextOf(const Cell& c) const;
   std::string DisplayText(const Cell& c) const;
 

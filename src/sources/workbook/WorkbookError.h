@@ -3,17 +3,15 @@
 #include <string>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 
 namespace tabulift {
 
-// The error number of every workbook failure: 0x80004005, the number the
-// Jet provider gave for a workbook it could not read.
-constexpr long kWorkbookErrorNumber = -2147467259;
-
 // A failure to read a workbook; the description completes "Cannot read the
-// workbook "<path>": ...".
+// workbook "<path>": ...". Every one carries E_FAIL, the number the Jet
+// provider gave for a workbook it could not read.
 inline Error WorkbookError(std::string description) {
-  return Error(kWorkbookErrorNumber, "Excell", std::move(description));
+  return Error(error_kind::Fail, "Excell", std::move(description));
 }
 
 inline Error DamagedWorkbookError(const std::string& detail) {

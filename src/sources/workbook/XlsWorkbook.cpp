@@ -185,6 +185,151 @@ std::vector<std::string_view> WithContinues(const Record& first, RecordCursor& c
 
 [[noreturn]] void ThrowShortRecord() { throw DamagedWorkbookError("a record is shorter than its kind needs"); }
 
+// Hands the cell records of one worksheet to the sheet builder. A formula
+// with a text result has it in the STRING record that follows, so that cell
+// waits for it.
+class CellRecords {
+ public:
+  CellRecords(SheetBuilder& builder, const CellFormats& formats, size_t sharedCount, int biff,
+              CodepageDecoder& codepage)
+      : builder_(builder), formats_(formats), sharedCount_(sharedCount), biff_(biff), codepage_(codepage) {}
+
+  // One record of the sheet's own substream; its CONTINUE records follow at
+  // the cursor.
+  void Add(const Record& r, RecordCursor& cursor) {
+    const uint8_t* d = r.data;
+    switch (r.type) {
+      case kDimensions:
+        if (biff_ == 8 && r.size >= 12) {
+          uint64_t rows = U32(d + 4) > U32(d) ? U32(d + 4) - U32(d) : 0;
+          uint64_t cols = U16(d + 10) > U16(d + 8) ? U16(d + 10) - U16(d + 8) : 0;
+          builder_.Reserve(static_cast<size_t>(rows * cols));
+        }
+        break;
+      case kNumber:
+        if (r.size < 14) ThrowShortRecord();
+        builder_.AddNumber(U16(d), U16(d + 2), F64(d + 6), IsDate(d));
+        break;
+      case kRk:
+        if (r.size < 10) ThrowShortRecord();
+        builder_.AddNumber(U16(d), U16(d + 2), RkValue(U32(d + 6)), IsDate(d));
+        break;
+      case kMulRk:
+        AddMulRk(r);
+        break;
+      case kLabelSst: {
+        if (r.size < 10) ThrowShortRecord();
+        uint32_t index = U32(d + 6);
+        if (index >= sharedCount_) throw DamagedWorkbookError("a cell refers to a shared string that does not exist");
+        builder_.AddSharedText(U16(d), U16(d + 2), index);
+        break;
+      }
+      case kLabel:
+      case kRString:
+        AddLabel(r, cursor);
+        break;
+      case kBoolErr:
+        if (r.size < 8) ThrowShortRecord();
+        if (d[7])
+          builder_.AddError(U16(d), U16(d + 2));
+        else
+          builder_.AddBoolean(U16(d), U16(d + 2), d[6] != 0);
+        break;
+      case kFormula:
+        AddFormula(r);
+        break;
+      case kString:
+        if (stringPending_) AddFormulaText(r, cursor);
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  bool IsDate(const uint8_t* cell) const { return formats_.IsDateXf(U16(cell + 4)); }
+
+  void AddMulRk(const Record& r) {
+    if (r.size < 6) ThrowShortRecord();
+    const uint8_t* d = r.data;
+    const uint16_t row = U16(d);
+    const uint16_t first = U16(d + 2);
+    const size_t count = (r.size - 6) / 6;
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* item = d + 4 + 6 * i;
+      builder_.AddNumber(row, static_cast<uint32_t>(first + i), RkValue(U32(item + 2)), formats_.IsDateXf(U16(item)));
+    }
+  }
+
+  void AddLabel(const Record& r, RecordCursor& cursor) {
+    if (r.size < 8) ThrowShortRecord();
+    const uint8_t* d = r.data;
+    text_.clear();
+    uint16_t length = U16(d + 6);
+    if (biff_ == 8) {
+      ContinuedReader reader(WithContinues(r, cursor));
+      reader.Skip(8);
+      reader.Chars(length, reader.U8() & 1, text_);
+    } else {
+      codepage_.Append(text_, d + 8, std::min<size_t>(length, r.size - 8));
+    }
+    builder_.AddText(U16(d), U16(d + 2), text_);
+  }
+
+  void AddFormula(const Record& r) {
+    if (r.size < 20) ThrowShortRecord();
+    const uint8_t* d = r.data;
+    const uint16_t row = U16(d), col = U16(d + 2);
+    stringPending_ = false;
+    if (U16(d + 12) != 0xFFFF) {
+      builder_.AddNumber(row, col, F64(d + 6), IsDate(d));
+      return;
+    }
+    switch (d[6]) {
+      case 0:  // text: in the STRING record that follows
+        stringPending_ = true;
+        pendingRow_ = row;
+        pendingCol_ = col;
+        break;
+      case 1:
+        builder_.AddBoolean(row, col, d[8] != 0);
+        break;
+      case 2:
+        builder_.AddError(row, col);
+        break;
+      case 3:
+        builder_.AddText(row, col, {});
+        break;
+      default:
+        builder_.AddError(row, col);
+        break;
+    }
+  }
+
+  void AddFormulaText(const Record& r, RecordCursor& cursor) {
+    stringPending_ = false;
+    text_.clear();
+    if (biff_ == 8) {
+      ContinuedReader reader(WithContinues(r, cursor));
+      uint16_t length = reader.U16();
+      reader.Chars(length, reader.U8() & 1, text_);
+    } else {
+      if (r.size < 2) ThrowShortRecord();
+      codepage_.Append(text_, r.data + 2, std::min<size_t>(U16(r.data), r.size - 2));
+    }
+    builder_.AddText(pendingRow_, pendingCol_, text_);
+  }
+
+  SheetBuilder& builder_;
+  const CellFormats& formats_;
+  size_t sharedCount_;
+  int biff_;
+  CodepageDecoder& codepage_;
+  bool stringPending_ = false;
+  uint32_t pendingRow_ = 0, pendingCol_ = 0;
+  std::string text_;
+};
+
 }  // namespace
 
 XlsWorkbook::XlsWorkbook(std::string stream) : owned_(std::move(stream)), stream_(owned_) { ParseGlobals(); }
@@ -357,127 +502,17 @@ std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool heade
   Record r;
   if (!cursor.Next(r) || r.type != kBof) throw DamagedWorkbookError("the worksheet is not where the workbook says");
 
-  auto isDate = [this](const uint8_t* cell) { return formats_.IsDateXf(U16(cell + 4)); };
+  CellRecords cells(builder, formats_, sst_.Count(), biff_, codepage_);
   int nested = 0;  // depth inside embedded substreams (charts on the sheet)
-  bool stringPending = false;
-  uint32_t pendingRow = 0, pendingCol = 0;
-  std::string text;
   for (;;) {
     if (!cursor.Next(r)) throw DamagedWorkbookError("the worksheet ends early");
     if (r.type == kBof) {
       ++nested;
-      continue;
-    }
-    if (r.type == kEof) {
+    } else if (r.type == kEof) {
       if (nested == 0) break;
       --nested;
-      continue;
-    }
-    if (nested > 0) continue;
-    const uint8_t* d = r.data;
-    switch (r.type) {
-      case kDimensions:
-        if (biff_ == 8 && r.size >= 12) {
-          uint64_t rows = U32(d + 4) > U32(d) ? U32(d + 4) - U32(d) : 0;
-          uint64_t cols = U16(d + 10) > U16(d + 8) ? U16(d + 10) - U16(d + 8) : 0;
-          builder.Reserve(static_cast<size_t>(rows * cols));
-        }
-        break;
-      case kNumber:
-        if (r.size < 14) ThrowShortRecord();
-        builder.AddNumber(U16(d), U16(d + 2), F64(d + 6), isDate(d));
-        break;
-      case kRk:
-        if (r.size < 10) ThrowShortRecord();
-        builder.AddNumber(U16(d), U16(d + 2), RkValue(U32(d + 6)), isDate(d));
-        break;
-      case kMulRk: {
-        if (r.size < 6) ThrowShortRecord();
-        const uint16_t row = U16(d);
-        const uint16_t first = U16(d + 2);
-        const size_t count = (r.size - 6) / 6;
-        for (size_t i = 0; i < count; ++i) {
-          const uint8_t* item = d + 4 + 6 * i;
-          builder.AddNumber(row, static_cast<uint32_t>(first + i), RkValue(U32(item + 2)),
-                            formats_.IsDateXf(U16(item)));
-        }
-        break;
-      }
-      case kLabelSst: {
-        if (r.size < 10) ThrowShortRecord();
-        uint32_t index = U32(d + 6);
-        if (index >= sst_.Count()) throw DamagedWorkbookError("a cell refers to a shared string that does not exist");
-        builder.AddSharedText(U16(d), U16(d + 2), index);
-        break;
-      }
-      case kLabel:
-      case kRString: {
-        if (r.size < 8) ThrowShortRecord();
-        text.clear();
-        uint16_t length = U16(d + 6);
-        if (biff_ == 8) {
-          ContinuedReader reader(WithContinues(r, cursor));
-          reader.Skip(8);
-          reader.Chars(length, reader.U8() & 1, text);
-        } else {
-          AppendByteString(text, d + 8, std::min<size_t>(length, r.size - 8));
-        }
-        builder.AddText(U16(d), U16(d + 2), text);
-        break;
-      }
-      case kBoolErr:
-        if (r.size < 8) ThrowShortRecord();
-        if (d[7])
-          builder.AddError(U16(d), U16(d + 2));
-        else
-          builder.AddBoolean(U16(d), U16(d + 2), d[6] != 0);
-        break;
-      case kFormula: {
-        if (r.size < 20) ThrowShortRecord();
-        const uint16_t row = U16(d), col = U16(d + 2);
-        stringPending = false;
-        if (U16(d + 12) != 0xFFFF) {
-          builder.AddNumber(row, col, F64(d + 6), isDate(d));
-        } else {
-          switch (d[6]) {
-            case 0:  // text: in the STRING record that follows
-              stringPending = true;
-              pendingRow = row;
-              pendingCol = col;
-              break;
-            case 1:
-              builder.AddBoolean(row, col, d[8] != 0);
-              break;
-            case 2:
-              builder.AddError(row, col);
-              break;
-            case 3:
-              builder.AddText(row, col, {});
-              break;
-            default:
-              builder.AddError(row, col);
-              break;
-          }
-        }
-        break;
-      }
-      case kString: {
-        if (!stringPending) break;
-        stringPending = false;
-        text.clear();
-        if (biff_ == 8) {
-          ContinuedReader reader(WithContinues(r, cursor));
-          uint16_t length = reader.U16();
-          reader.Chars(length, reader.U8() & 1, text);
-        } else {
-          if (r.size < 2) ThrowShortRecord();
-          AppendByteString(text, d + 2, std::min<size_t>(U16(d), r.size - 2));
-        }
-        builder.AddText(pendingRow, pendingCol, text);
-        break;
-      }
-      default:
-        break;
+    } else if (nested == 0) {
+      cells.Add(r, cursor);
     }
   }
   return builder.Build(header);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/Trimmed.h"
 #include "sources/Unicode.h"
 #include "sources/workbook/ExcelDate.h"
 #include "sources/workbook/SheetBuilder.h"
@@ -69,21 +70,17 @@ bool ParseCellReference(const char* ref, uint32_t& row, uint32_t& col) {
   return true;
 }
 
-std::string_view Trimmed(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+// XML whitespace around a number or flag.
+std::string_view TrimmedXml(std::string_view s) { return Trimmed(s, " \t\n\r"); }
 
 bool ParseUnsigned(std::string_view s, uint64_t& out) {
-  s = Trimmed(s);
+  s = TrimmedXml(s);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
 bool ParseDouble(std::string_view s, double& out) {
-  s = Trimmed(s);
+  s = TrimmedXml(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
@@ -345,7 +342,7 @@ class SheetHandler : public XmlHandler {
         break;
       case Type::Boolean:
         builder_.AddBoolean(cellRow_, cellCol_,
-                            Trimmed(value_) == "1" || g_ascii_strcasecmp(value_.c_str(), "true") == 0);
+                            TrimmedXml(value_) == "1" || g_ascii_strcasecmp(value_.c_str(), "true") == 0);
         break;
       case Type::Error:
         builder_.AddError(cellRow_, cellCol_);

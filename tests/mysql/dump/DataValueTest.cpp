@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "records/AdoType.h"
 
 using namespace tabulift;
@@ -79,7 +80,7 @@ TEST(DataValue, ValueWithoutLiteralFormStopsWithItsColumnAndType) {
       DataValue(Field{"photo", type, Value::OfText("x")});
       FAIL() << "type " << type << " gave a literal";
     } catch (const Error& e) {
-      EXPECT_EQ(e.Number(), kUnsupportedTypeError);
+      EXPECT_EQ(e.Number(), error_kind::TypeMismatch);
       EXPECT_NE(e.Description().find("`photo`"), std::string::npos) << e.Description();
       EXPECT_NE(e.Description().find(std::to_string(type)), std::string::npos) << e.Description();
     }

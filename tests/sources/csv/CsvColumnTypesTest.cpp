@@ -169,18 +169,6 @@ TEST(CsvColumnTypes, AdoCodes) {
   EXPECT_EQ(AdoTypeOf(T::Text, true), ado::LongVarWChar);
 }
 
-TEST(CsvColumnTypes, VarcharLimitCountsCharactersNotBytes) {
-  std::string e255, e256;
-  for (int i = 0; i < 255; ++i) e255 += "é";
-  e256 = e255 + "é";
-  EXPECT_FALSE(LongerThanVarchar(e255));  // 510 bytes
-  EXPECT_TRUE(LongerThanVarchar(e256));
-  EXPECT_FALSE(LongerThanVarchar(std::string(255, 'x')));
-  EXPECT_TRUE(LongerThanVarchar(std::string(256, 'x')));
-  EXPECT_FALSE(LongerThanVarchar(std::string(254, 'x') + "€"));  // 257 bytes, 255 characters
-  EXPECT_TRUE(LongerThanVarchar(std::string(255, 'x') + "€"));
-}
-
 TEST(CsvColumnTypes, ValuesTakeTheColumnsKind) {
   Value v = CsvCellValue(T::Double, ClassifyCsvValue("42"), "42");
   EXPECT_EQ(v.kind, Value::Kind::Double);

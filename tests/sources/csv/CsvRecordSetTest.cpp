@@ -4,8 +4,8 @@
 
 #include "CsvTestSupport.h"
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "records/AdoType.h"
-#include "sources/csv/CsvErrors.h"
 #include "sources/csv/FileByteSource.h"
 
 using namespace tabulift;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "sources/csv/ByteSource.h"
-#include "sources/csv/CsvErrors.h"
 
 using namespace tabulift;
 

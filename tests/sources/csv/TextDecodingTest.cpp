@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "sources/csv/ByteSource.h"
-#include "sources/csv/CsvErrors.h"
 #include "sources/csv/TextDecoder.h"
 #include "sources/csv/TextEncoding.h"
 #include "sources/csv/Utf8Validator.h"
