@@ -1,43 +1,28 @@
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tabulift::test_support::ReadFile;
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tabulift-cli-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir / name, std::ios::binary) << content;
-    return dir / name;
-  }
+  fs::path Write(const std::string& name, const std::string& content) { return dir.Write(name, content); }
   int Cli(std::vector<std::string> args) {
     out.str("");
     err.str("");
     return tabulift::cli::Run(args, out, err);
   }
 
-  fs::path dir;
+  tabulift::test_support::TempFolder dir;
   std::ostringstream out, err;
 };
 

@@ -1,14 +1,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "cli/Cli.h"
 #include "mysql/server/ServerFixture.h"
+#include "support/TempFolder.h"
 
-namespace fs = std::filesystem;
 using namespace tabulift::test;
 
 namespace {
@@ -20,20 +18,14 @@ class LoadCommand : public LiveServerTest {
   void SetUp() override {
     LiveServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    dir_ = fs::temp_directory_path() / ("tabulift-load-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     ::setenv("TABULIFT_PASSWORD", env_.password.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("TABULIFT_PASSWORD");
-    if (!dir_.empty()) fs::remove_all(dir_);
     LiveServerTest::TearDown();
   }
 
-  std::string Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-    return (dir_ / name).string();
-  }
+  std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
 
   // The load command against the test server; extra arguments follow.
   int Load(const std::string& file, std::vector<std::string> extra) {
@@ -45,7 +37,7 @@ class LoadCommand : public LiveServerTest {
     return tabulift::cli::Run(args, out_, err_);
   }
 
-  fs::path dir_;
+  tabulift::test_support::TempFolder dir_;
   std::ostringstream out_, err_;
 };
 

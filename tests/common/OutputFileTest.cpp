@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 using namespace tabulift;
 namespace fs = std::filesystem;
 
@@ -16,19 +18,8 @@ namespace {
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tabulift-outputfile-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static void WriteBytes(const fs::path& p, size_t size) {
     std::ofstream(p, std::ios::binary) << std::string(size, 'x');
-  }
-  static std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
   static void Write(const fs::path& p, const std::string& text) {
     OutputFile out;
@@ -37,7 +28,7 @@ class OutputFileTest : public ::testing::Test {
     out.Close();
   }
 
-  fs::path dir_;
+  test_support::TempFolder dir_;
 };
 
 // Large and small old files, one with a mode of its own: the result is as if
@@ -49,11 +40,11 @@ TEST_F(OutputFileTest, ReplacesAnOldFileLikeTruncatingIt) {
     WriteBytes(p, oldSize);
     ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
     Write(p, "INSERT 1;\r\n");
-    EXPECT_EQ(ReadAll(p), "INSERT 1;\r\n");
+    EXPECT_EQ(test_support::ReadFile(p), "INSERT 1;\r\n");
     struct stat st;
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Dir()), fs::directory_iterator()), 1);
     fs::remove(p);
   }
 }
@@ -65,14 +56,14 @@ TEST_F(OutputFileTest, WritesThroughHardAndSymbolicLinks) {
   WriteBytes(target, size_t{9} << 20);
   fs::create_hard_link(target, hard);
   Write(hard, "one");
-  EXPECT_EQ(ReadAll(target), "one");
+  EXPECT_EQ(test_support::ReadFile(target), "one");
 
   fs::remove(hard);
   WriteBytes(target, size_t{9} << 20);
   fs::create_symlink(target, soft);
   Write(soft, "two");
   EXPECT_TRUE(fs::is_symlink(soft));
-  EXPECT_EQ(ReadAll(target), "two");
+  EXPECT_EQ(test_support::ReadFile(target), "two");
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 // and the overall bar of a dump.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "conversion/ConversionRun.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
+#include "support/Recording.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
 
@@ -99,13 +97,7 @@ TEST(ConversionOutcome, TheUserIsToldExactlyWhatArrived) {
   EXPECT_EQ(dump.Icon(), MessageIcon::None);
 }
 
-struct BarLog : Progress {
-  std::vector<std::string> calls;
-  void SetOverallMaximum(int64_t v) override { calls.push_back("overall max " + std::to_string(v)); }
-  void SetOverallValue(int64_t v) override { calls.push_back("overall " + std::to_string(v)); }
-  void SetTableMaximum(int64_t v) override { calls.push_back("table max " + std::to_string(v)); }
-  void SetTableValue(int64_t) override {}
-};
+using test_support::RecordingProgress;
 
 std::shared_ptr<MemoryRecordSet> Numbers(std::initializer_list<int> values) {
   auto rs = std::make_shared<MemoryRecordSet>(std::vector<Field>{{"n", ado::Integer, {}}});
@@ -114,35 +106,32 @@ std::shared_ptr<MemoryRecordSet> Numbers(std::initializer_list<int> values) {
 }
 
 TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFull) {
-  const auto file = std::filesystem::temp_directory_path() / ("tabulift-run-" + std::to_string(::getpid()) + ".sql");
+  const test_support::TempFolder folder;
+  const std::string file = folder.Path("run.sql");
   ConversionRequest request;
   request.rs = {Numbers({1, 2}), Numbers({3}), Numbers({4, 5, 6})};
   // Map order: the third table renamed, then the second; the first was cleared.
   request.entries = {{"C", "X", 2}, {"B", "B", 1}};
   request.toServer = false;
-  request.ScriptFileName = file.string();
+  request.ScriptFileName = file;
   request.DatabaseName = " shop ";
   request.CreateDatabaseStatement = true;
-  BarLog bars;
+  RecordingProgress bars(RecordingProgress::RowSteps::Apart);
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   EXPECT_EQ(outcome.Message(), "Transfer completed successfully!");
   EXPECT_EQ(bars.calls, (std::vector<std::string>{"overall max 1", "overall 0", "overall max 2", "table max 3",
                                                   "overall 1", "table max 1", "overall 2", "overall 2"}));
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(test_support::ReadFile(file),
             "Create Database ` shop `;\r\nuse ` shop `;\r\n"
             "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
             "INSERT INTO `X` (`n`)  VALUES(6);\r\nINSERT INTO `B` (`n`)  VALUES(3);\r\n");
-  std::filesystem::remove(file);
 }
 
 TEST(ConversionRun, AServerRunWithoutAConnectionFailsInsteadOfCrashing) {
   ConversionRequest request;
   request.rs = {Numbers({1})};
   request.entries = {{"A", "A", 0}};
-  BarLog bars;
+  RecordingProgress bars(RecordingProgress::RowSteps::Apart);
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   ASSERT_TRUE(outcome.failure);
   EXPECT_EQ(outcome.Icon(), MessageIcon::None);

@@ -1,15 +1,18 @@
 #pragma once
 
-// Settings of the private MariaDB that scripts/test.sh starts. Tests that need
-// it call TABULIFT_REQUIRE_LIVE_SERVER(settings): without the server they
-// fail when TABULIFT_REQUIRE_MYSQL=1 (the test script sets it), else skip.
+// The private MariaDB that scripts/test.sh starts, and a small client of its
+// own (text protocol, independent of the code under test) to set tables up
+// and read back what arrived. Tests that need the server call
+// TABULIFT_REQUIRE_LIVE_SERVER(settings): without it they fail when
+// TABULIFT_REQUIRE_MYSQL=1 (the test script sets it), else skip.
 
 #include <gtest/gtest.h>
-#include <mysql.h>
 
-#include <cstdlib>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+struct st_mysql;
 
 namespace tabulift::test_support {
 
@@ -17,51 +20,60 @@ struct LiveServer {
   std::string host, user, password, limitedUser, limitedPassword, socket;
   int port = 0;
 
-  static bool Load(LiveServer& s) {
-    auto env = [](const char* name) {
-      const char* v = std::getenv(name);
-      return std::string(v ? v : "");
-    };
-    s.host = env("TABULIFT_TEST_MYSQL_HOST");
-    s.user = env("TABULIFT_TEST_MYSQL_USER");
-    s.password = env("TABULIFT_TEST_MYSQL_PASSWORD");
-    s.limitedUser = env("TABULIFT_TEST_MYSQL_LIMITED_USER");
-    s.limitedPassword = env("TABULIFT_TEST_MYSQL_LIMITED_PASSWORD");
-    s.socket = env("TABULIFT_TEST_MYSQL_SOCKET");
-    s.port = std::atoi(env("TABULIFT_TEST_MYSQL_PORT").c_str());
-    return !s.host.empty() && s.port > 0 && !s.user.empty();
-  }
-
-  static bool Required() {
-    const char* v = std::getenv("TABULIFT_REQUIRE_MYSQL");
-    return v && std::string(v) == "1";
-  }
+  // From the TABULIFT_TEST_MYSQL_* variables; false when they are not set.
+  static bool Load(LiveServer& s);
+  static bool Required();
 };
 
-// A plain connection for checking what arrived; closes itself.
-struct MysqlCloser {
-  void operator()(MYSQL* m) const { mysql_close(m); }
+// A row as the text protocol gives it: nullopt for NULL.
+using Row = std::vector<std::optional<std::string>>;
+
+// A name between backquotes for the test's own statements.
+std::string Quoted(const std::string& name);
+
+// A plain connection as the test user, in utf8mb4 over TCP. Every failure
+// (connecting, a statement) fails the test with the server's number and text.
+class CheckClient {
+ public:
+  explicit CheckClient(const LiveServer& server, const std::string& database = "");
+  ~CheckClient();
+  CheckClient(const CheckClient&) = delete;
+  CheckClient& operator=(const CheckClient&) = delete;
+
+  bool Connected() const { return connected_; }
+  void Exec(const std::string& sql);
+  std::vector<Row> Rows(const std::string& sql);
+  // The first value of the first row, "<none>" when there is none or it is NULL.
+  std::string Scalar(const std::string& sql);
+
+ private:
+  st_mysql* m_ = nullptr;
+  bool connected_ = false;
 };
-using MysqlHandle = std::unique_ptr<MYSQL, MysqlCloser>;
 
-inline MysqlHandle ConnectForCheck(const LiveServer& s, const std::string& database = "") {
-  MYSQL* m = mysql_init(nullptr);
-  unsigned int tcp = MYSQL_PROTOCOL_TCP;
-  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &tcp);
-  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (!mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(),
-                          database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(s.port), nullptr, 0)) {
-    ADD_FAILURE() << "connect: " << mysql_errno(m) << " " << mysql_error(m);
-    mysql_close(m);
-    return nullptr;
-  }
-  return MysqlHandle(m);
-}
+// A database of the test's own, named from the prefix, the test's name and
+// the process; created empty, dropped at the end.
+class ScratchDatabase {
+ public:
+  ScratchDatabase(const LiveServer& server, const std::string& prefix);
+  ~ScratchDatabase();
+  ScratchDatabase(const ScratchDatabase&) = delete;
+  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 
-inline void ExecOrFail(MYSQL* m, const std::string& sql) {
-  if (mysql_real_query(m, sql.data(), sql.size()) != 0)
-    ADD_FAILURE() << sql << ": " << mysql_errno(m) << " " << mysql_error(m);
-}
+  const std::string& Name() const { return name_; }
+  CheckClient& Admin() { return admin_; }  // outside the database
+  CheckClient& Sql() { return *inside_; }  // inside it
+
+ private:
+  std::string name_;
+  CheckClient admin_;
+  std::optional<CheckClient> inside_;
+};
+
+// Runs an SQL script through the mariadb command-line client, as a user
+// loads a dump, in the database when one is given. False (and a failure
+// with the command) when the client does not succeed.
+bool RunScriptWithClient(const LiveServer& server, const std::string& database, const std::string& file);
 
 }  // namespace tabulift::test_support
 

@@ -1,14 +1,14 @@
 #include "wizard/DriverRegistration.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
-#include <QTemporaryDir>
 
 #include "FakeSources.h"
 #include "ScriptedDialogs.h"
+#include "support/TempFolder.h"
 #include "wizard/frmWizard.h"
 
 using namespace tabulift::wizard;
@@ -18,17 +18,8 @@ namespace {
 
 const std::string kLib = "/usr/lib/x86_64-linux-gnu/odbc/libmyodbc3.so";
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using tabulift::test_support::ReadFile;
+using tabulift::test_support::TempFolder;
 
 // Sets an environment variable for one scope.
 class ScopedEnv {
@@ -76,19 +67,18 @@ TEST(DriverRegistration, FillsOnlyAMissingOrEmptyDriverOfThatSection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir dir;
-    const fs::path ini = fs::path(dir.path().toStdString()) / "odbcinst.ini";
-    WriteAll(ini, c.before);
+    const TempFolder dir;
+    const fs::path ini = dir.Write("odbcinst.ini", c.before);
     CheckDriverRegistration(ini, kLib);
-    EXPECT_EQ(ReadAll(ini), c.after);
+    EXPECT_EQ(ReadFile(ini), c.after);
     EXPECT_EQ(std::distance(fs::directory_iterator(ini.parent_path()), fs::directory_iterator()), 1)
         << "no file left beside it";
   }
 }
 
 TEST(DriverRegistration, CreatesNothingAndStaysSilentWhenItCannotWork) {
-  QTemporaryDir dir;
-  const fs::path folder = dir.path().toStdString();
+  const TempFolder dir;
+  const fs::path& folder = dir.Dir();
   CheckDriverRegistration(folder / "odbcinst.ini", kLib);
   EXPECT_FALSE(fs::exists(folder / "odbcinst.ini"));
   CheckDriverRegistration(folder / "missing" / "odbcinst.ini", kLib);
@@ -99,16 +89,16 @@ TEST(DriverRegistration, CreatesNothingAndStaysSilentWhenItCannotWork) {
 }
 
 TEST(DriverRegistration, WritesThroughASymbolicLinkAndKeepsPermissions) {
-  QTemporaryDir dir;
-  const fs::path folder = dir.path().toStdString();
+  const TempFolder dir;
+  const fs::path& folder = dir.Dir();
   fs::create_directory(folder / "real");
-  WriteAll(folder / "real" / "odbcinst.ini", "[MySQL ODBC 3.51 Driver]\nDriver=\n");
+  dir.Write("real/odbcinst.ini", "[MySQL ODBC 3.51 Driver]\nDriver=\n");
   fs::permissions(folder / "real" / "odbcinst.ini",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(folder / "real" / "odbcinst.ini", folder / "odbcinst.ini");
   CheckDriverRegistration(folder / "odbcinst.ini", kLib);
   EXPECT_TRUE(fs::is_symlink(folder / "odbcinst.ini"));
-  EXPECT_EQ(ReadAll(folder / "real" / "odbcinst.ini"), "[MySQL ODBC 3.51 Driver]\nDriver=" + kLib + "\n");
+  EXPECT_EQ(ReadFile(folder / "real" / "odbcinst.ini"), "[MySQL ODBC 3.51 Driver]\nDriver=" + kLib + "\n");
   EXPECT_EQ(fs::status(folder / "real" / "odbcinst.ini").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -126,14 +116,13 @@ TEST(DriverRegistration, LooksInTheFolderOdbcsysiniNamesElseInEtc) {
 }
 
 TEST(DriverRegistration, RunsWhenTheWizardOpens) {
-  QTemporaryDir dir;
-  const fs::path ini = fs::path(dir.path().toStdString()) / "odbcinst.ini";
-  WriteAll(ini, "[MySQL ODBC 3.51 Driver]\nDriver=\n");
-  ScopedEnv env("ODBCSYSINI", dir.path().toStdString());
+  const TempFolder dir;
+  const fs::path ini = dir.Write("odbcinst.ini", "[MySQL ODBC 3.51 Driver]\nDriver=\n");
+  ScopedEnv env("ODBCSYSINI", dir.Dir().string());
   fakes::ScriptedDialogs dialogs;
   fakes::FakeWorld world;
   frmWizard wizard(dialogs, fakes::FakeFactory(world));
-  EXPECT_EQ(ReadAll(ini), "[MySQL ODBC 3.51 Driver]\nDriver=" + DefaultDriverLibrary() + "\n");
+  EXPECT_EQ(ReadFile(ini), "[MySQL ODBC 3.51 Driver]\nDriver=" + DefaultDriverLibrary() + "\n");
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(wizard.currentScreen(), 0);
 }

@@ -3,37 +3,28 @@
 // The real window driven as a user drives it, over the real readers and, for
 // the server route, the private MariaDB.
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "WizardFixture.h"
 #include "conversion/ConversionRun.h"
-#include "mysql/server/ServerFixture.h"
 #include "sources/SourceKind.h"
+#include "support/LiveServer.h"
+#include "support/TempFolder.h"
 
 namespace tabulift::wizard::fakes {
 
-using test::Quoted;
-using test::Row;
-using test::Sql;
+using test_support::CheckClient;
+using test_support::Quoted;
+using test_support::Row;
 
 inline const std::string kFixtures = TABULIFT_FIXTURES;
 inline const ShownMessage kCompleted{"Transfer completed successfully!", MessageIcon::Information, MessageButtons::Ok};
 
 class EndToEnd : public WizardFixture {
  protected:
-  EndToEnd() {
-    OpenWindow(ReaderFactory(dialogs));
-    folder_ =
-        std::filesystem::temp_directory_path() / ("tabulift-e2e-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  ~EndToEnd() override { std::filesystem::remove_all(folder_); }
+  EndToEnd() { OpenWindow(ReaderFactory(dialogs)); }
 
   // Page 0 to page 2: source kind (0 Excel, 1 CSV), destination (0 MySQL,
   // 1 SQL dump file), the file through the dialog and the header option.
@@ -89,16 +80,10 @@ class EndToEnd : public WizardFixture {
 
   static std::pair<int, int> Bar(QProgressBar* bar) { return {bar->value(), bar->maximum()}; }
 
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+  static std::string ReadFile(const std::string& path) { return test_support::ReadFile(path); }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::filesystem::path folder_;
+  test_support::TempFolder folder_;
 };
 
 // With the private MariaDB: a database of the test's own, dropped afterwards.
@@ -106,19 +91,16 @@ class ServerEndToEnd : public EndToEnd {
  protected:
   void SetUp() override {
     TABULIFT_REQUIRE_LIVE_SERVER(env_);
-    dbName_ = "w_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 40) + "_" +
-              std::to_string(::getpid());
-    admin_ = std::make_unique<Sql>(env_);
-    admin_->Exec("DROP DATABASE IF EXISTS " + Quoted(dbName_));
-    admin_->Exec("CREATE DATABASE " + Quoted(dbName_));
-    sql_ = std::make_unique<Sql>(env_, dbName_);
+    scratch_ = std::make_unique<test_support::ScratchDatabase>(env_, "w_");
+    dbName_ = scratch_->Name();
+    admin_ = &scratch_->Admin();
+    sql_ = &scratch_->Sql();
   }
 
   void TearDown() override {
-    sql_.reset();
-    if (!admin_) return;
-    admin_->Exec("DROP DATABASE IF EXISTS " + Quoted(dbName_));
+    if (!scratch_) return;
     for (const std::string& db : dropAfter_) admin_->Exec("DROP DATABASE IF EXISTS " + Quoted(db));
+    scratch_.reset();
   }
 
   // Page 3: the test server's address and the test user, typed in.
@@ -153,26 +135,14 @@ class ServerEndToEnd : public EndToEnd {
   std::vector<Row> Rows(const std::string& query) { return sql_->Rows(query); }
 
   // Runs a dump through the mariadb client, as its reader would.
-  void LoadWithClient(const std::string& file) {
-    auto quote = [](const std::string& s) {
-      std::string q = "'";
-      for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      return q + "'";
-    };
-    ::setenv("MYSQL_PWD", env_.password.c_str(), 1);  // keeps it off the command line
-    const std::string cmd = "mariadb --no-defaults --default-character-set=utf8mb4 --protocol=TCP -h " +
-                            quote(env_.host) + " -P " + std::to_string(env_.port) + " -u " + quote(env_.user) + " " +
-                            quote(dbName_) + " < " + quote(file) + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    ::unsetenv("MYSQL_PWD");
-    ASSERT_EQ(status, 0) << cmd;
-  }
+  void LoadWithClient(const std::string& file) { ASSERT_TRUE(test_support::RunScriptWithClient(env_, dbName_, file)); }
 
   test_support::LiveServer env_;
   std::string dbName_;
   std::vector<std::string> dropAfter_;
-  std::unique_ptr<Sql> admin_;
-  std::unique_ptr<Sql> sql_;
+  std::unique_ptr<test_support::ScratchDatabase> scratch_;
+  CheckClient* admin_ = nullptr;
+  CheckClient* sql_ = nullptr;
 };
 
 }  // namespace tabulift::wizard::fakes

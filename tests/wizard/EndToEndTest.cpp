@@ -144,7 +144,7 @@ TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
       dump.rfind("Create Database `" + database + "`;\r\nuse `" + database + "`;\r\nCreate Table `python_all`(", 0), 0u)
       << dump;
   LoadWithClient(Path("python all.sql"));
-  Sql loaded(env_, database);
+  CheckClient loaded(env_, database);
   EXPECT_EQ(loaded.Rows(kPythonAllQuery), kPythonAll);
 }
 
@@ -188,7 +188,7 @@ TEST_F(Workbook, IntoANewDatabaseEachTableFromItsOwnSheet) {
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4)) << "Orders went last";
-  Sql created(env_, name);
+  CheckClient created(env_, name);
   EXPECT_EQ(created.Rows("SHOW TABLES"), (std::vector<Row>{{"Orders"}, {"products"}}));
   EXPECT_EQ(created.Rows(kOrdersQuery), kOrders);
   EXPECT_EQ(created.Rows(kProductsQuery), kProducts);

@@ -5,9 +5,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 #include "Modal.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
 using namespace tabulift::wizard;
@@ -82,9 +82,8 @@ TEST_F(QtDialogsTest, InputBoxGivesTheAnswerOrNothingOnCancel) {
 }
 
 TEST_F(QtDialogsTest, FileDialogShowsTheFiltersAndRemembersTheLastName) {
-  QTemporaryDir dir;
-  const QString book = dir.filePath("book.xls");
-  QFile(book).open(QIODevice::WriteOnly);
+  const tabulift::test_support::TempFolder dir;
+  const QString book = QString::fromStdString(dir.Write("book.xls", ""));
   std::string chosen;
   fakes::WhileModal(
       [&] { chosen = dialogs.ShowOpenDialog("Select Excel data sheet", "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx"); },

@@ -1,17 +1,14 @@
 // The server page: its two states, its checks and messages, and Connect
 // against the private MariaDB.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "EndToEnd.h"
+#include "support/LoopbackPort.h"
 
 using namespace tabulift;
 using namespace tabulift::wizard;
 using namespace tabulift::wizard::fakes;
+using tabulift::test_support::LoopbackPort;
 
 namespace {
 
@@ -20,32 +17,6 @@ const char* kDenied = "Access denied to this user, please enter valid username a
 
 ShownMessage Plain(const std::string& text) { return {text, MessageIcon::None, MessageButtons::Ok}; }
 ShownMessage Shown(const std::string& text, MessageIcon icon) { return {text, icon, MessageButtons::Ok}; }
-
-// A loopback port: closed (bound, not listening) or silent (the kernel
-// accepts connections that never hear a word); from `lowest` up when given.
-class LoopbackPort {
- public:
-  explicit LoopbackPort(bool listening, int lowest = 0) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int port = lowest; port < lowest + 2000; ++port) {
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || lowest == 0) break;
-    }
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    if (listening) listen(fd_, 8);
-  }
-  ~LoopbackPort() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class ServerPageTest : public ServerEndToEnd {
  protected:

@@ -5,24 +5,18 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 
 #include "mysql/dump/MySqlScript.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
 #include "support/LiveServer.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
-namespace fs = std::filesystem;
+using test_support::Quoted;
 
 namespace {
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 struct Row {
   int64_t id;
@@ -62,9 +56,10 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
   }
 
   const std::string db = "dump load " + std::to_string(::getpid());
-  const fs::path file = fs::temp_directory_path() / ("tabulift-dumpload-" + std::to_string(::getpid()) + ".sql");
+  const test_support::TempFolder folder;
+  const std::string file = folder.Path("dump.sql");
   MySqlScript script;
-  script.ScriptFileName = file.string();
+  script.ScriptFileName = file;
   script.DatabaseName = db;
   script.CreateDatabaseStatement = true;
   script.CreateTableStatement = true;
@@ -72,56 +67,48 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
   map.Add("sheet", "my table");
   script.GenerateScriptFile({rs}, map, [](const std::string&) { return size_t{0}; });
 
-  ::setenv("MYSQL_PWD", server.password.c_str(), 1);  // keeps it off the command line
-  const std::string cmd = "mariadb --no-defaults --default-character-set=utf8mb4 --protocol=TCP -h " +
-                          ShellQuote(server.host) + " -P " + std::to_string(server.port) + " -u " +
-                          ShellQuote(server.user) + " < " + ShellQuote(file.string()) + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  ::unsetenv("MYSQL_PWD");
-  fs::remove(file);
+  ASSERT_TRUE(test_support::RunScriptWithClient(server, "", file));
 
-  auto check = test_support::ConnectForCheck(server, db);
-  ASSERT_TRUE(check);
-  test_support::ExecOrFail(check.get(),
-                           "SELECT `id`, `text``name`, `number`, `big`, `when` FROM `my table` ORDER BY `id`");
-  MYSQL_RES* res = mysql_store_result(check.get());
-  ASSERT_NE(res, nullptr);
-  ASSERT_EQ(mysql_num_rows(res), rows.size());
-  for (const Row& want : rows) {
-    MYSQL_ROW got = mysql_fetch_row(res);
-    unsigned long* len = mysql_fetch_lengths(res);
+  test_support::CheckClient check(server, db);
+  ASSERT_TRUE(check.Connected());
+  const std::vector<test_support::Row> got =
+      check.Rows("SELECT `id`, `text``name`, `number`, `big`, `when` FROM `my table` ORDER BY `id`");
+  ASSERT_EQ(got.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& want = rows[i];
+    const test_support::Row& row = got[i];
     SCOPED_TRACE("row " + std::to_string(want.id));
-    EXPECT_EQ(std::atoll(got[0]), want.id);
+    ASSERT_TRUE(row[0]);
+    EXPECT_EQ(std::atoll(row[0]->c_str()), want.id);
     if (want.text) {
-      ASSERT_NE(got[1], nullptr);
-      EXPECT_EQ(std::string(got[1], len[1]), *want.text);
+      ASSERT_TRUE(row[1]);
+      EXPECT_EQ(*row[1], *want.text);
     } else {
-      EXPECT_EQ(got[1], nullptr);
+      EXPECT_FALSE(row[1]);
     }
     if (want.number) {
-      ASSERT_NE(got[2], nullptr);
+      ASSERT_TRUE(row[2]);
       char rounded[40];
       std::snprintf(rounded, sizeof rounded, "%.14e", *want.number);
-      EXPECT_EQ(std::strtod(got[2], nullptr), std::strtod(rounded, nullptr)) << got[2];
+      EXPECT_EQ(std::strtod(row[2]->c_str(), nullptr), std::strtod(rounded, nullptr)) << *row[2];
     } else {
-      EXPECT_EQ(got[2], nullptr);
+      EXPECT_FALSE(row[2]);
     }
     if (want.big) {
-      ASSERT_NE(got[3], nullptr);
-      EXPECT_EQ(std::string(got[3]), std::to_string(*want.big));
+      ASSERT_TRUE(row[3]);
+      EXPECT_EQ(*row[3], std::to_string(*want.big));
     } else {
-      EXPECT_EQ(got[3], nullptr);
+      EXPECT_FALSE(row[3]);
     }
     if (want.when) {
-      ASSERT_NE(got[4], nullptr);
+      ASSERT_TRUE(row[4]);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", want.when->year, want.when->month, want.when->day,
                     want.when->hour, want.when->minute, want.when->second);
-      EXPECT_EQ(std::string(got[4]), buf);
+      EXPECT_EQ(*row[4], buf);
     } else {
-      EXPECT_EQ(got[4], nullptr);
+      EXPECT_FALSE(row[4]);
     }
   }
-  mysql_free_result(res);
-  test_support::ExecOrFail(check.get(), "DROP DATABASE `" + db + "`");
+  check.Exec("DROP DATABASE " + Quoted(db));
 }

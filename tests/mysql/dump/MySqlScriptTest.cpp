@@ -1,51 +1,28 @@
 #include "mysql/dump/MySqlScript.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/Error.h"
 #include "records/AdoType.h"
-#include "records/MemoryRecordSet.h"
+#include "support/Recording.h"
+#include "support/Tables.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<MemoryRecordSet> Table(std::vector<Field> fields, const std::vector<std::vector<Value>>& rows) {
-  auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
-  for (const auto& row : rows) rs->AppendRow(row);
-  return rs;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct RecordingProgress : Progress {
-  std::vector<std::string> calls;
-  void SetOverallMaximum(int64_t v) override { calls.push_back("overall max " + std::to_string(v)); }
-  void SetOverallValue(int64_t v) override { calls.push_back("overall " + std::to_string(v)); }
-  void SetTableMaximum(int64_t v) override { calls.push_back("table max " + std::to_string(v)); }
-  void SetTableValue(int64_t v) override { calls.push_back("table " + std::to_string(v)); }
-};
+using test_support::MakeRecordSet;
+using test_support::ReadFile;
+using test_support::RecordingProgress;
 
 class MySqlScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tabulift-script-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    script.ScriptFileName = (dir / "out.sql").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { script.ScriptFileName = dir.Path("out.sql"); }
 
   // Index of a key among the display names, as the sheet list shows them.
   static MySqlScript::TableIndexOf IndexIn(std::vector<std::string> names) {
@@ -54,15 +31,16 @@ class MySqlScriptTest : public ::testing::Test {
     };
   }
 
-  fs::path dir;
+  test_support::TempFolder dir;
   MySqlScript script;
 };
 
 }  // namespace
 
 TEST_F(MySqlScriptTest, WritesTheDocumentedExampleByteForByte) {
-  auto items = Table({{"name", ado::VarWChar, {}}, {"price", ado::Double, {}}},
-                     {{Value::OfText("O'Brien"), Value::OfDouble(42)}, {Value::OfText("C:\\data"), Value::Null()}});
+  auto items =
+      MakeRecordSet({{"name", ado::VarWChar, {}}, {"price", ado::Double, {}}},
+                    {{Value::OfText("O'Brien"), Value::OfDouble(42)}, {Value::OfText("C:\\data"), Value::Null()}});
   script.DatabaseName = "shop";
   script.CreateDatabaseStatement = true;
   script.CreateTableStatement = true;
@@ -78,7 +56,7 @@ TEST_F(MySqlScriptTest, WritesTheDocumentedExampleByteForByte) {
 }
 
 TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
-  auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(7)}});
+  auto t = MakeRecordSet({{"a", ado::Integer, {}}}, {{Value::OfInteger(7)}});
   SheetMap map;
   map.Add("T", "T");
   struct Case {
@@ -103,9 +81,9 @@ TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
 
 TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
   // Three sheets; A unchecked, B unchecked and checked again (now last), C renamed to X.
-  auto a = Table({{"v", ado::VarWChar, {}}}, {{Value::OfText("a1")}});
-  auto b = Table({{"v", ado::VarWChar, {}}}, {{Value::OfText("b1")}, {Value::OfText("b2")}});
-  auto c = Table({{"w", ado::Integer, {}}}, {{Value::OfInteger(3)}});
+  auto a = MakeRecordSet({{"v", ado::VarWChar, {}}}, {{Value::OfText("a1")}});
+  auto b = MakeRecordSet({{"v", ado::VarWChar, {}}}, {{Value::OfText("b1")}, {Value::OfText("b2")}});
+  auto c = MakeRecordSet({{"w", ado::Integer, {}}}, {{Value::OfInteger(3)}});
   SheetMap map;
   map.Add("C", "X");
   map.Add("B", "B");
@@ -123,7 +101,7 @@ TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
 }
 
 TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
-  auto empty = Table({{"a", ado::Integer, {}}}, {});
+  auto empty = MakeRecordSet({{"a", ado::Integer, {}}}, {});
   // A source that claims no rows writes none, even if it holds some.
   struct CountsNothing : MemoryRecordSet {
     using MemoryRecordSet::MemoryRecordSet;
@@ -132,7 +110,7 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
   auto liar = std::make_shared<CountsNothing>(std::vector<Field>{{"b", ado::Integer, {}}});
   liar->AppendRow(std::vector<Value>{Value::OfInteger(1)});
   // Names keep their blanks; a backtick inside a name is doubled.
-  auto odd = Table({{"we`ird", ado::Integer, {}}}, {{Value::OfInteger(5)}});
+  auto odd = MakeRecordSet({{"we`ird", ado::Integer, {}}}, {{Value::OfInteger(5)}});
   SheetMap map;
   map.Add("e", "e");
   map.Add("l", "l");
@@ -149,9 +127,10 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
 }
 
 TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
-  auto t = Table({{"n", ado::Integer, {}}, {"blob", ado::WChar, {}}}, {{Value::OfInteger(1), Value::Null()},
-                                                                       {Value::OfInteger(2), Value::OfText("x")},
-                                                                       {Value::OfInteger(3), Value::Null()}});
+  auto t =
+      MakeRecordSet({{"n", ado::Integer, {}}, {"blob", ado::WChar, {}}}, {{Value::OfInteger(1), Value::Null()},
+                                                                          {Value::OfInteger(2), Value::OfText("x")},
+                                                                          {Value::OfInteger(3), Value::Null()}});
   SheetMap map;
   map.Add("T", "Target");
   {
@@ -170,7 +149,7 @@ TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
 }
 
 TEST_F(MySqlScriptTest, FileThatCannotBeCreatedFailsBeforeAnything) {
-  auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(1)}});
+  auto t = MakeRecordSet({{"a", ado::Integer, {}}}, {{Value::OfInteger(1)}});
   SheetMap map;
   map.Add("T", "T");
   script.ScriptFileName = (dir / "no-such-folder" / "out.sql").string();
@@ -182,7 +161,7 @@ TEST_F(MySqlScriptTest, FileThatCannotBeCreatedFailsBeforeAnything) {
 
 TEST_F(MySqlScriptTest, FullDiskIsAnErrorNotSuccess) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto t = Table({{"a", ado::Integer, {}}}, {{Value::OfInteger(1)}});
+  auto t = MakeRecordSet({{"a", ado::Integer, {}}}, {{Value::OfInteger(1)}});
   SheetMap map;
   map.Add("T", "T");
   script.ScriptFileName = "/dev/full";

@@ -1,13 +1,9 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "ServerFixture.h"
 #include "common/Error.h"
 #include "mysql/server/MySqlError.h"
+#include "support/LoopbackPort.h"
 
 using namespace tabulift;
 using namespace tabulift::test;
@@ -17,29 +13,6 @@ namespace {
 const char* kNotFound = "MySQL Sever can not be found at that host, please enter a valid host";
 const char* kDenied = "Access denied to this user, please enter valid username and password";
 
-// A loopback socket that is bound (so no one else takes the port); with
-// listening, the kernel accepts connections that never hear a word.
-class LoopbackSocket {
- public:
-  explicit LoopbackSocket(bool listening) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    if (listening) listen(fd_, 8);
-  }
-  ~LoopbackSocket() { close(fd_); }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
@@ -47,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 class Connection : public LiveServerTest {};
 
 TEST_F(Connection, UnreachableHostsAndRefusedLoginsGetTheirOwnErrors) {
-  LoopbackSocket closedPort(false);
-  LoopbackSocket silentPort(true);
+  test_support::LoopbackPort closedPort(false);
+  test_support::LoopbackPort silentPort(true);
   struct Case {
     const char* what;
     std::string host;

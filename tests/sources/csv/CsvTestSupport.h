@@ -1,48 +1,17 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "common/Messenger.h"
 #include "records/RecordSet.h"
+#include "support/Recording.h"
+#include "support/TempFolder.h"
 
 namespace tabulift::testing {
 
-// Keeps every message the core shows.
-class RecordingMessenger : public Messenger {
- public:
-  struct Message {
-    std::string text;
-    MessageIcon icon;
-  };
-  MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons) override {
-    messages.push_back({text, icon});
-    return MessageAnswer::Ok;
-  }
-  std::vector<Message> messages;
-};
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tabulift-csv-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string file = (path_ / name).string();
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file;
-  }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::RecordingMessenger;
+using test_support::TempFolder;
 
 // A value as text with its kind, so whole rows compare in one expectation:
 // NULL, i:42, d:12.5, t:text, dt:2024-03-05 14:07:09.

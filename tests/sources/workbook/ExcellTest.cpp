@@ -8,6 +8,7 @@
 #include "common/Error.h"
 #include "sources/workbook/Workbook.h"
 #include "sources/workbook/XlsWorkbook.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
 using test::Render;
@@ -232,8 +233,7 @@ TEST(Excell, EveryCallReadsTheFileAfresh) {
 
 TEST(Excell, ContentNotExtensionDecidesTheFormat) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(testing::TempDir()) / "tabulift-excell";
-  fs::create_directories(dir);
+  const test_support::TempFolder dir;
   const fs::path xlsxNamedXls = dir / "really-xlsx.xls";
   const fs::path xlsNamedXlsx = dir / "really-xls.xlsx";
   fs::copy_file(Fixture("basic.xlsx"), xlsxNamedXls, fs::copy_options::overwrite_existing);
@@ -242,5 +242,4 @@ TEST(Excell, ContentNotExtensionDecidesTheFormat) {
     Read r = ReadWorkbook(p.string(), true);
     EXPECT_EQ(r.tables[0], kSales) << p;
   }
-  fs::remove_all(dir);
 }

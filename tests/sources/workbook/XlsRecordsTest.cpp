@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "WorkbookTestSupport.h"
@@ -14,6 +12,7 @@
 #include "sources/workbook/Excell.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/XlsWorkbook.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
 using test::Render;
@@ -219,13 +218,8 @@ TEST(XlsRecords, RefusesWhatItCannotRead) {
 
 TEST(XlsRecords, BareStreamFilesAndWorkbooksWithoutWorksheets) {
   // Very old tools wrote the BIFF stream without the OLE2 container.
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(testing::TempDir()) / "tabulift-bare";
-  fs::create_directories(dir);
-  auto write = [&](const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return (dir / name).string();
-  };
+  const test_support::TempFolder dir;
+  auto write = [&](const std::string& name, const std::string& bytes) { return dir.Write(name, bytes); };
   Excell source;
   source.SetFileName(write("bare.xls", Stream("", {{"Only", Number(0, 0, 5)}})));
   EXPECT_EQ(source.GetTableNames(), (Names{"Only"}));
@@ -242,7 +236,6 @@ TEST(XlsRecords, BareStreamFilesAndWorkbooksWithoutWorksheets) {
   EXPECT_EQ(ErrorOf([&] { source.GetSourceRecordSets(); }),
             "Cannot read the workbook \"" + (dir / "cut.xls").string() +
                 "\": worksheet \"Sales 2004\": the file is damaged (the worksheet ends early).");
-  fs::remove_all(dir);
 }
 
 // Every cut and many corruptions of a real workbook stream end in a workbook

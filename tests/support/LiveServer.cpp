@@ -1,0 +1,115 @@
+#include "support/LiveServer.h"
+
+#include <mysql.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tabulift::test_support {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+bool LiveServer::Load(LiveServer& s) {
+  s.host = Env("TABULIFT_TEST_MYSQL_HOST");
+  s.user = Env("TABULIFT_TEST_MYSQL_USER");
+  s.password = Env("TABULIFT_TEST_MYSQL_PASSWORD");
+  s.limitedUser = Env("TABULIFT_TEST_MYSQL_LIMITED_USER");
+  s.limitedPassword = Env("TABULIFT_TEST_MYSQL_LIMITED_PASSWORD");
+  s.socket = Env("TABULIFT_TEST_MYSQL_SOCKET");
+  s.port = std::atoi(Env("TABULIFT_TEST_MYSQL_PORT").c_str());
+  return !s.host.empty() && s.port > 0 && !s.user.empty();
+}
+
+bool LiveServer::Required() { return Env("TABULIFT_REQUIRE_MYSQL") == "1"; }
+
+std::string Quoted(const std::string& name) {
+  std::string q = "`";
+  for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
+  return q + "`";
+}
+
+CheckClient::CheckClient(const LiveServer& server, const std::string& database) : m_(mysql_init(nullptr)) {
+  const unsigned tcp = MYSQL_PROTOCOL_TCP;
+  mysql_optionsv(m_, MYSQL_OPT_PROTOCOL, &tcp);
+  mysql_optionsv(m_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  connected_ = mysql_real_connect(m_, server.host.c_str(), server.user.c_str(), server.password.c_str(),
+                                  database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(server.port),
+                                  nullptr, 0) != nullptr;
+  if (!connected_) ADD_FAILURE() << "check connection: " << mysql_errno(m_) << " " << mysql_error(m_);
+}
+
+CheckClient::~CheckClient() { mysql_close(m_); }
+
+void CheckClient::Exec(const std::string& sql) {
+  if (mysql_real_query(m_, sql.data(), sql.size()) != 0) {
+    ADD_FAILURE() << sql << ": " << mysql_errno(m_) << " " << mysql_error(m_);
+    return;
+  }
+  if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+}
+
+std::vector<Row> CheckClient::Rows(const std::string& sql) {
+  std::vector<Row> rows;
+  if (mysql_real_query(m_, sql.data(), sql.size()) != 0) {
+    ADD_FAILURE() << sql << ": " << mysql_errno(m_) << " " << mysql_error(m_);
+    return rows;
+  }
+  MYSQL_RES* r = mysql_store_result(m_);
+  if (!r) return rows;
+  const unsigned n = mysql_num_fields(r);
+  while (MYSQL_ROW row = mysql_fetch_row(r)) {
+    const unsigned long* len = mysql_fetch_lengths(r);
+    Row out;
+    for (unsigned i = 0; i < n; ++i)
+      out.push_back(row[i] ? std::optional<std::string>(std::string(row[i], len[i])) : std::nullopt);
+    rows.push_back(std::move(out));
+  }
+  mysql_free_result(r);
+  return rows;
+}
+
+std::string CheckClient::Scalar(const std::string& sql) {
+  auto rows = Rows(sql);
+  if (rows.empty() || rows[0].empty() || !rows[0][0]) return "<none>";
+  return *rows[0][0];
+}
+
+ScratchDatabase::ScratchDatabase(const LiveServer& server, const std::string& prefix) : admin_(server) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  name_ = prefix + std::string(info->name()).substr(0, 40) + "_" + std::to_string(::getpid());
+  admin_.Exec("DROP DATABASE IF EXISTS " + Quoted(name_));
+  admin_.Exec("CREATE DATABASE " + Quoted(name_));
+  inside_.emplace(server, name_);
+}
+
+ScratchDatabase::~ScratchDatabase() {
+  inside_.reset();
+  admin_.Exec("DROP DATABASE IF EXISTS " + Quoted(name_));
+}
+
+bool RunScriptWithClient(const LiveServer& server, const std::string& database, const std::string& file) {
+  ::setenv("MYSQL_PWD", server.password.c_str(), 1);  // keeps it off the command line
+  std::string cmd = "mariadb --no-defaults --default-character-set=utf8mb4 --protocol=TCP -h " +
+                    ShellQuoted(server.host) + " -P " + std::to_string(server.port) + " -u " + ShellQuoted(server.user);
+  if (!database.empty()) cmd += " " + ShellQuoted(database);
+  cmd += " < " + ShellQuoted(file) + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  ::unsetenv("MYSQL_PWD");
+  if (status != 0) ADD_FAILURE() << cmd << ": exit status " << status;
+  return status == 0;
+}
+
+}  // namespace tabulift::test_support
