@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/Trimmed.h"
+
 #ifndef TABULIFT_ODBC_DRIVER_DIR
 #define TABULIFT_ODBC_DRIVER_DIR "/usr/lib/odbc"
 #endif
@@ -15,12 +17,8 @@ namespace tabulift::wizard {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
+// Blanks around an ini line and its parts; CR of a CR LF file among them.
+std::string Trim(std::string_view s) { return std::string(Trimmed(s, " \t\r")); }
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QTemporaryDir>
 
+#include "support/TempFolder.h"
 #include "wizard/Fonts.h"
 
 // The window tests need a QApplication; they run on the offscreen platform
 // unless told otherwise, and never touch the system's driver configuration.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir odbcFolder;
-  qputenv("ODBCSYSINI", odbcFolder.path().toLocal8Bit());
+  const tabulift::test_support::TempFolder odbcFolder;
+  qputenv("ODBCSYSINI", QByteArray::fromStdString(odbcFolder.Dir().string()));
   QApplication app(argc, argv);
   tabulift::wizard::RegisterFallbackFonts();
   ::testing::InitGoogleTest(&argc, argv);
