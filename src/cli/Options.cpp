@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/Trimmed.h"
+#include "sources/TextEncodingNames.h"
+
 namespace tabulift::cli {
 
 namespace {
@@ -73,6 +76,12 @@ std::string ParseSeparator(const std::optional<std::string>& sep) {
                    *sep + "'"};
 }
 
+std::string ParseEncoding(const std::optional<std::string>& encoding) {
+  if (!encoding || IsAutomaticEncoding(*encoding)) return std::string(kAutomaticEncoding);
+  if (std::optional<std::string> name = CanonicalEncodingName(*encoding)) return *name;
+  throw UsageError{"--encoding: no encoding is named '" + *encoding + "' ('iconv -l' lists the names), or use auto"};
+}
+
 TableChoice ParseTableChoice(const std::string& arg) {
   // A sheet name may itself hold '='; the last '=' separates the target.
   auto eq = arg.rfind('=');
@@ -84,7 +93,7 @@ TableChoice ParseTableChoice(const std::string& arg) {
     c.target = arg.substr(eq + 1);
   }
   if (c.sheet.empty()) throw UsageError{"--table needs a table name: " + arg};
-  if (c.target.find_first_not_of(' ') == std::string::npos) throw UsageError{"--table target name is blank: " + arg};
+  if (Trimmed(c.target).empty()) throw UsageError{"--table target name is blank: " + arg};
   return c;
 }
 

@@ -12,8 +12,9 @@ namespace tabulift {
 namespace error_kind {
 // The MySQL client failed without saying why.
 constexpr long ClientFailed = -1;
-// What a source hands over does not fit: a row wider than its table, tables
-// that differ between two readings.
+// Tabulift's general failure: what a source hands over does not fit (a row
+// wider than its table, tables that differ between two readings), or the
+// standard output refused the text.
 constexpr long InvalidArgument = 5;
 // A number outside what it may be (the port).
 constexpr long Overflow = 6;
@@ -37,15 +38,18 @@ constexpr long Fail = static_cast<int32_t>(0x80004005u);
 namespace csv_error {
 // This number alone selects the short "File already in use!" message.
 constexpr long FileInUse = error_kind::Fail;
-constexpr long NotText = 1001;         // NUL bytes: a binary file
-constexpr long UnclosedQuote = 1002;   // a quoted field runs to the end of the file
-constexpr long BadSeparator = 1003;    // not exactly one usable character
-constexpr long TooManyColumns = 1004;  // more fields than a MySQL table can hold
-constexpr long FileChanged = 1005;     // the file no longer matches its first reading
-constexpr long NoData = 1006;          // empty, or only blank lines
-constexpr long NotUtf8 = 1007;         // internal: the reader falls back to Windows-1252
-constexpr long NotRegularFile = 1008;  // a pipe or device: it cannot be read twice
-constexpr long RecordTooLong = 1009;   // one record beyond what is held in memory
+constexpr long NotText = 1001;          // NUL bytes: a binary file
+constexpr long UnclosedQuote = 1002;    // a quoted field runs to the end of the file
+constexpr long BadSeparator = 1003;     // not exactly one usable character
+constexpr long TooManyColumns = 1004;   // more fields than a MySQL table can hold
+constexpr long FileChanged = 1005;      // the file no longer matches its first reading
+constexpr long NoData = 1006;           // empty, or only blank lines
+constexpr long NotUtf8 = 1007;          // internal: the first reading tries UTF-8 before it looks closer
+constexpr long NotRegularFile = 1008;   // a pipe or device: it cannot be read twice
+constexpr long RecordTooLong = 1009;    // one record beyond what is held in memory
+constexpr long BadEncoding = 1010;      // bytes that are not text in the encoding read
+constexpr long UnknownEncoding = 1011;  // an encoding name iconv does not know
+constexpr long WorkbookFile = 1012;     // a workbook's name on a file not read as text
 }  // namespace csv_error
 
 }  // namespace tabulift

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/Error.h"
+#include "common/ErrorKinds.h"
 #include "common/SheetMap.h"
 #include "mysql/dump/MySqlScript.h"
 #include "mysql/server/TransferSummary.h"
@@ -32,7 +33,7 @@ class OverallTracker : public Progress {
 
 RecordSet& RecordSetOf(const RecordSetArray& rs, const ConversionRequest::Entry& entry) {
   if (entry.index >= rs.size() || !rs[entry.index])
-    throw Error(9, "Tabulift", "The table '" + entry.key + "' has not been read from the source.");
+    throw Error(error_kind::OutOfRange, "Tabulift", "The table '" + entry.key + "' has not been read from the source.");
   return *rs[entry.index];
 }
 
@@ -56,7 +57,8 @@ ConversionOutcome ConversionRun::Run(Progress& progress) {
 }
 
 void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome) {
-  if (!request_.serverDb) throw Error(10, "Tabulift", "There is no connection to a MySQL server.");
+  if (!request_.serverDb)
+    throw Error(error_kind::NotConnected, "Tabulift", "There is no connection to a MySQL server.");
   progress.SetOverallMaximum(static_cast<int64_t>(request_.entries.size()));
   progress.SetOverallValue(0);
   int64_t overall = 0;
