@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/TableSelection.h"
+
 namespace tabulift::cli {
 
 // Bad command-line usage; the front-end prints it and exits with 2.
@@ -32,10 +34,6 @@ class Options {
 std::string ParseSeparator(const std::optional<std::string>& sep);
 
 // --table SHEET[=TARGET]; the target defaults to the sheet's name.
-struct TableChoice {
-  std::string sheet;
-  std::string target;
-};
 TableChoice ParseTableChoice(const std::string& arg);
 
 }  // namespace tabulift::cli

@@ -30,4 +30,8 @@ void TerminalProgress::Finish() {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
+void PrintError(std::ostream& err, const std::string& command, const std::string& text) {
+  err << "tabulift-cli " << command << ": error: " << text << "\n";
+}
+
 }  // namespace tabulift::cli

@@ -42,4 +42,7 @@ class TerminalProgress : public Progress {
 
 bool IsTerminal(int fd);
 
+// "tabulift-cli COMMAND: error: TEXT", the line that goes with exit status 1.
+void PrintError(std::ostream& err, const std::string& command, const std::string& text);
+
 }  // namespace tabulift::cli

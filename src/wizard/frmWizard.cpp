@@ -62,7 +62,7 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   serverMessages_ = new GuiThreadMessenger(dialogs_, this);
   introPage_ = new IntroPage(this);
   sourcePage_ = new SourcePage(currentSource_, std::move(sourceFactory), dialogs_, this);
-  sheetsPage_ = new SheetsPage(rs_, dicSheets_, dialogs_, this);
+  sheetsPage_ = new SheetsPage(rs_, selection_, dialogs_, this);
   serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, this);
   dumpPage_ = new DumpPage(
       dialogs_, [this] { return sourcePage_->txtSrcFileName->text().toStdString(); }, this);
@@ -184,11 +184,7 @@ void frmWizard::cmdGenerate_Click() {
   cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
 
   ConversionRequest request;
-  request.rs = rs_;
-  for (const SheetMap::Entry& e : dicSheets_.Entries()) {
-    const int row = sheetsPage_->RowOf(e.key);
-    request.entries.push_back({e.key, e.item, row < 0 ? rs_.size() : static_cast<size_t>(row)});
-  }
+  request.tables = selection_.Chosen();
   request.toServer = sourcePage_->DestinationIsMySql();
   request.serverDb = serverDb_.get();
   request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;

@@ -23,11 +23,25 @@ TransferReport Report(const std::string& table, TableAction action, int64_t sour
   return r;
 }
 
+// Three chosen tables: the first ones transferred as `reports` say, the next
+// one failed when there is a failure, the rest never reached.
 ConversionOutcome ServerOutcome(std::vector<TransferReport> reports, std::optional<std::string> failure = {}) {
   ConversionOutcome o;
   o.toServer = true;
-  o.entries = {{"Sheet1", "Sheet1", 0}, {"Sheet2", " renamed ", 1}, {"Sheet3", "Sheet3", 2}};
-  o.reports = std::move(reports);
+  const std::pair<const char*, const char*> names[] = {
+      {"Sheet1", "Sheet1"}, {"Sheet2", " renamed "}, {"Sheet3", "Sheet3"}};
+  for (size_t i = 0; i < 3; ++i) {
+    TableResult& t = o.tables.emplace_back();
+    t.source = names[i].first;
+    t.target = names[i].second;
+    if (i < reports.size()) {
+      t.state = TableResult::State::Ended;
+      t.report = reports[i];
+    } else if (i == reports.size() && failure) {
+      t.state = TableResult::State::Failed;
+      t.failure = *failure;
+    }
+  }
   o.failure = std::move(failure);
   return o;
 }
@@ -90,7 +104,7 @@ TEST(ConversionOutcome, TheUserIsToldExactlyWhatArrived) {
 
   // One table, or a dump: the failure's description alone.
   ConversionOutcome single;
-  single.entries = {{"data", "data", 0}};
+  single.tables = {{"data", "data", TableResult::State::Failed, {}, "Access denied"}};
   single.failure = "Access denied to this user, please enter valid username and password";
   EXPECT_EQ(single.Message(), *single.failure);
   ConversionOutcome dump = ServerOutcome({}, "Cannot create the file");
@@ -116,9 +130,11 @@ std::shared_ptr<MemoryRecordSet> Numbers(std::initializer_list<int> values) {
 TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFull) {
   const auto file = std::filesystem::temp_directory_path() / ("tabulift-run-" + std::to_string(::getpid()) + ".sql");
   ConversionRequest request;
-  request.rs = {Numbers({1, 2}), Numbers({3}), Numbers({4, 5, 6})};
+  TableSelection selection({{"A", Numbers({1, 2})}, {"B", Numbers({3})}, {"C", Numbers({4, 5, 6})}});
   // Map order: the third table renamed, then the second; the first was cleared.
-  request.entries = {{"C", "X", 2}, {"B", "B", 1}};
+  selection.Choose(2, "X");
+  selection.Choose(1, "B");
+  request.tables = selection.Chosen();
   request.toServer = false;
   request.ScriptFileName = file.string();
   request.DatabaseName = " shop ";
@@ -140,8 +156,7 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
 
 TEST(ConversionRun, AServerRunWithoutAConnectionFailsInsteadOfCrashing) {
   ConversionRequest request;
-  request.rs = {Numbers({1})};
-  request.entries = {{"A", "A", 0}};
+  request.tables = {{"A", "A", Numbers({1})}};
   BarLog bars;
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   ASSERT_TRUE(outcome.failure);
