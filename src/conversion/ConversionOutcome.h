@@ -23,7 +23,8 @@ enum class Arrival {
 struct TableResult {
   enum class State {
     Ended,         // written (dump) or transferred (server, see `report`)
-    Stopped,       // a stop request ended it part way
+    Stopped,       // the run stopped at it: it keeps the rows done before
+                   // the stop, none when the stop came before it began
     Failed,        // the failure that ended the run happened here
     NotAttempted,  // the run ended before it
   };
@@ -31,7 +32,7 @@ struct TableResult {
   std::string source;  // display name of the source table
   std::string target;  // the MySQL table name as chosen
   State state = State::NotAttempted;
-  // Server route, Ended or Stopped: what the server holds.
+  // Server route, Ended or Stopped once begun: what the server holds.
   std::optional<TransferReport> report;
   std::string failure;  // Failed: why
 

@@ -83,14 +83,15 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
   progress.SetOverallValue(0);
   int64_t overall = 0;
   for (size_t i = 0; i < request_.tables.size(); ++i) {
+    TableResult& result = outcome.tables[i];
     if (StopRaised()) {
+      result.state = TableResult::State::Stopped;
       outcome.stopped = true;
       return;
     }
     const ChosenTable& chosen = request_.tables[i];
     if (!chosen.records)
       throw Error(9, "Tabulift", "The table '" + chosen.source + "' has not been read from the source.");
-    TableResult& result = outcome.tables[i];
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
     if (result.report->Stopped) {
       result.state = TableResult::State::Stopped;
