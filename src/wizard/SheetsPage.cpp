@@ -12,7 +12,7 @@
 namespace tabulift::wizard {
 
 SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent)
-    : WizardPage(2, QStringLiteral("Tables"), parent), rs_(rs), selection_(selection), dialogs_(dialogs) {
+    : WizardPage(Screen::Sheets, QStringLiteral("Tables"), parent), rs_(rs), selection_(selection), dialogs_(dialogs) {
   QLabel* heading = PlacedLabel(QStringLiteral("Select required Sheets"), this, QRect(16, 8, 300, 20));
   heading->setFont(MakeFont(Face::Tahoma, 9.75, true));
 
@@ -98,6 +98,15 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   selection_.ChooseAll();
   return true;
 }
+
+Verdict SheetsPage::MayGoOn() {
+  for (int row = 0; row < lstSheets->count(); ++row) {
+    if (lstSheets->item(row)->checkState() == Qt::Checked) return Verdict::GoOn();
+  }
+  return Verdict::Stay(kSelectSheet);
+}
+
+void SheetsPage::Arrive(Destination destination) { Frame1->setVisible(destination == Destination::MySql); }
 
 void SheetsPage::lstSheets_Click(QListWidgetItem* item) {
   const int row = lstSheets->row(item);

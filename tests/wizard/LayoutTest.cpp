@@ -76,7 +76,7 @@ std::string Clipped(QWidget* w) {
 
 TEST_F(WizardLayout, NoCaptionIsClippedOnAnyPage) {
   for (int page = 0; page < 6; ++page) {
-    wizard->navigation().GoToPage(page);
+    wizard->navigation().GoToPage(static_cast<Screen>(page));
     if (page == 3) wizard->serverPage()->optNewDb->click();  // the caption "Create new database"
     for (QWidget* w : wizard->findChildren<QWidget*>()) {
       if (!w->isVisible()) continue;
