@@ -14,7 +14,8 @@
 namespace tabulift::cli {
 
 const char* const kLoadHelp =
-    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--table SHEET[=TARGET]]...\n"
+    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
+    "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
     "                         (--database NAME | --new-database NAME) [--merge] [--fast]\n"
     "\n"
@@ -22,6 +23,9 @@ const char* const kLoadHelp =
     "\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
+    "                           when the file is, else guessed and said) or any name\n"
+    "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
     "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more. Without --table every\n"
     "                           table is loaded, in file order.\n"
@@ -106,7 +110,8 @@ int LoadCommand(const CommandContext& ctx) {
           "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
           "when asked"};
   }
-  Options opts(ctx.args, {"--separator", "--table", "--host", "--port", "--user", "--database", "--new-database"},
+  Options opts(ctx.args,
+               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
                {"--header", "--merge", "--fast"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
@@ -120,14 +125,10 @@ int LoadCommand(const CommandContext& ctx) {
     throw UsageError{"load needs one of --database NAME and --new-database NAME"};
   if (database && database->empty()) throw UsageError{"--database needs a name"};
   if (newDatabase && Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
-  std::vector<TableChoice> choices;
-  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
 
   StreamMessenger messenger(ctx.err);
   ConversionRequest request;
-  request.tables = SelectTables(opts.Positionals()[0], opts.Flag("--header"), ParseSeparator(opts.Value("--separator")),
-                                choices, messenger)
-                       .Chosen();
+  request.tables = ChosenTables(opts, "load", ctx.err, messenger);
   request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
   request.options.Fast = opts.Flag("--fast");
 

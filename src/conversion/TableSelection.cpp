@@ -57,11 +57,12 @@ void TableSelection::SyncMap() {
 namespace {
 
 std::unique_ptr<ISource> OpenSource(const std::string& file, bool header, const std::string& separator,
-                                    Messenger& messenger, SourceKind& kind) {
+                                    const std::string& encoding, Messenger& messenger, SourceKind& kind) {
   kind = DetectSourceKind(file);
   auto source = MakeSource(kind, messenger);
   source->SetFileName(file);
   source->SetDelimiter(separator);
+  source->SetEncoding(encoding);
   source->SetUseFirstLineForColumnNames(header);
   return source;
 }
@@ -75,9 +76,10 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& tableNames
 }  // namespace
 
 TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                            const std::vector<TableChoice>& choices, Messenger& messenger) {
+                            const std::string& encoding, const std::vector<TableChoice>& choices,
+                            Messenger& messenger) {
   SourceKind kind;
-  auto source = OpenSource(file, header, separator, messenger, kind);
+  auto source = OpenSource(file, header, separator, encoding, messenger, kind);
   const RecordSetArray recordSets = source->GetSourceRecordSets();
   const std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);
   if (recordSets.size() != names.size())
@@ -87,6 +89,7 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
   std::vector<SourceTable> tables;
   for (size_t i = 0; i < names.size(); ++i) tables.push_back({names[i], recordSets[i]});
   TableSelection selection(std::move(tables));
+  selection.encodingRead_ = source->EncodingRead();
   auto readable = [&](size_t i) {
     if (!recordSets[i])  // the source has already said why
       throw Error(5, "Tabulift", "The table '" + names[i] + "' could not be read.");
@@ -111,8 +114,12 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
 
 std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger) {
   SourceKind kind;
-  auto source = OpenSource(file, false, separator, messenger, kind);
-  return DisplayNames(source->GetTableNames(), kind);
+  auto source = OpenSource(file, false, separator, "", messenger, kind);
+  // A text source names its table without opening the file.
+  CheckSourceFile(file, kind);
+  std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);
+  if (names.empty()) throw Error(5, "Tabulift", "The file '" + file + "' holds no table.");
+  return names;
 }
 
 }  // namespace tabulift

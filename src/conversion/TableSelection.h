@@ -51,6 +51,9 @@ class TableSelection {
   const std::vector<SourceTable>& Tables() const { return tables_; }
   const std::vector<ChosenTable>& Chosen() const { return chosen_; }
   const SheetMap& Map() const { return map_; }
+  // The encoding a text source was read in ("UTF-8", "WINDOWS-1251"); empty
+  // for workbooks and for selections not read by SelectTables.
+  const std::string& EncodingRead() const { return encodingRead_; }
   // The chosen table of that source table, or null.
   const ChosenTable* Find(const std::string& source) const;
 
@@ -67,20 +70,25 @@ class TableSelection {
 
  private:
   void SyncMap();
+  friend TableSelection SelectTables(const std::string&, bool, const std::string&, const std::string&,
+                                     const std::vector<TableChoice>&, Messenger&);
 
   std::vector<SourceTable> tables_;
   std::vector<ChosenTable> chosen_;
   SheetMap map_;
+  std::string encodingRead_;
 };
 
-// Reads FILE as its first bytes show (workbook or delimited text) and chooses
+// Reads FILE as its first bytes show (workbook or delimited text; `encoding`
+// a text file's, empty or "auto" to let the reader choose) and chooses
 // `choices` in their order, or every table in source order when there are
 // none. Throws tabulift::Error when the file or a chosen table cannot be read,
 // TableChoiceError for a name the file does not have or a table chosen twice.
 TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                            const std::vector<TableChoice>& choices, Messenger& messenger);
+                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger);
 
-// The display names of FILE's tables, without reading their rows.
+// The display names of FILE's tables, without reading their rows. Throws
+// tabulift::Error when the file cannot be read or holds no table.
 std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger);
 
 }  // namespace tabulift

@@ -61,19 +61,19 @@ TEST(TableSelection, ReadsFilesThatPythonWroteAndChoosesByName) {
   const std::string book = kFixtures + "/wizard/three_sheets.xlsx";
   EXPECT_EQ(ListTables(book, ",", messages), (std::vector<std::string>{"Customers", "Orders", "Products 2024"}));
 
-  const TableSelection all = SelectTables(book, true, ",", {}, messages);
+  const TableSelection all = SelectTables(book, true, ",", "auto", {}, messages);
   EXPECT_EQ(Described(all),
             (std::vector<std::string>{"Customers->Customers", "Orders->Orders", "Products 2024->Products 2024"}));
   EXPECT_EQ(all.Chosen()[1].records->RecordCount(), 4);
   EXPECT_EQ(all.Chosen()[1].records->Fields(0).Name, "order_id");
 
   const TableSelection some =
-      SelectTables(book, true, ",", {{"Products 2024", "products"}, {"Customers", "Customers"}}, messages);
+      SelectTables(book, true, ",", "auto", {{"Products 2024", "products"}, {"Customers", "Customers"}}, messages);
   EXPECT_EQ(Described(some), (std::vector<std::string>{"Products 2024->products", "Customers->Customers"}));
   EXPECT_EQ(some.Chosen()[0].records->RecordCount(), 2);
 
   // A text file is one table, named after the file less its extension.
-  const TableSelection csv = SelectTables(kFixtures + "/wizard/people.csv", true, ",", {}, messages);
+  const TableSelection csv = SelectTables(kFixtures + "/wizard/people.csv", true, ",", "auto", {}, messages);
   EXPECT_EQ(Described(csv), (std::vector<std::string>{"people->people"}));
   EXPECT_EQ(csv.Chosen()[0].records->RecordCount(), 5);
   EXPECT_TRUE(messages.shown.empty());
@@ -93,7 +93,7 @@ TEST(TableSelection, ChoicesTheFileCannotSatisfyAreRefusedBeforeAnyRun) {
   };
   for (const Case& c : cases) {
     try {
-      SelectTables(book, true, ",", c.choices, messages);
+      SelectTables(book, true, ",", "auto", c.choices, messages);
       ADD_FAILURE() << "no error for " << c.says;
     } catch (const TableChoiceError& e) {
       EXPECT_EQ(e.what(), c.says);
@@ -102,7 +102,7 @@ TEST(TableSelection, ChoicesTheFileCannotSatisfyAreRefusedBeforeAnyRun) {
 
   // A file that cannot be read is a failure of the file, not a wrong choice.
   try {
-    SelectTables(kFixtures + "/wizard/no-such-file.csv", false, ",", {}, messages);
+    SelectTables(kFixtures + "/wizard/no-such-file.csv", false, ",", "auto", {}, messages);
     ADD_FAILURE() << "no error for a missing file";
   } catch (const TableChoiceError&) {
     ADD_FAILURE() << "a missing file taken for a wrong choice";
