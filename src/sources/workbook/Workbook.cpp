@@ -7,6 +7,7 @@
 #include "sources/workbook/WorkbookError.h"
 #include "sources/workbook/XlsWorkbook.h"
 #include "sources/workbook/XlsxWorkbook.h"
+#include "sources/workbook/XmlSpreadsheetWorkbook.h"
 
 namespace tabulift {
 
@@ -91,12 +92,48 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     return std::make_unique<XlsxWorkbook>(std::move(zip));
   }
   // A bare BIFF stream without a container, as very old tools wrote it.
-  if (head >= 4 && magic[0] == 0x09 && (magic[1] == 0x00 || magic[1] == 0x02 || magic[1] == 0x04 || magic[1] == 0x08))
+  if (IsBareBiff(std::string_view(reinterpret_cast<const char*>(magic), head)))
     return std::make_unique<XlsWorkbook>(ReadAll(input.get(), size));
+
+  // Text under a workbook's name: what web applications export as .xls.
+  std::string text(static_cast<size_t>(std::min<gsf_off_t>(size, 4096)), '\0');
+  if (!text.empty() && !gsf_input_read(input.get(), text.size(), reinterpret_cast<guint8*>(text.data())))
+    throw WorkbookError("the file cannot be read");
+  gsf_input_seek(input.get(), 0, G_SEEK_SET);
+  if (LooksLikeXmlSpreadsheet(text)) return std::make_unique<XmlSpreadsheetWorkbook>(std::move(input));
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+  if (lower.find("<html") != std::string::npos || lower.find("<!doctype html") != std::string::npos ||
+      lower.find("<table") != std::string::npos)
+    throw WorkbookError(
+        "it is a web page (HTML), not an Excel workbook, though its name says so; open it in Excel or LibreOffice "
+        "Calc and save it as an Excel workbook (.xlsx), then read that file");
+  if (lower.find("<?xml") != std::string::npos)
+    throw WorkbookError("it is an XML file but no Excel workbook; open it in Excel and save it as .xlsx first");
+  if (!text.empty() && text.find('\0') == std::string::npos)
+    throw WorkbookError(
+        "it is a text file, not an Excel workbook, though its name says so; if it holds delimited text, give it "
+        "the extension .csv or .txt and read it as CSV");
   throw WorkbookError("it is not an Excel workbook (.xls or .xlsx)");
 }
 
 }  // namespace
+
+bool IsBareBiff(std::string_view head) {
+  if (head.size() < 4 || head[0] != 0x09 || head[3] != 0) return false;
+  // The beginning record of Excel 2.x (4 bytes long), 3.0 and 4.0 (6), 5.0 (8)
+  // and 97 (16): type and length alike rule out text, even UTF-16 text.
+  const auto version = static_cast<uint8_t>(head[1]), length = static_cast<uint8_t>(head[2]);
+  return (version == 0x00 && length == 4) || ((version == 0x02 || version == 0x04) && length == 6) ||
+         (version == 0x08 && (length == 8 || length == 16));
+}
+
+bool LooksLikeWorkbook(std::string_view head) {
+  auto starts = [&](const uint8_t* magic, size_t n) {
+    return head.size() >= n && std::memcmp(head.data(), magic, n) == 0;
+  };
+  return starts(kOleMagic, sizeof kOleMagic) || starts(kZipMagic, sizeof kZipMagic) || IsBareBiff(head);
+}
 
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path) {
   EnsureGsfInitialised();
