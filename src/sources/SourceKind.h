@@ -14,11 +14,16 @@ namespace tabulift {
 enum class SourceKind { Excel, Csv };
 
 // What a file holds: a workbook when its name ends in a workbook extension
-// (.xls, .xlsx, .xlsm, .xlsb, .xlt, .xltx, .xltm, .xlw), whatever it holds,
-// or when its first bytes are a workbook's (an OLE2 or zip container, a BIFF
+// (HasWorkbookExtension), whatever it holds, or when its first bytes are a
+// workbook's (an OLE2 or zip container, a BIFF
 // stream); anything else is delimited text. A file that cannot be read
 // counts as text, whose reader reports why.
 SourceKind DetectSourceKind(const std::string& path);
+
+// Throws tabulift::Error, saying why, when a text source's file could not be
+// read at all: missing, a folder, a pipe or device, unreadable, held by another
+// program, or named as a workbook. A workbook's reader says for itself.
+void CheckSourceFile(const std::string& path, SourceKind kind);
 
 // A new source of that kind; a text source reports through `messenger`.
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger);

@@ -1,8 +1,11 @@
 #include "sources/workbook/Workbook.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 
+#include "sources/FileContent.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/WorkbookError.h"
 #include "sources/workbook/XlsWorkbook.h"
@@ -101,19 +104,10 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     throw WorkbookError("the file cannot be read");
   gsf_input_seek(input.get(), 0, G_SEEK_SET);
   if (LooksLikeXmlSpreadsheet(text)) return std::make_unique<XmlSpreadsheetWorkbook>(std::move(input));
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
-  if (lower.find("<html") != std::string::npos || lower.find("<!doctype html") != std::string::npos ||
-      lower.find("<table") != std::string::npos)
-    throw WorkbookError(
-        "it is a web page (HTML), not an Excel workbook, though its name says so; open it in Excel or LibreOffice "
-        "Calc and save it as an Excel workbook (.xlsx), then read that file");
-  if (lower.find("<?xml") != std::string::npos)
-    throw WorkbookError("it is an XML file but no Excel workbook; open it in Excel and save it as .xlsx first");
-  if (!text.empty() && text.find('\0') == std::string::npos)
-    throw WorkbookError(
-        "it is a text file, not an Excel workbook, though its name says so; if it holds delimited text, give it "
-        "the extension .csv or .txt and read it as CSV");
+  if (!text.empty()) {
+    const ContentDescription content = DescribeContent(text);
+    throw WorkbookError("it holds " + content.what + ", not an Excel workbook; " + content.advice);
+  }
   throw WorkbookError("it is not an Excel workbook (.xls or .xlsx)");
 }
 
@@ -136,6 +130,11 @@ bool LooksLikeWorkbook(std::string_view head) {
 }
 
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path) {
+  // Opening a pipe would wait for a writer, for ever if none comes.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw WorkbookError(S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
+                                            : "it is not a regular file (a pipe or a device)");
   EnsureGsfInitialised();
   GErrorHolder error;
   GsfPtr<GsfInput> input(gsf_input_mmap_new(path.c_str(), nullptr));
