@@ -109,3 +109,20 @@ TEST(TableSelection, ChoicesTheFileCannotSatisfyAreRefusedBeforeAnyRun) {
 }
 
 }  // namespace
+
+// Tables chosen by name are the only ones read: a damaged (or huge) sheet
+// that was not chosen neither stops the run nor is reported.
+TEST(TableSelection, OnlyTheChosenSheetsAreRead) {
+  const std::string book = kFixtures + "/workbook/damagedsheet.xlsx";
+  RecordingMessenger messenger;
+  const TableSelection chosen = SelectTables(book, true, ",", "auto", {{"Sales 2004", "sales"}}, messenger);
+  EXPECT_EQ(Described(chosen), (std::vector<std::string>{"Sales 2004->sales"}));
+  ASSERT_TRUE(chosen.Chosen()[0].records);
+  EXPECT_EQ(chosen.Chosen()[0].records->RecordCount(), 5);
+  EXPECT_TRUE(messenger.messages.empty()) << messenger.messages[0].text;
+
+  EXPECT_THROW(SelectTables(book, true, ",", "auto", {{"v1.2 data", "v"}}, messenger), Error);
+  ASSERT_EQ(messenger.messages.size(), 1u);
+  EXPECT_NE(messenger.messages[0].text.find("worksheet \"v1.2 data\""), std::string::npos)
+      << messenger.messages[0].text;
+}
