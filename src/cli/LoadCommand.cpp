@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/TerminalOutput.h"
 #include "conversion/ConversionRun.h"
@@ -43,7 +44,10 @@ const char* const kLoadHelp =
     "for when standard input is a terminal, else empty. It is never an argument.\n"
     "\n"
     "Prints one line per table. Exit status 0 when every row of every table was stored\n"
-    "(or, with --merge, skipped as a duplicate key), 1 otherwise, 2 for bad usage.\n";
+    "(or, with --merge, skipped as a duplicate key), 1 otherwise, 2 for bad usage.\n"
+    "\n"
+    "Ctrl-C stops after the row or batch in hand: tables done stay, the lines say\n"
+    "what each holds, exit status 1. A second Ctrl-C ends at once.\n";
 
 namespace {
 
@@ -146,14 +150,18 @@ int LoadCommand(const CommandContext& ctx) {
   }
 
   request.serverDb = &db;
+  request.stop = &ctx.stop;
 
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
+  StopOnInterrupt interrupt(ctx.stop);
   // A line per table as it ends; the failure that ends the run after its table's line.
   const ConversionOutcome outcome = ConversionRun(std::move(request)).Run(progress, [&](const TableResult& table) {
     progress.Finish();
     ctx.out << table.Line() << "\n";
     if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
   });
+  if (outcome.stopped)
+    SayStopped(ctx.err, "load", "The conversion was stopped; each table holds the rows its line says were stored.");
   // Duplicate keys skipped by --merge and values the server changed do not
   // fail the load: every row is accounted for.
   return outcome.Judged() == Arrival::Incomplete ? 1 : 0;
