@@ -289,7 +289,8 @@ TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveAndOnlyCancelTakesInput)
   QObject::connect(&count, &QTimer::timeout, [&] { ++seen.ticks; });
   count.start(5);
   const bool paused = StartConversionPausedIn(*rs, [&] {
-    QTest::qWait(60);  // the bars show the latest numbers a few times a second
+    // The bars show the latest numbers a few times a second.
+    QTest::qWaitFor([&] { return finish().ProgressBar2->value() == 50; }, 5000);
     seen.tableBar = Bar(finish().ProgressBar2);
     seen.overallBar = Bar(finish().ProgressBar1);
     seen.busy = wizard->Busy();
