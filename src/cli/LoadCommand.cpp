@@ -18,7 +18,7 @@ const char* const kLoadHelp =
     "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
-    "                         (--database NAME | --new-database NAME) [--merge] [--fast]\n"
+    "                         (--database NAME | --new-database NAME) [--merge] [--row-by-row]\n"
     "\n"
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
@@ -37,8 +37,9 @@ const char* const kLoadHelp =
     "  --merge                  append to tables that exist already (rows whose key is\n"
     "                           there already are skipped); without it such a table is\n"
     "                           dropped and created anew\n"
-    "  --fast                   send rows in large batches inside transactions; ends in\n"
-    "                           the same state as the default one-row-at-a-time load\n"
+    "  --row-by-row             send one row at a time instead of the default large\n"
+    "                           batches inside transactions; both end in the same state\n"
+    "                           (--fast, the default, is accepted too)\n"
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else asked\n"
     "for when standard input is a terminal, else empty. It is never an argument.\n"
@@ -116,7 +117,7 @@ int LoadCommand(const CommandContext& ctx) {
   }
   Options opts(ctx.args,
                {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
-               {"--header", "--merge", "--fast"});
+               {"--header", "--merge", "--fast", "--row-by-row"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
   const auto user = opts.Value("--user");
@@ -134,7 +135,8 @@ int LoadCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(opts, "load", ctx.err, messenger);
   request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
-  request.options.Fast = opts.Flag("--fast");
+  if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
+  request.options.Fast = !opts.Flag("--row-by-row");
 
   MySqlDatabase db(messenger);
   db.ServerName = *host;

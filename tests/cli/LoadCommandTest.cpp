@@ -83,7 +83,7 @@ TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
   for (bool fast : {false, true}) {
     sql_->Exec("DELETE FROM people WHERE id <> 2");
     std::vector<std::string> merge = {"--header", "--database", dbName_, "--merge"};
-    if (fast) merge.push_back("--fast");
+    merge.push_back(fast ? "--fast" : "--row-by-row");
     EXPECT_EQ(Load(dups, merge), 0) << err_.str();
     EXPECT_EQ(out_.str(), "`people` (from people): merged, 2 rows of 3 stored, 1 duplicate skipped\n");
 
@@ -94,6 +94,29 @@ TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
               "`people` (from more): merged, 1 row of 3 stored; CUT SHORT at source row 2: server error 1048: "
               "Column 'name' cannot be null\n");
     EXPECT_EQ(sql_->Rows("SELECT id FROM people ORDER BY id"), (std::vector<Row>{{"1"}, {"2"}, {"3"}, {"4"}}));
+  }
+}
+
+// A merge with a duplicate key into a table that cannot roll back: only the
+// batched mode has to say it fell back to single rows.
+TEST_F(LoadCommand, BatchesAreTheDefaultAndRowByRowTheWayBack) {
+  sql_->Exec("CREATE TABLE aria (id int PRIMARY KEY) ENGINE=Aria");
+  const std::string file = Write("aria.csv", "id\r\n1\r\n2\r\n");
+  const std::string merged = "`aria` (from aria): merged, 1 row of 2 stored, 1 duplicate skipped";
+  const std::string note = " (fast mode not used: the table's engine cannot roll back a refused batch)";
+  const struct {
+    std::vector<std::string> mode;
+    std::string line;
+  } cases[] = {{{}, merged + note}, {{"--fast"}, merged + note}, {{"--row-by-row"}, merged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "default" : c.mode[0]);
+    sql_->Exec("DELETE FROM aria");
+    sql_->Exec("INSERT INTO aria VALUES (1)");
+    std::vector<std::string> args = {"--header", "--database", dbName_, "--merge"};
+    args.insert(args.end(), c.mode.begin(), c.mode.end());
+    EXPECT_EQ(Load(file, args), 0) << err_.str();
+    EXPECT_EQ(out_.str(), c.line + "\n");
+    EXPECT_EQ(sql_->Rows("SELECT id FROM aria ORDER BY id"), (std::vector<Row>{{"1"}, {"2"}}));
   }
 }
 
@@ -198,7 +221,8 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
     ::dup2(outFd, STDOUT_FILENO);
     ::dup2(errFd, STDERR_FILENO);
     ::execl(TABULIFT_CLI, TABULIFT_CLI, "load", file.c_str(), "--header", "--host", env_.host.c_str(), "--port",
-            port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(), static_cast<char*>(nullptr));
+            port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(), "--row-by-row",
+            static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(outFd);
@@ -244,6 +268,7 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u"}, "--database NAME"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--new-database", "e"}, "one of"},
       {{"load", file, "--host", "h", "--user", "u", "--new-database", "  "}, "not blank"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--fast", "--row-by-row"}, "choose one"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},

@@ -69,8 +69,8 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
     Click(sheets().optMerge);
     Next();
     ConnectTo(dbName_);
-    EXPECT_FALSE(server().FastLoad());
-    if (fast) Click(server().chkFastLoad);
+    EXPECT_TRUE(server().FastLoad()) << "fast load is the default";
+    if (!fast) Click(server().chkFastLoad);
 
     StartConversion();
     EXPECT_EQ(dialogs.messages,
@@ -98,7 +98,7 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   Click(sheets().optMerge);
   Next();
   ConnectTo(dbName_);
-  Click(server().chkFastLoad);
+  ASSERT_TRUE(server().FastLoad());
 
   StartConversion();
   ASSERT_EQ(dialogs.messages.size(), 1u);
