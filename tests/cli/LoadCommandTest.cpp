@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -235,9 +236,10 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
 
-  std::ifstream outFile(outPath), errFile(errPath);
-  std::string line, errors((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+  std::ifstream outFile(outPath);
+  std::string line;
   std::getline(outFile, line);
+  const std::string errors = tabulift::test_support::ReadFile(errPath);
   EXPECT_EQ(errors,
             "tabulift-cli load: The conversion was stopped; each table holds the rows its line says were stored.\n");
   const std::string stored = sql_->Scalar("SELECT COUNT(*) FROM big");
