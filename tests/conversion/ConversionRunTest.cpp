@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "conversion/ConversionRun.h"
+#include "mysql/dump/MySqlScript.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
 
@@ -131,10 +132,11 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(),
-            "Create Database ` shop `;\r\nuse ` shop `;\r\n"
-            "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
-            "INSERT INTO `X` (`n`)  VALUES(6);\r\nINSERT INTO `B` (`n`)  VALUES(3);\r\n");
+  EXPECT_EQ(text.str(), std::string(MySqlScript::kSessionStart) +
+                            "Create Database ` shop ` CHARACTER SET utf8mb4;\r\nuse ` shop `;\r\n"
+                            "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
+                            "INSERT INTO `X` (`n`)  VALUES(6);\r\nINSERT INTO `B` (`n`)  VALUES(3);\r\n" +
+                            std::string(MySqlScript::kSessionEnd));
   std::filesystem::remove(file);
 }
 

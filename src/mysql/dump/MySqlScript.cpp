@@ -13,10 +13,11 @@ void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& d
                                      const TableIndexOf& tableIndexOf, Progress& progress) {
   output_.Open(ScriptFileName);
   std::string& out = output_.Buffer();
+  out.append(kSessionStart);
   if (CreateDatabaseStatement) {
     out.append("Create Database ");
     AppendQuotedName(out, DatabaseName);
-    out.append(";").append(kLineEnd);
+    out.append(kCharacterSetClause).append(";").append(kLineEnd);
     out.append("use ");
     AppendQuotedName(out, DatabaseName);
     out.append(";").append(kLineEnd);
@@ -30,6 +31,7 @@ void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& d
     WriteTable(*rs[index], table, progress);
     progress.SetOverallValue(++overall);
   }
+  output_.Buffer().append(kSessionEnd);
   output_.Close();
 }
 
@@ -39,6 +41,7 @@ void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
   if (fieldCount == 0) throw Error(9, "MySqlScript", "The table '" + table + "' has no columns.");
 
   if (CreateTableStatement) {
+    const std::vector<std::string_view> types = TableColumnTypes(r.AllFields(), ColumnFlavour::Dump);
     out.append("Create Table ");
     AppendQuotedName(out, table);
     out.push_back('(');
@@ -46,9 +49,9 @@ void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
       if (k > 0) out.push_back(',');
       AppendQuotedName(out, r.Fields(k).Name);
       out.push_back(' ');
-      out.append(GetColumnType(r.Fields(k)));
+      out.append(types[static_cast<size_t>(k)]);
     }
-    out.append(");").append(kLineEnd);
+    out.append(")").append(kCharacterSetClause).append(";").append(kLineEnd);
     output_.Commit();
   }
 
