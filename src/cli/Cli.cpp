@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cli/Commands.h"
@@ -63,7 +65,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     try {
       CommandContext ctx{rest, out, err, &err == &std::cerr && IsTerminal(2)};
-      return c.run(ctx);
+      int code = c.run(ctx);
+      // What was printed is the command's result: a full disk or closed pipe
+      // that swallowed it is a failure, not exit 0.
+      errno = 0;
+      if (!out.flush())
+        throw Error(5, "Tabulift",
+                    std::string("writing to the standard output failed") +
+                        (errno ? ": " + std::string(std::strerror(errno)) : ""));
+      return code;
     } catch (const UsageError& e) {
       err << "tabulift-cli " << c.name << ": " << e.message << "\n"
           << "Try 'tabulift-cli " << c.name << " --help'.\n";

@@ -7,7 +7,7 @@
 namespace tabulift::cli {
 
 const char* const kDumpHelp =
-    "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP]\n"
+    "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
     "\n"
     "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
@@ -15,6 +15,9 @@ const char* const kDumpHelp =
     "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
+    "                           when the file is, else guessed and said) or any name\n"
+    "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
     "  --table SHEET[=TARGET]   dump table SHEET, into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more tables, in the order wanted.\n"
     "                           Without --table every table is dumped, in file order.\n"
@@ -24,7 +27,8 @@ const char* const kDumpHelp =
     "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n";
 
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"-o", "--output", "--separator", "--table", "--database"}, {"--header", "--create-table"});
+  Options opts(ctx.args, {"-o", "--output", "--separator", "--encoding", "--table", "--database"},
+               {"--header", "--create-table"});
   if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
   auto output = opts.Value("--output");
   if (auto o = opts.Value("-o")) output = o;
@@ -36,8 +40,10 @@ int DumpCommand(const CommandContext& ctx) {
   for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
 
   StreamMessenger messenger(ctx.err);
+  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
   SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
-                                     ParseSeparator(opts.Value("--separator")), choices, messenger);
+                                     ParseSeparator(opts.Value("--separator")), encoding, choices, messenger);
+  SayEncodingChosen(ctx.err, "dump", opts.Positionals()[0], encoding, *sel.source);
   MySqlScript script;
   script.ScriptFileName = *output;
   script.DatabaseName = database.value_or("");

@@ -16,7 +16,8 @@
 namespace tabulift::cli {
 
 const char* const kLoadHelp =
-    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--table SHEET[=TARGET]]...\n"
+    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
+    "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
     "                         (--database NAME | --new-database NAME) [--merge] [--fast]\n"
     "\n"
@@ -24,6 +25,9 @@ const char* const kLoadHelp =
     "\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
+    "                           when the file is, else guessed and said) or any name\n"
+    "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
     "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more. Without --table every\n"
     "                           table is loaded, in file order.\n"
@@ -108,7 +112,8 @@ int LoadCommand(const CommandContext& ctx) {
           "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
           "when asked"};
   }
-  Options opts(ctx.args, {"--separator", "--table", "--host", "--port", "--user", "--database", "--new-database"},
+  Options opts(ctx.args,
+               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
                {"--header", "--merge", "--fast"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
@@ -129,8 +134,10 @@ int LoadCommand(const CommandContext& ctx) {
   options.Fast = opts.Flag("--fast");
 
   StreamMessenger messenger(ctx.err);
+  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
   SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
-                                     ParseSeparator(opts.Value("--separator")), choices, messenger);
+                                     ParseSeparator(opts.Value("--separator")), encoding, choices, messenger);
+  SayEncodingChosen(ctx.err, "load", opts.Positionals()[0], encoding, *sel.source);
 
   MySqlDatabase db(messenger);
   db.ServerName = *host;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sources/TextEncodingNames.h"
+
 namespace tabulift::cli {
 
 namespace {
@@ -71,6 +73,12 @@ std::string ParseSeparator(const std::optional<std::string>& sep) {
   if (sep->size() == 1 && (*sep)[0] != '"' && (*sep)[0] != '\n' && (*sep)[0] != '\r') return *sep;
   throw UsageError{"--separator must be comma, blank, tab, semicolon or one character other than a quote, got '" +
                    *sep + "'"};
+}
+
+std::string ParseEncoding(const std::optional<std::string>& encoding) {
+  if (!encoding || IsAutomaticEncoding(*encoding)) return std::string(kAutomaticEncoding);
+  if (std::optional<std::string> name = CanonicalEncodingName(*encoding)) return *name;
+  throw UsageError{"--encoding: no encoding is named '" + *encoding + "' ('iconv -l' lists the names), or use auto"};
 }
 
 TableChoice ParseTableChoice(const std::string& arg) {

@@ -31,6 +31,9 @@ class Options {
 // --separator: comma (default), blank, tab, semicolon or any single character.
 std::string ParseSeparator(const std::optional<std::string>& sep);
 
+// --encoding: auto (default) or a name iconv knows, as the reader will use it.
+std::string ParseEncoding(const std::optional<std::string>& encoding);
+
 // --table SHEET[=TARGET]; the target defaults to the sheet's name.
 struct TableChoice {
   std::string sheet;

@@ -11,11 +11,12 @@ namespace tabulift::cli {
 namespace {
 
 std::unique_ptr<ISource> OpenSource(const std::string& file, bool header, const std::string& separator,
-                                    Messenger& messenger, SourceKind& kind) {
+                                    const std::string& encoding, Messenger& messenger, SourceKind& kind) {
   kind = DetectSourceKind(file);
   auto source = MakeSource(kind, messenger);
   source->SetFileName(file);
   source->SetDelimiter(separator);
+  source->SetEncoding(encoding);
   source->SetUseFirstLineForColumnNames(header);
   return source;
 }
@@ -33,10 +34,11 @@ size_t SourceSelection::IndexOf(const std::string& key) const {
 }
 
 SourceSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                             const std::vector<TableChoice>& choices, Messenger& messenger) {
+                             const std::string& encoding, const std::vector<TableChoice>& choices,
+                             Messenger& messenger) {
   SourceSelection s;
   SourceKind kind;
-  s.source = OpenSource(file, header, separator, messenger, kind);
+  s.source = OpenSource(file, header, separator, encoding, messenger, kind);
   s.recordSets = s.source->GetSourceRecordSets();
   s.displayNames = DisplayNames(s.source->GetTableNames(), kind);
   if (s.recordSets.size() != s.displayNames.size())
@@ -69,8 +71,12 @@ SourceSelection SelectTables(const std::string& file, bool header, const std::st
 
 std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger) {
   SourceKind kind;
-  auto source = OpenSource(file, false, separator, messenger, kind);
-  return DisplayNames(source->GetTableNames(), kind);
+  auto source = OpenSource(file, false, separator, "", messenger, kind);
+  // A text source names its table without opening the file.
+  CheckSourceFile(file, kind);
+  std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);
+  if (names.empty()) throw Error(5, "Tabulift", "The file '" + file + "' holds no table.");
+  return names;
 }
 
 }  // namespace tabulift::cli

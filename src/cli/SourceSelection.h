@@ -27,9 +27,11 @@ struct SourceSelection {
 // Throws tabulift::Error when the file cannot be read and UsageError for a
 // table name the file does not have.
 SourceSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                             const std::vector<TableChoice>& choices, Messenger& messenger);
+                             const std::string& encoding, const std::vector<TableChoice>& choices,
+                             Messenger& messenger);
 
-// The display names of the file's tables, without reading their rows.
+// The display names of the file's tables, without reading their rows. Throws
+// tabulift::Error when the file cannot be read or holds no table.
 std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger);
 
 }  // namespace tabulift::cli

@@ -5,6 +5,7 @@
 
 #include "common/Messenger.h"
 #include "common/Progress.h"
+#include "sources/ISource.h"
 
 namespace tabulift::cli {
 
@@ -41,5 +42,11 @@ class TerminalProgress : public Progress {
 };
 
 bool IsTerminal(int fd);
+
+// One line on the error stream when the text reader, left to choose, read
+// `file` in an encoding other than UTF-8: the user learns it before anything
+// is written.
+void SayEncodingChosen(std::ostream& err, const std::string& command, const std::string& file,
+                       const std::string& choice, const ISource& source);
 
 }  // namespace tabulift::cli

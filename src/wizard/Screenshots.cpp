@@ -121,7 +121,7 @@ int RenderScreenshots(const QString& folder) {
 
   // The dump route, into a file of its own.
   wizard.sourcePage()->cmbDestination->setCurrentIndex(1);
-  wizard.navigation().GoToPage(4);
+  wizard.navigation().GoToPage(Screen::Dump);
   wizard.dumpPage()->btnSqlScriptBrowse->click();
   wizard.dumpPage()->chkCreateDatabaseStatement->click();
   wizard.dumpPage()->txtDatabaseScriptFileName->setText(QStringLiteral("sales"));
@@ -129,7 +129,7 @@ int RenderScreenshots(const QString& folder) {
   ok = shot(4) && ok;
   QTemporaryDir scratch;
   wizard.dumpPage()->txtSqlScriptFileName->setText(scratch.filePath(QStringLiteral("sales.sql")));
-  wizard.navigation().GoToPage(5);
+  wizard.navigation().GoToPage(Screen::Finish);
   ok = shot(5) && ok;
   wizard.finishPage()->cmdGenerate->click();
   QApplication::processEvents();

@@ -12,7 +12,7 @@
 namespace tabulift::wizard {
 
 SheetsPage::SheetsPage(RecordSetArray& rs, SheetMap& dicSheets, Dialogs& dialogs, QWidget* parent)
-    : WizardPage(2, QStringLiteral("Tables"), parent), rs_(rs), dicSheets_(dicSheets), dialogs_(dialogs) {
+    : WizardPage(Screen::Sheets, QStringLiteral("Tables"), parent), rs_(rs), dicSheets_(dicSheets), dialogs_(dialogs) {
   QLabel* heading = PlacedLabel(QStringLiteral("Select required Sheets"), this, QRect(16, 8, 300, 20));
   heading->setFont(MakeFont(Face::Tahoma, 9.75, true));
 
@@ -108,6 +108,15 @@ RecordSetPtr SheetsPage::RecordSetFor(const std::string& key) const {
   const int row = RowOf(key);
   return row >= 0 && static_cast<size_t>(row) < rs_.size() ? rs_[static_cast<size_t>(row)] : nullptr;
 }
+
+Verdict SheetsPage::MayGoOn() {
+  for (int row = 0; row < lstSheets->count(); ++row) {
+    if (lstSheets->item(row)->checkState() == Qt::Checked) return Verdict::GoOn();
+  }
+  return Verdict::Stay(kSelectSheet);
+}
+
+void SheetsPage::Arrive(Destination destination) { Frame1->setVisible(destination == Destination::MySql); }
 
 void SheetsPage::lstSheets_Click(QListWidgetItem* item) {
   const int row = lstSheets->row(item);

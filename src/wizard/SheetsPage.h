@@ -16,12 +16,13 @@ namespace tabulift::wizard {
 
 // Page 2, "Tables": the source's tables with a check box each, their target
 // table names (renamed by a double click), and the "If table already exists"
-// choice. Row r of both lists stands for table r of the source and for
+// choice, asked on the server route only. Row r of both lists stands for table r of the source and for
 // element r of the record-set array.
 class SheetsPage : public WizardPage {
   Q_OBJECT
  public:
   static constexpr const char* kRenameTitle = "Change Table Name";
+  static constexpr const char* kSelectSheet = "Please select at least one sheet";
 
   SheetsPage(RecordSetArray& rs, SheetMap& dicSheets, Dialogs& dialogs, QWidget* parent = nullptr);
 
@@ -37,9 +38,12 @@ class SheetsPage : public WizardPage {
   // The row of the sheet list that shows the key, or -1.
   int RowOf(const std::string& key) const;
 
-  int SheetCount() const { return lstSheets->count(); }
-  bool SheetChecked(int row) const { return lstSheets->item(row)->checkState() == Qt::Checked; }
   bool OverwriteChosen() const { return optOverwrite->isChecked(); }
+
+  // At least one table must be checked.
+  Verdict MayGoOn() override;
+  // "If table already exists" is a question for the server route only.
+  void Arrive(Destination destination) override;
 
   QListWidget* lstSheets = nullptr;
   QListWidget* lstTables = nullptr;

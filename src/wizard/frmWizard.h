@@ -34,8 +34,10 @@ inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
 // pages. It owns the current source, the record sets of the last read, the
-// sheet map and the server object for its whole life; the navigation rules
-// live in `Navigation`, the conversion in `ConversionRun`.
+// sheet map and the server object for its whole life. It assembles the pages
+// and navigates: each page answers Next for itself and hands its values as
+// one struct; the navigation rules live in `Navigation`, the conversion in
+// `ConversionRun`.
 class frmWizard : public QWidget, private NavigationHost {
   Q_OBJECT
  public:
@@ -44,10 +46,10 @@ class frmWizard : public QWidget, private NavigationHost {
   frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* parent = nullptr);
   ~frmWizard() override;
 
-  int currentScreen() const { return navigation_.CurrentScreen(); }
-  int shownPage() const { return navigation_.ShownPage(); }
-  bool finishAllowed() const { return navigation_.FinishAllowed(); }
-  Navigation& navigation() { return navigation_; }
+  Screen currentScreen() const { return navigation_->CurrentScreen(); }
+  Screen shownPage() const { return navigation_->ShownPage(); }
+  bool finishAllowed() const { return navigation_->FinishAllowed(); }
+  Navigation& navigation() { return *navigation_; }
 
   // The current source, the record sets of the last read, the sheet map.
   ISource* currentSource() const { return currentSource_.get(); }
@@ -86,28 +88,19 @@ class frmWizard : public QWidget, private NavigationHost {
   // The conversion run starts here.
   void cmdGenerate_Click();
 
+  WizardPage* Page(Screen page) const { return pages_[static_cast<size_t>(Index(page))]; }
+
   // NavigationHost
-  void SetPageEnabled(int page, bool enabled) override;
-  void MovePageIntoView(int page) override;
-  void MovePageOutOfSight(int page) override;
+  void SetPageEnabled(Screen page, bool enabled) override;
+  void MovePageIntoView(Screen page) override;
+  void MovePageOutOfSight(Screen page) override;
   void SetNavButtonEnabled(NavButton button, bool enabled) override;
   void SetStepLit(int step, bool lit) override;
   void ProcessPendingEvents() override;
-  bool DestinationIsMySql() const override;
-  void SetTableExistsFrameVisible(bool visible) override;
-  bool SourceFileEmpty() const override;
-  bool LoadSheetPage() override;
-  int SheetCount() const override;
-  bool SheetChecked(int row) const override;
-  bool ConnectEnabled() const override;
-  bool DumpFileEmpty() const override;
-  bool CreateDatabaseChecked() const override;
-  std::string DumpDatabaseName() const override;
-  void FocusDumpFile() override;
-  void FocusCreateDatabaseCheck() override;
 
   Dialogs& dialogs_;
-  Navigation navigation_;
+  // Made once the pages exist.
+  std::unique_ptr<Navigation> navigation_;
   std::unique_ptr<ISource> currentSource_;
   RecordSetArray rs_;
   SheetMap dicSheets_;
@@ -122,9 +115,9 @@ class frmWizard : public QWidget, private NavigationHost {
   ServerPage* serverPage_ = nullptr;
   DumpPage* dumpPage_ = nullptr;
   FinishPage* finishPage_ = nullptr;
-  std::array<WizardPage*, Navigation::kPageCount> pages_{};
+  std::array<WizardPage*, kPageCount> pages_{};
   std::array<QPushButton*, 5> cmdNav_{};
-  std::array<QLabel*, Navigation::kStepCount> lblleft_{};
+  std::array<QLabel*, kStepCount> lblleft_{};
   ClickableLabel* image2_ = nullptr;
   QPointer<frmHelp> help_;
   const QEvent* helpKeyEvent_ = nullptr;  // the F1 press that opened the help
