@@ -8,6 +8,7 @@
 #include "cli/Options.h"
 #include "cli/TerminalOutput.h"
 #include "common/Error.h"
+#include "conversion/TableSelection.h"
 
 namespace tabulift::cli {
 
@@ -35,6 +36,12 @@ void PrintUsage(std::ostream& os) {
   for (const Command& c : kCommands)
     os << "  " << c.name << std::string(10 - std::string(c.name).size(), ' ') << c.summary << "\n";
   os << "\n'tabulift-cli COMMAND --help' describes a command.\n";
+}
+
+int BadUsage(std::ostream& err, const char* command, const std::string& message) {
+  err << "tabulift-cli " << command << ": " << message << "\n"
+      << "Try 'tabulift-cli " << command << " --help'.\n";
+  return 2;
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {
@@ -75,14 +82,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                         (errno ? ": " + std::string(std::strerror(errno)) : ""));
       return code;
     } catch (const UsageError& e) {
-      err << "tabulift-cli " << c.name << ": " << e.message << "\n"
-          << "Try 'tabulift-cli " << c.name << " --help'.\n";
-      return 2;
+      return BadUsage(err, c.name, e.message);
+    } catch (const TableChoiceError& e) {
+      return BadUsage(err, c.name, e.what());
     } catch (const Error& e) {
-      err << "tabulift-cli " << c.name << ": error: " << e.Description() << "\n";
+      PrintError(err, c.name, e.Description());
       return 1;
     } catch (const std::exception& e) {
-      err << "tabulift-cli " << c.name << ": error: " << e.what() << "\n";
+      PrintError(err, c.name, e.what());
       return 1;
     }
   }

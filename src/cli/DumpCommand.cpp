@@ -1,8 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "cli/SourceSelection.h"
 #include "cli/TerminalOutput.h"
-#include "mysql/dump/MySqlScript.h"
+#include "conversion/ConversionRun.h"
 
 namespace tabulift::cli {
 
@@ -36,24 +35,20 @@ int DumpCommand(const CommandContext& ctx) {
   auto database = opts.Value("--database");
   if (database && database->find_first_not_of(' ') == std::string::npos)
     throw UsageError{"--database needs a name that is not blank"};
-  std::vector<TableChoice> choices;
-  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
 
   StreamMessenger messenger(ctx.err);
-  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
-  SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
-                                     ParseSeparator(opts.Value("--separator")), encoding, choices, messenger);
-  SayEncodingChosen(ctx.err, "dump", opts.Positionals()[0], encoding, *sel.source);
-  MySqlScript script;
-  script.ScriptFileName = *output;
-  script.DatabaseName = database.value_or("");
-  script.CreateDatabaseStatement = database.has_value();
-  script.CreateTableStatement = opts.Flag("--create-table");
+  ConversionRequest request;
+  request.tables = ChosenTables(opts, "dump", ctx.err, messenger);
+  request.toServer = false;
+  request.ScriptFileName = *output;
+  request.DatabaseName = database.value_or("");
+  request.CreateDatabaseStatement = database.has_value();
+  request.CreateTableStatement = opts.Flag("--create-table");
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
-  script.GenerateScriptFile(
-      sel.recordSets, sel.sheets, [&](const std::string& key) { return sel.IndexOf(key); }, progress);
+  const ConversionOutcome outcome = ConversionRun(std::move(request)).Run(progress);
   progress.Finish();
-  return 0;
+  if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
+  return outcome.Whole() ? 0 : 1;
 }
 
 }  // namespace tabulift::cli

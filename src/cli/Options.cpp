@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/TerminalOutput.h"
 #include "sources/TextEncodingNames.h"
 
 namespace tabulift::cli {
@@ -94,6 +95,18 @@ TableChoice ParseTableChoice(const std::string& arg) {
   if (c.sheet.empty()) throw UsageError{"--table needs a table name: " + arg};
   if (c.target.find_first_not_of(' ') == std::string::npos) throw UsageError{"--table target name is blank: " + arg};
   return c;
+}
+
+std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
+                                      Messenger& messenger) {
+  std::vector<TableChoice> choices;
+  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
+  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
+  const std::string& file = opts.Positionals()[0];
+  const TableSelection selection = SelectTables(file, opts.Flag("--header"), ParseSeparator(opts.Value("--separator")),
+                                                encoding, choices, messenger);
+  SayEncodingChosen(err, command, file, encoding, selection.EncodingRead());
+  return selection.Chosen();
 }
 
 }  // namespace tabulift::cli

@@ -73,12 +73,12 @@ class RoutesAgree : public ::testing::Test {
     source->SetFileName(file.string());
     source->SetUseFirstLineForColumnNames(header);
     ConversionRequest request;
-    request.rs = source->GetSourceRecordSets();
+    const RecordSetArray rs = source->GetSourceRecordSets();
     const std::vector<std::string> names = source->GetTableNames();
-    ASSERT_EQ(names.size(), request.rs.size());
+    ASSERT_EQ(names.size(), rs.size());
     for (size_t i = 0; i < names.size(); ++i)
-      if (request.rs[i]) request.entries.push_back({names[i], "t" + std::to_string(i), i});
-    ASSERT_FALSE(request.entries.empty());
+      if (rs[i]) request.tables.push_back({names[i], "t" + std::to_string(i), rs[i]});
+    ASSERT_FALSE(request.tables.empty());
     Progress bars;
 
     request.toServer = false;
@@ -103,8 +103,8 @@ class RoutesAgree : public ::testing::Test {
     ConversionOutcome stored = ConversionRun(request).Run(bars);
     ASSERT_TRUE(stored.Whole()) << stored.Message();
 
-    for (const ConversionRequest::Entry& e : request.entries) {
-      SCOPED_TRACE(e.key);
+    for (const ChosenTable& e : request.tables) {
+      SCOPED_TRACE(e.source);
       auto columns = [&](const std::string& database) {
         return Rows(check_.get(),
                     "SELECT COLUMN_NAME, COLUMN_TYPE, CHARACTER_SET_NAME FROM information_schema.COLUMNS WHERE "
@@ -112,10 +112,10 @@ class RoutesAgree : public ::testing::Test {
                         database + "' AND TABLE_NAME = '" + e.target + "' ORDER BY ORDINAL_POSITION");
       };
       const std::vector<Row> dumpColumns = columns(DumpDb());
-      EXPECT_EQ(dumpColumns.size(), static_cast<size_t>(request.rs[e.index]->FieldCount()));
+      EXPECT_EQ(dumpColumns.size(), static_cast<size_t>(e.records->FieldCount()));
       EXPECT_EQ(dumpColumns, columns(ServerDb()));
       const std::vector<Row> dumpRows = Rows(check_.get(), "SELECT * FROM `" + DumpDb() + "`.`" + e.target + "`");
-      EXPECT_EQ(dumpRows.size(), static_cast<size_t>(request.rs[e.index]->RecordCount()));
+      EXPECT_EQ(dumpRows.size(), static_cast<size_t>(e.records->RecordCount()));
       const std::vector<Row> serverRows = Rows(check_.get(), "SELECT * FROM `" + ServerDb() + "`.`" + e.target + "`");
       ASSERT_EQ(dumpRows.size(), serverRows.size());
       for (size_t r = 0; r < dumpRows.size(); ++r) EXPECT_EQ(dumpRows[r], serverRows[r]) << "row " << r;
