@@ -3,6 +3,7 @@
 #include <mysql.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tabulift::test_support {
@@ -14,13 +15,13 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-std::string ShellQuoted(const std::string& s) {
+}  // namespace
+
+std::string ShellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
-
-}  // namespace
 
 bool LiveServer::Load(LiveServer& s) {
   s.host = Env("TABULIFT_TEST_MYSQL_HOST");
@@ -100,16 +101,20 @@ ScratchDatabase::~ScratchDatabase() {
   admin_.Exec("DROP DATABASE IF EXISTS " + Quoted(name_));
 }
 
-bool RunScriptWithClient(const LiveServer& server, const std::string& database, const std::string& file) {
+int LoadThroughClient(const LiveServer& server, const std::string& file, const std::string& clientOptions,
+                      std::string& output) {
   ::setenv("MYSQL_PWD", server.password.c_str(), 1);  // keeps it off the command line
-  std::string cmd = "mariadb --no-defaults --default-character-set=utf8mb4 --protocol=TCP -h " +
-                    ShellQuoted(server.host) + " -P " + std::to_string(server.port) + " -u " + ShellQuoted(server.user);
-  if (!database.empty()) cmd += " " + ShellQuoted(database);
-  cmd += " < " + ShellQuoted(file) + " 2>&1";
-  const int status = std::system(cmd.c_str());
+  const std::string cmd = "mariadb --no-defaults --batch --skip-column-names --protocol=TCP -h " +
+                          ShellQuote(server.host) + " -P " + std::to_string(server.port) + " -u " +
+                          ShellQuote(server.user) + " " + clientOptions + " < " + ShellQuote(file) + " 2>&1";
+  output.clear();
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+  const int status = ::pclose(p);
   ::unsetenv("MYSQL_PWD");
-  if (status != 0) ADD_FAILURE() << cmd << ": exit status " << status;
-  return status == 0;
+  return status;
 }
 
 }  // namespace tabulift::test_support

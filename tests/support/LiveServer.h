@@ -70,10 +70,14 @@ class ScratchDatabase {
   std::optional<CheckClient> inside_;
 };
 
-// Runs an SQL script through the mariadb command-line client, as a user
-// loads a dump, in the database when one is given. False (and a failure
-// with the command) when the client does not succeed.
-bool RunScriptWithClient(const LiveServer& server, const std::string& database, const std::string& file);
+// A string between apostrophes for the shell.
+std::string ShellQuote(const std::string& s);
+
+// Runs an SQL file through the mariadb command-line client, as a user loads
+// a dump; clientOptions are added to its command line as they are. Gives the
+// client's exit status, its output (stdout and stderr) in `output`.
+int LoadThroughClient(const LiveServer& server, const std::string& file, const std::string& clientOptions,
+                      std::string& output);
 
 }  // namespace tabulift::test_support
 

@@ -155,7 +155,13 @@ class ServerEndToEnd : public EndToEnd {
   std::vector<Row> Rows(const std::string& query) { return sql_->Rows(query); }
 
   // Runs a dump through the mariadb client, as its reader would.
-  void LoadWithClient(const std::string& file) { ASSERT_TRUE(test_support::RunScriptWithClient(env_, dbName_, file)); }
+  void LoadWithClient(const std::string& file) {
+    std::string output;
+    ASSERT_EQ(test_support::LoadThroughClient(
+                  env_, file, "--default-character-set=utf8mb4 " + test_support::ShellQuote(dbName_), output),
+              0)
+        << output;
+  }
 
   test_support::LiveServer env_;
   std::string dbName_;
