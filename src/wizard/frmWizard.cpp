@@ -64,7 +64,7 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   sourcePage_ = new SourcePage(
       currentSource_, std::move(sourceFactory),
       [this](ISource& source, bool csvNames) { return sheetsPage_->LoadSheets(source, csvNames); }, dialogs_, this);
-  sheetsPage_ = new SheetsPage(rs_, dicSheets_, dialogs_, this);
+  sheetsPage_ = new SheetsPage(rs_, selection_, dialogs_, this);
   serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, this);
   dumpPage_ = new DumpPage(
       dialogs_, [this] { return sourcePage_->Settings().fileName; }, this);
@@ -188,11 +188,7 @@ void frmWizard::cmdGenerate_Click() {
   cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
 
   ConversionRequest request;
-  request.rs = rs_;
-  for (const SheetMap::Entry& e : dicSheets_.Entries()) {
-    const int row = sheetsPage_->RowOf(e.key);
-    request.entries.push_back({e.key, e.item, row < 0 ? rs_.size() : static_cast<size_t>(row)});
-  }
+  request.tables = selection_.Chosen();
   request.toServer = sourcePage_->Settings().destination == Destination::MySql;
   request.serverDb = serverDb_.get();
   request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "common/SheetMap.h"
+#include "conversion/TableSelection.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "sources/ISource.h"
 #include "sources/SourceKind.h"
@@ -34,10 +35,10 @@ inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
 // pages. It owns the current source, the record sets of the last read, the
-// sheet map and the server object for its whole life. It assembles the pages
-// and navigates: each page answers Next for itself and hands its values as
-// one struct; the navigation rules live in `Navigation`, the conversion in
-// `ConversionRun`.
+// table selection (the sheet map with each chosen table's record set) and the
+// server object for its whole life. It assembles the pages and navigates:
+// each page answers Next for itself and hands its values as one struct; the
+// navigation rules live in `Navigation`, the conversion in `ConversionRun`.
 class frmWizard : public QWidget, private NavigationHost {
   Q_OBJECT
  public:
@@ -54,13 +55,16 @@ class frmWizard : public QWidget, private NavigationHost {
   // The current source, the record sets of the last read, the sheet map.
   ISource* currentSource() const { return currentSource_.get(); }
   const RecordSetArray& rs() const { return rs_; }
-  const SheetMap& dicSheets() const { return dicSheets_; }
+  const SheetMap& dicSheets() const { return selection_.Map(); }
   // Made anew by every Connect on the server page; null before the first.
   MySqlDatabase* serverDb() const { return serverDb_.get(); }
   // Whether long work (a server call, the conversion) is under way.
   bool Busy() const { return busy_->IsBusy(); }
   // The record set a map entry is converted from.
-  RecordSetPtr RecordSetFor(const std::string& key) const { return sheetsPage_->RecordSetFor(key); }
+  RecordSetPtr RecordSetFor(const std::string& key) const {
+    const ChosenTable* chosen = selection_.Find(key);
+    return chosen ? chosen->records : nullptr;
+  }
 
   QWidget* fraStep(int index) const;
   IntroPage* introPage() const { return introPage_; }
@@ -103,7 +107,7 @@ class frmWizard : public QWidget, private NavigationHost {
   std::unique_ptr<Navigation> navigation_;
   std::unique_ptr<ISource> currentSource_;
   RecordSetArray rs_;
-  SheetMap dicSheets_;
+  TableSelection selection_;
   // Messages of the server object, which may speak from the work's thread.
   GuiThreadMessenger* serverMessages_ = nullptr;
   std::unique_ptr<MySqlDatabase> serverDb_;

@@ -97,8 +97,8 @@ class SheetsPageAlone : public ::testing::Test {
   FakeWorld world;
   ScriptedDialogs dialogs;
   RecordSetArray rs;
-  SheetMap dicSheets;
-  SheetsPage page{rs, dicSheets, dialogs};
+  TableSelection selection;
+  SheetsPage page{rs, selection, dialogs};
 };
 
 TEST_F(SheetsPageAlone, NextNeedsOneCheckedTableAnywhereInTheList) {

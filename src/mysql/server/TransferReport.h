@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/StopRequest.h"
+
 namespace tabulift {
 
 // What to do when the target table exists already.
@@ -20,6 +22,9 @@ struct TransferOptions {
   // (compared as MySQL compares column names), for names from a header row;
   // else by position, for generated names F1..Fn.
   bool MergeByName = false;
+  // Looked at between rows (row by row) or batches (fast); once raised, the
+  // copy commits what it has sent and ends. Null: never stopped.
+  const StopRequest* Stop = nullptr;
 };
 
 // What happened to the table.
@@ -47,8 +52,11 @@ struct TransferReport {
   // them. Counted neither as stored nor as not stored.
   int64_t RowsInDoubt = 0;
   bool CutShort = false;          // a refused row (or target) ended the copy
+  bool Stopped = false;           // a raised stop request ended the copy
   // 1-based source row where the copy ended: every row before it was stored
-  // or skipped as a duplicate, none from it on was stored. 0 when not cut short.
+  // or skipped as a duplicate, none after it was stored, and it itself was
+  // not stored unless RowsInDoubt says it may have been. 0 when the copy was
+  // neither cut short nor stopped.
   int64_t StoppedAtRow = 0;
   unsigned ServerError = 0;   // native error when Skipped or CutShort
   std::string ServerMessage;  // its text
@@ -59,8 +67,8 @@ struct TransferReport {
 
   // Every source row was stored or skipped as a duplicate under Merge.
   bool Complete() const {
-    return Action != TableAction::Skipped && Action != TableAction::Kept && !CutShort && RowsInDoubt == 0 &&
-           RowsStored + DuplicatesSkipped == SourceRows;
+    return Action != TableAction::Skipped && Action != TableAction::Kept && !CutShort && !Stopped &&
+           RowsInDoubt == 0 && RowsStored + DuplicatesSkipped == SourceRows;
   }
 };
 
