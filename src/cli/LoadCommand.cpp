@@ -154,9 +154,9 @@ int LoadCommand(const CommandContext& ctx) {
     ctx.out << table.Line() << "\n";
     if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
   });
-  // Duplicate keys skipped by --merge and values the server changed do not
-  // fail the load: every row is accounted for.
-  return outcome.Judged() == Arrival::Incomplete ? 1 : 0;
+  // Duplicate keys skipped by --merge do not fail the load; a value the
+  // server changed as it stored it does.
+  return outcome.Judged() > Arrival::Accounted ? 1 : 0;
 }
 
 }  // namespace tabulift::cli

@@ -51,8 +51,8 @@ struct TransferReport {
   // Rows sent when the connection dropped: the server may or may not hold
   // them. Counted neither as stored nor as not stored.
   int64_t RowsInDoubt = 0;
-  bool CutShort = false;          // a refused row (or target) ended the copy
-  bool Stopped = false;           // a raised stop request ended the copy
+  bool CutShort = false;  // a refused row (or target) ended the copy
+  bool Stopped = false;   // a raised stop request ended the copy
   // 1-based source row where the copy ended: every row before it was stored
   // or skipped as a duplicate, none after it was stored, and it itself was
   // not stored unless RowsInDoubt says it may have been. 0 when the copy was
@@ -65,10 +65,13 @@ struct TransferReport {
                               // table cannot roll back (see FastModeNote)
   std::string FastModeNote;
 
+  // Every source row was stored, unchanged: none skipped, refused, in doubt
+  // or changed by the server.
+  bool Whole() const { return Complete() && RowsStored == SourceRows && Warnings == 0; }
   // Every source row was stored or skipped as a duplicate under Merge.
   bool Complete() const {
-    return Action != TableAction::Skipped && Action != TableAction::Kept && !CutShort && !Stopped &&
-           RowsInDoubt == 0 && RowsStored + DuplicatesSkipped == SourceRows;
+    return Action != TableAction::Skipped && Action != TableAction::Kept && !CutShort && !Stopped && RowsInDoubt == 0 &&
+           RowsStored + DuplicatesSkipped == SourceRows;
   }
 };
 
