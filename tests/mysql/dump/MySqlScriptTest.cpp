@@ -131,7 +131,8 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
   };
   auto liar = std::make_shared<CountsNothing>(std::vector<Field>{{"b", ado::Integer, {}}});
   liar->AppendRow(std::vector<Value>{Value::OfInteger(1)});
-  // Names keep their blanks; a backtick inside a name is doubled.
+  // A table name loses its blanks, as on the server (a trailing one would not
+  // load); a backtick inside a name is doubled.
   auto odd = Table({{"we`ird", ado::Integer, {}}}, {{Value::OfInteger(5)}});
   SheetMap map;
   map.Add("e", "e");
@@ -143,8 +144,8 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
   EXPECT_EQ(ReadFile(script.ScriptFileName),
             "Create Table `e`(`a` int);\r\n"
             "Create Table `l`(`b` int);\r\n"
-            "Create Table ` my``table `(`we``ird` int);\r\n"
-            "INSERT INTO ` my``table ` (`we``ird`)  VALUES(5);\r\n");
+            "Create Table `my``table`(`we``ird` int);\r\n"
+            "INSERT INTO `my``table` (`we``ird`)  VALUES(5);\r\n");
   EXPECT_EQ(progress.calls.back(), "overall 3");
 }
 
