@@ -132,7 +132,7 @@ TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {
       {(dir / "missing.csv").string(), "The file does not exist: " + (dir / "missing.csv").string()},
       {dir.string(), "The path names a folder, not a file"},
       {(dir / "pipe.csv").string(), "Not a regular file (a pipe or a device cannot be read twice)"},
-      {kFixtures + "lookalike_html.xls", "is named as a workbook but holds a web page (HTML)"},
+      {kFixtures + "lookalike_html.xls", "it holds a web page (HTML), not an Excel workbook"},
       {Write("damaged.xlsx", std::string("PK\3\4", 4) + "not really a zip").string(), "the file is damaged"},
   };
   for (const Case& c : cases) {
