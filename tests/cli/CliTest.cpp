@@ -122,6 +122,18 @@ TEST_F(CliTest, FailuresExitWithOneAndNeverLookLikeSuccess) {
   }
 }
 
+TEST_F(CliTest, ADumpStoppedOnRequestSaysSoWithExitStatusOne) {
+  const fs::path csv = Write("t.csv", "a\r\n1\r\n2\r\n");
+  tabulift::StopRequest stop;
+  stop.Raise();
+  out.str("");
+  err.str("");
+  EXPECT_EQ(tabulift::cli::Run({"dump", csv.string(), "-o", (dir / "t.sql").string()}, out, err, &stop), 1);
+  EXPECT_EQ(err.str(),
+            "tabulift-cli dump: The conversion was stopped; the dump file holds the lines written before it.\n");
+  EXPECT_EQ(ReadFile(dir / "t.sql").find("INSERT"), std::string::npos);
+}
+
 TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {
   // Once a missing file was listed under a name made from its path, exit 0.
   struct Case {

@@ -220,15 +220,15 @@ TEST_F(ServerPageAlone, NextNeedsTheConnectionMadeEvenWhileThePageIsOutOfReach) 
 }
 
 TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {
-  EXPECT_EQ(page.Settings(), (ServerSettings{"localhost", "root", "", "3306", false, "", false}));
+  EXPECT_EQ(page.Settings(), (ServerSettings{"localhost", "root", "", "3306", false, "", true}));
   page.txtDestHost->setText(QStringLiteral("db.example"));
   page.txtDestUserName->setText(QStringLiteral("ann"));
   page.txtDestPassword->setText(QStringLiteral("s3cret"));
   page.txtDestPortNumber->setText(QStringLiteral(" 3307"));
-  page.chkFastLoad->setChecked(true);
+  page.chkFastLoad->setChecked(false);
   page.optNewDb->click();
   page.txtDestNewDbName->setText(QStringLiteral("  sales 2024 "));
-  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", true}));
+  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", false}));
   page.optExistingDb->click();
   page.cmbDestExistingDatabase->addItems({QStringLiteral("one"), QStringLiteral(" two ")});
   page.cmbDestExistingDatabase->setCurrentIndex(1);
