@@ -399,6 +399,11 @@ TEST_F(Transfer, TheRowInFlightWhenTheConnectionDropsIsUnknown) {
   EXPECT_EQ(r.RowsStored, 2);
   EXPECT_EQ(r.RowsInDoubt, 1);
   EXPECT_FALSE(r.Complete());
+  // The killed statement ends on the server after the client has given up on it.
+  for (int i = 0; i < 100 && sql_->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" + dbName_ +
+                                          "' AND INFO LIKE 'INSERT INTO%'") != "0";
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM P"), "3");  // it did arrive
 }
 
