@@ -351,6 +351,65 @@ TEST_F(Transfer, FailuresOutsideTheTableStopTheRun) {
   }
 }
 
+TEST_F(Transfer, WideTablesAndLongTextsAreStoredWhole) {
+  // A full Excel cell of CJK text passes the 65,535 bytes of a text column.
+  std::string cjk;
+  for (int i = 0; i < 32767; ++i) cjk += "漢";
+  for (size_t width : {65u, 300u}) {
+    SCOPED_TRACE(std::to_string(width) + " columns");
+    std::vector<Field> fields;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < width; ++i) {
+      fields.push_back(Field{"c" + std::to_string(i), ado::VarWChar, {}, 255});
+      texts.push_back(std::string(255, static_cast<char>('a' + i % 26)));
+    }
+    fields.push_back(Field{"long", ado::LongVarWChar, {}, cjk.size()});
+    texts.push_back(cjk);
+    std::vector<Value> row;
+    for (const std::string& t : texts) row.push_back(T(t));
+    auto rs = MakeRecordSet(fields, {row});
+    const std::string table = "Wide" + std::to_string(width);
+    const TransferReport r = db_->TransferData(*rs, table);
+    ASSERT_TRUE(r.Complete()) << r.ServerError << " " << r.ServerMessage;
+    EXPECT_EQ(r.Warnings, 0);
+    EXPECT_EQ(sql_->Scalar("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + dbName_ +
+                           "' AND TABLE_NAME = '" + table + "' AND COLUMN_NAME = 'long'"),
+              "mediumtext");
+    const auto got = All(table);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(got[0][i], texts[i]) << i;
+  }
+}
+
+TEST_F(Transfer, DatabaseAndTablesAreUtf8mb4WhereTheServerDefaultsToLatin1) {
+  const char* user = std::getenv("TABULIFT_TEST_MYSQL_LATIN1_USER");
+  const char* password = std::getenv("TABULIFT_TEST_MYSQL_LATIN1_PASSWORD");
+  ASSERT_TRUE(user && password) << "no latin1 test user";
+  const std::string created = dbName_ + "_new";
+  for (const std::string& db : {dbName_, created})
+    for (const char* host : {"127.0.0.1", "localhost"})
+      admin_->Exec("GRANT ALL ON " + Quoted(db) + ".* TO 'latin1'@'" + host + "'");
+  auto latin1 = MakeDatabase(user, password);
+  ASSERT_EQ(latin1->OpenConnection(false)->QueryColumn("SELECT @@character_set_server"),
+            std::vector<std::string>{"latin1"});
+
+  ASSERT_TRUE(latin1->CreateDatabase(created));
+  EXPECT_EQ(admin_->Scalar("SELECT DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
+                           created + "'"),
+            "utf8mb4");
+  admin_->Exec("DROP DATABASE " + Quoted(created));
+
+  // A database of its own that defaults to latin1, as older servers make them.
+  admin_->Exec("ALTER DATABASE " + Quoted(dbName_) + " CHARACTER SET latin1");
+  latin1->DbName = dbName_;
+  auto rs = MakeRecordSet({{"v", ado::VarWChar, {}}}, {{T("Zürich, Łódź, 東京, 😀")}});
+  const TransferReport r = latin1->TransferData(*rs, "Names");
+  ASSERT_TRUE(r.Complete()) << r.ServerMessage;
+  EXPECT_EQ(r.Warnings, 0);
+  EXPECT_EQ(All("Names"), (std::vector<Row>{{"Zürich, Łódź, 東京, 😀"}}));
+}
+
 TEST_F(Transfer, AUserWithoutCreateRightMergesButCannotOverwrite) {
   auto limited = MakeDatabase(env_.limitedUser, env_.limitedPassword);
   limited->DbName = "limited_db";
@@ -428,63 +487,4 @@ TEST_F(Transfer, NamesFollowTheServersOwnRules) {
     EXPECT_EQ(r.ServerError == 1060, FoldedMySqlName(a) == FoldedMySqlName(b)) << a << " " << b;
     sql_->Exec("DROP TABLE IF EXISTS pair");
   }
-
-  TEST_F(Transfer, WideTablesAndLongTextsAreStoredWhole) {
-    // A full Excel cell of CJK text passes the 65,535 bytes of a text column.
-    std::string cjk;
-    for (int i = 0; i < 32767; ++i) cjk += "漢";
-    for (size_t width : {65u, 300u}) {
-      SCOPED_TRACE(std::to_string(width) + " columns");
-      std::vector<Field> fields;
-      std::vector<std::string> texts;
-      for (size_t i = 0; i < width; ++i) {
-        fields.push_back(Field{"c" + std::to_string(i), ado::VarWChar, {}, 255});
-        texts.push_back(std::string(255, static_cast<char>('a' + i % 26)));
-      }
-      fields.push_back(Field{"long", ado::LongVarWChar, {}, cjk.size()});
-      texts.push_back(cjk);
-      std::vector<Value> row;
-      for (const std::string& t : texts) row.push_back(T(t));
-      auto rs = MakeRecordSet(fields, {row});
-      const std::string table = "Wide" + std::to_string(width);
-      const TransferReport r = db_->TransferData(*rs, table);
-      ASSERT_TRUE(r.Complete()) << r.ServerError << " " << r.ServerMessage;
-      EXPECT_EQ(r.Warnings, 0);
-      EXPECT_EQ(sql_->Scalar("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + dbName_ +
-                             "' AND TABLE_NAME = '" + table + "' AND COLUMN_NAME = 'long'"),
-                "mediumtext");
-      const auto got = All(table);
-      ASSERT_EQ(got.size(), 1u);
-      ASSERT_EQ(got[0].size(), texts.size());
-      for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(got[0][i], texts[i]) << i;
-    }
-  }
-
-  TEST_F(Transfer, DatabaseAndTablesAreUtf8mb4WhereTheServerDefaultsToLatin1) {
-    const char* user = std::getenv("TABULIFT_TEST_MYSQL_LATIN1_USER");
-    const char* password = std::getenv("TABULIFT_TEST_MYSQL_LATIN1_PASSWORD");
-    ASSERT_TRUE(user && password) << "no latin1 test user";
-    const std::string created = dbName_ + "_new";
-    for (const std::string& db : {dbName_, created})
-      for (const char* host : {"127.0.0.1", "localhost"})
-        admin_->Exec("GRANT ALL ON " + Quoted(db) + ".* TO 'latin1'@'" + host + "'");
-    auto latin1 = MakeDatabase(user, password);
-    ASSERT_EQ(latin1->OpenConnection(false)->QueryColumn("SELECT @@character_set_server"),
-              std::vector<std::string>{"latin1"});
-
-    ASSERT_TRUE(latin1->CreateDatabase(created));
-    EXPECT_EQ(
-        admin_->Scalar("SELECT DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
-                       created + "'"),
-        "utf8mb4");
-    admin_->Exec("DROP DATABASE " + Quoted(created));
-
-    // A database of its own that defaults to latin1, as older servers make them.
-    admin_->Exec("ALTER DATABASE " + Quoted(dbName_) + " CHARACTER SET latin1");
-    latin1->DbName = dbName_;
-    auto rs = MakeRecordSet({{"v", ado::VarWChar, {}}}, {{T("Zürich, Łódź, 東京, 😀")}});
-    const TransferReport r = latin1->TransferData(*rs, "Names");
-    ASSERT_TRUE(r.Complete()) << r.ServerMessage;
-    EXPECT_EQ(r.Warnings, 0);
-    EXPECT_EQ(All("Names"), (std::vector<Row>{{"Zürich, Łódź, 東京, 😀"}}));
-  }
+}
