@@ -40,5 +40,4 @@ if [ "${1:-}" = --sanitize ]; then
 fi
 build_type=${BUILD_TYPE:-RelWithDebInfo}
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}" >/dev/null
-# The wizard tests list themselves at build time and need a platform for that.
-QT_QPA_PLATFORM=offscreen cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"$(nproc)"
