@@ -1,11 +1,14 @@
 #include "cli/Cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/TerminalOutput.h"
 #include "common/Error.h"
+#include "conversion/TableSelection.h"
 
 namespace tabulift::cli {
 
@@ -33,6 +36,12 @@ void PrintUsage(std::ostream& os) {
   for (const Command& c : kCommands)
     os << "  " << c.name << std::string(10 - std::string(c.name).size(), ' ') << c.summary << "\n";
   os << "\n'tabulift-cli COMMAND --help' describes a command.\n";
+}
+
+int BadUsage(std::ostream& err, const char* command, const std::string& message) {
+  err << "tabulift-cli " << command << ": " << message << "\n"
+      << "Try 'tabulift-cli " << command << " --help'.\n";
+  return 2;
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {
@@ -63,16 +72,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     try {
       CommandContext ctx{rest, out, err, &err == &std::cerr && IsTerminal(2)};
-      return c.run(ctx);
+      int code = c.run(ctx);
+      // What was printed is the command's result: a full disk or closed pipe
+      // that swallowed it is a failure, not exit 0.
+      errno = 0;
+      if (!out.flush())
+        throw Error(5, "Tabulift",
+                    std::string("writing to the standard output failed") +
+                        (errno ? ": " + std::string(std::strerror(errno)) : ""));
+      return code;
     } catch (const UsageError& e) {
-      err << "tabulift-cli " << c.name << ": " << e.message << "\n"
-          << "Try 'tabulift-cli " << c.name << " --help'.\n";
-      return 2;
+      return BadUsage(err, c.name, e.message);
+    } catch (const TableChoiceError& e) {
+      return BadUsage(err, c.name, e.what());
     } catch (const Error& e) {
-      err << "tabulift-cli " << c.name << ": error: " << e.Description() << "\n";
+      PrintError(err, c.name, e.Description());
       return 1;
     } catch (const std::exception& e) {
-      err << "tabulift-cli " << c.name << ": error: " << e.what() << "\n";
+      PrintError(err, c.name, e.what());
       return 1;
     }
   }

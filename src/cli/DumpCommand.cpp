@@ -1,13 +1,12 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "cli/SourceSelection.h"
 #include "cli/TerminalOutput.h"
-#include "mysql/dump/MySqlScript.h"
+#include "conversion/ConversionRun.h"
 
 namespace tabulift::cli {
 
 const char* const kDumpHelp =
-    "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP]\n"
+    "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
     "\n"
     "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
@@ -15,6 +14,9 @@ const char* const kDumpHelp =
     "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
+    "                           when the file is, else guessed and said) or any name\n"
+    "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
     "  --table SHEET[=TARGET]   dump table SHEET, into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more tables, in the order wanted.\n"
     "                           Without --table every table is dumped, in file order.\n"
@@ -24,7 +26,8 @@ const char* const kDumpHelp =
     "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n";
 
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"-o", "--output", "--separator", "--table", "--database"}, {"--header", "--create-table"});
+  Options opts(ctx.args, {"-o", "--output", "--separator", "--encoding", "--table", "--database"},
+               {"--header", "--create-table"});
   if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
   auto output = opts.Value("--output");
   if (auto o = opts.Value("-o")) output = o;
@@ -32,22 +35,20 @@ int DumpCommand(const CommandContext& ctx) {
   auto database = opts.Value("--database");
   if (database && database->find_first_not_of(' ') == std::string::npos)
     throw UsageError{"--database needs a name that is not blank"};
-  std::vector<TableChoice> choices;
-  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
 
   StreamMessenger messenger(ctx.err);
-  SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
-                                     ParseSeparator(opts.Value("--separator")), choices, messenger);
-  MySqlScript script;
-  script.ScriptFileName = *output;
-  script.DatabaseName = database.value_or("");
-  script.CreateDatabaseStatement = database.has_value();
-  script.CreateTableStatement = opts.Flag("--create-table");
+  ConversionRequest request;
+  request.tables = ChosenTables(opts, "dump", ctx.err, messenger);
+  request.toServer = false;
+  request.ScriptFileName = *output;
+  request.DatabaseName = database.value_or("");
+  request.CreateDatabaseStatement = database.has_value();
+  request.CreateTableStatement = opts.Flag("--create-table");
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
-  script.GenerateScriptFile(
-      sel.recordSets, sel.sheets, [&](const std::string& key) { return sel.IndexOf(key); }, progress);
+  const ConversionOutcome outcome = ConversionRun(std::move(request)).Run(progress);
   progress.Finish();
-  return 0;
+  if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
+  return outcome.Whole() ? 0 : 1;
 }
 
 }  // namespace tabulift::cli

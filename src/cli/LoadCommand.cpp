@@ -7,16 +7,15 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "cli/SourceSelection.h"
 #include "cli/TerminalOutput.h"
-#include "common/Error.h"
+#include "conversion/ConversionRun.h"
 #include "mysql/server/MySqlDatabase.h"
-#include "mysql/server/TransferSummary.h"
 
 namespace tabulift::cli {
 
 const char* const kLoadHelp =
-    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--table SHEET[=TARGET]]...\n"
+    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
+    "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
     "                         (--database NAME | --new-database NAME) [--merge] [--fast]\n"
     "\n"
@@ -24,6 +23,9 @@ const char* const kLoadHelp =
     "\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
+    "                           when the file is, else guessed and said) or any name\n"
+    "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
     "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more. Without --table every\n"
     "                           table is loaded, in file order.\n"
@@ -108,7 +110,8 @@ int LoadCommand(const CommandContext& ctx) {
           "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
           "when asked"};
   }
-  Options opts(ctx.args, {"--separator", "--table", "--host", "--port", "--user", "--database", "--new-database"},
+  Options opts(ctx.args,
+               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
                {"--header", "--merge", "--fast"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
@@ -122,15 +125,12 @@ int LoadCommand(const CommandContext& ctx) {
     throw UsageError{"load needs one of --database NAME and --new-database NAME"};
   if (database && database->empty()) throw UsageError{"--database needs a name"};
   if (newDatabase && Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
-  std::vector<TableChoice> choices;
-  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
-  TransferOptions options;
-  options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
-  options.Fast = opts.Flag("--fast");
 
   StreamMessenger messenger(ctx.err);
-  SourceSelection sel = SelectTables(opts.Positionals()[0], opts.Flag("--header"),
-                                     ParseSeparator(opts.Value("--separator")), choices, messenger);
+  ConversionRequest request;
+  request.tables = ChosenTables(opts, "load", ctx.err, messenger);
+  request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
+  request.options.Fast = opts.Flag("--fast");
 
   MySqlDatabase db(messenger);
   db.ServerName = *host;
@@ -145,30 +145,18 @@ int LoadCommand(const CommandContext& ctx) {
     db.OpenConnection(true);  // a wrong password or database fails here, before any table
   }
 
+  request.serverDb = &db;
+
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
-  const auto& entries = sel.sheets.Entries();
-  progress.SetOverallMaximum(static_cast<int64_t>(entries.size()));
-  bool complete = true;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto& [key, target] = entries[i];
-    progress.SetOverallValue(static_cast<int64_t>(i));
-    RecordSet& rs = *sel.recordSets[sel.IndexOf(key)];
-    TransferReport report;
-    try {
-      report = db.TransferData(rs, target, options, progress);
-    } catch (const Error& e) {
-      progress.Finish();
-      ctx.out << TransferFailedSummary(key, target, e.Description()) << "\n";
-      ctx.err << "tabulift-cli load: error: " << e.Description() << "\n";
-      for (size_t j = i + 1; j < entries.size(); ++j)
-        ctx.out << TransferNotAttemptedSummary(entries[j].key, entries[j].item) << "\n";
-      return 1;
-    }
+  // A line per table as it ends; the failure that ends the run after its table's line.
+  const ConversionOutcome outcome = ConversionRun(std::move(request)).Run(progress, [&](const TableResult& table) {
     progress.Finish();
-    ctx.out << TransferSummary(key, report) << "\n";
-    complete = complete && report.Complete();
-  }
-  return complete ? 0 : 1;
+    ctx.out << table.Line() << "\n";
+    if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
+  });
+  // Duplicate keys skipped by --merge and values the server changed do not
+  // fail the load: every row is accounted for.
+  return outcome.Judged() == Arrival::Incomplete ? 1 : 0;
 }
 
 }  // namespace tabulift::cli

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "cli/TerminalOutput.h"
+#include "sources/TextEncodingNames.h"
+
 namespace tabulift::cli {
 
 namespace {
@@ -73,6 +76,12 @@ std::string ParseSeparator(const std::optional<std::string>& sep) {
                    *sep + "'"};
 }
 
+std::string ParseEncoding(const std::optional<std::string>& encoding) {
+  if (!encoding || IsAutomaticEncoding(*encoding)) return std::string(kAutomaticEncoding);
+  if (std::optional<std::string> name = CanonicalEncodingName(*encoding)) return *name;
+  throw UsageError{"--encoding: no encoding is named '" + *encoding + "' ('iconv -l' lists the names), or use auto"};
+}
+
 TableChoice ParseTableChoice(const std::string& arg) {
   // A sheet name may itself hold '='; the last '=' separates the target.
   auto eq = arg.rfind('=');
@@ -86,6 +95,18 @@ TableChoice ParseTableChoice(const std::string& arg) {
   if (c.sheet.empty()) throw UsageError{"--table needs a table name: " + arg};
   if (c.target.find_first_not_of(' ') == std::string::npos) throw UsageError{"--table target name is blank: " + arg};
   return c;
+}
+
+std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
+                                      Messenger& messenger) {
+  std::vector<TableChoice> choices;
+  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
+  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
+  const std::string& file = opts.Positionals()[0];
+  const TableSelection selection = SelectTables(file, opts.Flag("--header"), ParseSeparator(opts.Value("--separator")),
+                                                encoding, choices, messenger);
+  SayEncodingChosen(err, command, file, encoding, selection.EncodingRead());
+  return selection.Chosen();
 }
 
 }  // namespace tabulift::cli

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "conversion/TableSelection.h"
 
 namespace tabulift::cli {
 
@@ -31,11 +34,16 @@ class Options {
 // --separator: comma (default), blank, tab, semicolon or any single character.
 std::string ParseSeparator(const std::optional<std::string>& sep);
 
+// --encoding: auto (default) or a name iconv knows, as the reader will use it.
+std::string ParseEncoding(const std::optional<std::string>& encoding);
+
 // --table SHEET[=TARGET]; the target defaults to the sheet's name.
-struct TableChoice {
-  std::string sheet;
-  std::string target;
-};
 TableChoice ParseTableChoice(const std::string& arg);
+
+// The one FILE read and its tables chosen as --header, --separator, --encoding
+// and --table say; when left to choose a text file's encoding, `command` says
+// on `err` which one it read.
+std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
+                                      Messenger& messenger);
 
 }  // namespace tabulift::cli

@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "cli/SourceSelection.h"
 #include "cli/TerminalOutput.h"
 
 namespace tabulift::cli {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "sources/TextEncodingNames.h"
+
 namespace tabulift::cli {
 
 MessageAnswer StreamMessenger::Show(const std::string& text, MessageIcon, MessageButtons buttons) {
@@ -29,5 +31,16 @@ void TerminalProgress::Finish() {
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+void SayEncodingChosen(std::ostream& err, const std::string& command, const std::string& file,
+                       const std::string& choice, const std::string& read) {
+  if (!IsAutomaticEncoding(choice) || read.empty() || read == "UTF-8") return;
+  err << "tabulift-cli " << command << ": '" << file << "' is not UTF-8; read as " << read
+      << ", the encoding its bytes suggest (--encoding NAME chooses another)\n";
+}
+
+void PrintError(std::ostream& err, const std::string& command, const std::string& text) {
+  err << "tabulift-cli " << command << ": error: " << text << "\n";
+}
 
 }  // namespace tabulift::cli

@@ -42,4 +42,13 @@ class TerminalProgress : public Progress {
 
 bool IsTerminal(int fd);
 
+// "tabulift-cli COMMAND: error: TEXT", the line that goes with exit status 1.
+void PrintError(std::ostream& err, const std::string& command, const std::string& text);
+
+// One line on the error stream when the text reader, left to choose, read
+// `file` in an encoding other than UTF-8: the user learns it before anything
+// is written.
+void SayEncodingChosen(std::ostream& err, const std::string& command, const std::string& file,
+                       const std::string& choice, const std::string& encodingRead);
+
 }  // namespace tabulift::cli

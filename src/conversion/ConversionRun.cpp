@@ -3,9 +3,7 @@
 #include <exception>
 
 #include "common/Error.h"
-#include "common/SheetMap.h"
 #include "mysql/dump/MySqlScript.h"
-#include "mysql/server/TransferSummary.h"
 
 namespace tabulift {
 
@@ -30,44 +28,83 @@ class OverallTracker : public Progress {
   Progress& bars_;
 };
 
-RecordSet& RecordSetOf(const RecordSetArray& rs, const ConversionRequest::Entry& entry) {
-  if (entry.index >= rs.size() || !rs[entry.index])
-    throw Error(9, "Tabulift", "The table '" + entry.key + "' has not been read from the source.");
-  return *rs[entry.index];
+// The failure happened at the first table not done.
+void Fail(ConversionOutcome& outcome, const std::string& description) {
+  outcome.failure = description;
+  for (TableResult& t : outcome.tables) {
+    if (t.state != TableResult::State::NotAttempted) continue;
+    t.state = TableResult::State::Failed;
+    t.failure = description;
+    return;
+  }
 }
+
+// Never raised: a run started without a stop request.
+const StopRequest kNeverStopped;
 
 }  // namespace
 
-ConversionOutcome ConversionRun::Run(Progress& progress) {
+ConversionOutcome ConversionRun::Run(Progress& progress, const TableListener& listener) {
   ConversionOutcome outcome;
   outcome.toServer = request_.toServer;
-  outcome.entries = request_.entries;
+  for (const ChosenTable& t : request_.tables) {
+    TableResult& result = outcome.tables.emplace_back();
+    result.source = t.source;
+    result.target = t.target;
+  }
+  size_t told = 0;
+  // Tells the listener of the tables up to the first one not done, or of all
+  // once the run is over, each once.
+  auto tell = [&](bool runOver) {
+    for (; told < outcome.tables.size(); ++told) {
+      if (!runOver && outcome.tables[told].state == TableResult::State::NotAttempted) break;
+      if (listener) listener(outcome.tables[told]);
+    }
+  };
   try {
     if (request_.toServer)
-      ToServer(progress, outcome);
+      ToServer(progress, outcome, [&] { tell(false); });
     else
-      ToDump(progress);
+      ToDump(progress, outcome);
   } catch (const Error& e) {
-    outcome.failure = e.Description();
+    Fail(outcome, e.Description());
   } catch (const std::exception& e) {
-    outcome.failure = e.what();
+    Fail(outcome, e.what());
   }
+  tell(true);
   return outcome;
 }
 
-void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome) {
+void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, const std::function<void()>& tell) {
   if (!request_.serverDb) throw Error(10, "Tabulift", "There is no connection to a MySQL server.");
-  progress.SetOverallMaximum(static_cast<int64_t>(request_.entries.size()));
+  TransferOptions options = request_.options;
+  options.Stop = request_.stop;
+  progress.SetOverallMaximum(static_cast<int64_t>(request_.tables.size()));
   progress.SetOverallValue(0);
   int64_t overall = 0;
-  for (const ConversionRequest::Entry& entry : request_.entries) {
-    RecordSet& rs = RecordSetOf(request_.rs, entry);
-    outcome.reports.push_back(request_.serverDb->TransferData(rs, entry.target, request_.options, progress));
+  for (size_t i = 0; i < request_.tables.size(); ++i) {
+    TableResult& result = outcome.tables[i];
+    if (StopRaised()) {
+      result.state = TableResult::State::Stopped;
+      outcome.stopped = true;
+      return;
+    }
+    const ChosenTable& chosen = request_.tables[i];
+    if (!chosen.records)
+      throw Error(9, "Tabulift", "The table '" + chosen.source + "' has not been read from the source.");
+    result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
+    if (result.report->Stopped) {
+      result.state = TableResult::State::Stopped;
+      outcome.stopped = true;
+      return;
+    }
+    result.state = TableResult::State::Ended;
+    tell();
     progress.SetOverallValue(++overall);
   }
 }
 
-void ConversionRun::ToDump(Progress& progress) {
+void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   OverallTracker bars(progress);
   bars.SetOverallMaximum(1);
   bars.SetOverallValue(0);
@@ -77,52 +114,27 @@ void ConversionRun::ToDump(Progress& progress) {
   script.DatabaseName = request_.DatabaseName;
   script.CreateDatabaseStatement = request_.CreateDatabaseStatement;
   script.CreateTableStatement = request_.CreateTableStatement;
-  SheetMap map;
-  for (const ConversionRequest::Entry& entry : request_.entries) map.Add(entry.key, entry.target);
-  script.GenerateScriptFile(
-      request_.rs, map,
-      [this](const std::string& key) -> size_t {
-        for (const ConversionRequest::Entry& entry : request_.entries) {
-          if (entry.key == key) return entry.index;
-        }
-        return request_.rs.size();  // the writer reports a table it cannot find
-      },
-      bars);
+  std::vector<ScriptTable> tables;
+  for (const ChosenTable& t : request_.tables) tables.push_back({t.source, t.target, t.records.get()});
+  // The tables before the one where the dump ended were written whole.
+  auto markWritten = [&] {
+    for (size_t i = 0; i < script.TablesWritten(); ++i) outcome.tables[i].state = TableResult::State::Ended;
+  };
+  bool finished = false;
+  try {
+    finished = script.WriteScript(tables, bars, request_.stop ? *request_.stop : kNeverStopped);
+  } catch (...) {
+    markWritten();
+    throw;
+  }
+  markWritten();
+  if (!finished) {
+    outcome.stopped = true;
+    outcome.tables[script.TablesWritten()].state = TableResult::State::Stopped;
+    return;
+  }
   // The writer counts tables on the bar; a finished dump shows it full.
   bars.SetOverallValue(bars.overallMax);
-}
-
-bool ConversionOutcome::Whole() const {
-  if (failure) return false;
-  for (const TransferReport& r : reports) {
-    if (!StoredWhole(r)) return false;
-  }
-  return true;
-}
-
-std::string ConversionOutcome::Message() const {
-  if (Whole()) return kCompleted;
-  std::string lines;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!lines.empty()) lines += "\n";
-    if (i < reports.size())
-      lines += TransferSummary(entries[i].key, reports[i]);
-    else if (i == reports.size() && failure)
-      lines += TransferFailedSummary(entries[i].key, entries[i].target, "");
-    else
-      lines += TransferNotAttemptedSummary(entries[i].key, entries[i].target);
-  }
-  if (failure) {
-    // A dump is one file, not table by table; one table needs no list.
-    if (!toServer || entries.size() < 2) return *failure;
-    return *failure + "\n\n" + lines;
-  }
-  return "The conversion has ended, but not every table was stored whole:\n\n" + lines;
-}
-
-MessageIcon ConversionOutcome::Icon() const {
-  if (Whole()) return MessageIcon::Information;
-  return failure ? MessageIcon::None : MessageIcon::Warning;
 }
 
 }  // namespace tabulift

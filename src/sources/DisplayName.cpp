@@ -1,33 +1,35 @@
 #include "sources/DisplayName.h"
 
+#include <vector>
+
 namespace tabulift {
 
 namespace {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-size_t CharacterCount(const std::string& s) {
-  size_t n = 0;
-  for (char c : s) n += !IsContinuation(c);
-  return n;
-}
-
-// Counts characters, not bytes: a UTF-8 sequence is cut whole or not at all.
-std::string DropLastCharacters(const std::string& s, size_t count) {
-  size_t end = s.size();
-  while (count > 0 && end > 0) {
+// Byte positions where the last `count` characters begin, last one first.
+std::vector<size_t> LastCharacterStarts(const std::string& s, size_t count) {
+  std::vector<size_t> starts;
+  for (size_t end = s.size(); end > 0 && starts.size() < count;) {
     --end;
     while (end > 0 && IsContinuation(s[end])) --end;
-    --count;
+    starts.push_back(end);
   }
-  return s.substr(0, end);
+  return starts;
 }
 
 }  // namespace
 
 std::string DisplayName(const std::string& tableName, bool isTextFile) {
-  if (!isTextFile || CharacterCount(tableName) <= 4) return tableName;
-  return DropLastCharacters(tableName, 4);
+  if (!isTextFile) return tableName;
+  // Counted in characters, so a UTF-8 sequence is cut whole or not at all.
+  std::vector<size_t> starts = LastCharacterStarts(tableName, 5);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    // A cut at the first character would leave no name.
+    if (tableName[starts[i]] == '.') return starts[i] == 0 ? tableName : tableName.substr(0, starts[i]);
+  }
+  return tableName;
 }
 
 }  // namespace tabulift

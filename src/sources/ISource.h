@@ -8,7 +8,7 @@
 namespace tabulift {
 
 // What the wizard and the command line read a source file through, whatever
-// its kind. The three properties are plain values; each method call reads the
+// its kind. The four properties are plain values; each method call reads the
 // file anew with the values current at that moment.
 class ISource {
  public:
@@ -20,6 +20,14 @@ class ISource {
   void SetFileName(std::string v) { fileName_ = std::move(v); }
   const std::string& Delimiter() const { return delimiter_; }
   void SetDelimiter(std::string v) { delimiter_ = std::move(v); }
+  // A text file's encoding: a name iconv knows, or empty or "auto" to let the
+  // reader choose. Workbooks say their own.
+  const std::string& Encoding() const { return encoding_; }
+  void SetEncoding(std::string v) { encoding_ = std::move(v); }
+
+  // The encoding the last GetSourceRecordSets read a text file in ("UTF-8",
+  // "WINDOWS-1251"); empty for workbooks and before a text file was read.
+  const std::string& EncodingRead() const { return encodingRead_; }
 
   // One record set per table, in the order of GetTableNames. An element is
   // null when that table could not be opened (the source has reported it).
@@ -27,10 +35,15 @@ class ISource {
   // The names of the source's tables, index 0 first.
   virtual std::vector<std::string> GetTableNames() = 0;
 
+ protected:
+  void SetEncodingRead(std::string v) { encodingRead_ = std::move(v); }
+
  private:
   bool useFirstLineForColumnNames_ = false;
   std::string fileName_;
   std::string delimiter_;
+  std::string encoding_;
+  std::string encodingRead_;
 };
 
 }  // namespace tabulift

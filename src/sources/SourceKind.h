@@ -18,6 +18,11 @@ enum class SourceKind { Excel, Csv };
 // A file that cannot be read counts as text, whose reader reports why.
 SourceKind DetectSourceKind(const std::string& path);
 
+// Throws tabulift::Error, saying why, when a text source's file could not be
+// read at all: missing, a folder, a pipe or device, unreadable, held by another
+// program, or named as a workbook. A workbook's reader says for itself.
+void CheckSourceFile(const std::string& path, SourceKind kind);
+
 // A new source of that kind; a text source reports through `messenger`.
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger);
 

@@ -6,8 +6,17 @@
 
 namespace tabulift::wizard {
 
+namespace {
+
+// Blank only at both ends counts as blank: the name is used trimmed of spaces.
+bool BlankAfterTrim(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
 DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent)
-    : WizardPage(4, QStringLiteral("SQLScript"), parent), dialogs_(dialogs), sourcePath_(std::move(sourcePath)) {
+    : WizardPage(Screen::Dump, QStringLiteral("SQLScript"), parent),
+      dialogs_(dialogs),
+      sourcePath_(std::move(sourcePath)) {
   setFont(MakeFont(Face::Arial, 9));
 
   auto* saveAs = new QLabel(QStringLiteral("Save File As"), this);
@@ -41,6 +50,23 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QW
 
   connect(btnSqlScriptBrowse, &QPushButton::clicked, this, [this] { btnSqlScriptBrowse_Click(); });
   connect(chkCreateDatabaseStatement, &QCheckBox::clicked, this, [this] { chkCreateDatabaseStatement_Click(); });
+}
+
+DumpSettings DumpPage::Settings() const {
+  DumpSettings s;
+  s.fileName = txtSqlScriptFileName->text().toStdString();
+  s.createDatabaseStatement = chkCreateDatabaseStatement->isChecked();
+  s.databaseName = txtDatabaseScriptFileName->text().toStdString();
+  s.createTableStatement = chkCreateTableStatement->isChecked();
+  return s;
+}
+
+Verdict DumpPage::MayGoOn() {
+  const DumpSettings s = Settings();
+  if (s.fileName.empty()) return Verdict::Stay(kBrowseForDestination, txtSqlScriptFileName);
+  if (s.createDatabaseStatement && BlankAfterTrim(s.databaseName))
+    return Verdict::Stay(kEnterDatabaseName, chkCreateDatabaseStatement);
+  return Verdict::GoOn();
 }
 
 void DumpPage::btnSqlScriptBrowse_Click() {

@@ -13,6 +13,16 @@
 
 namespace tabulift::wizard {
 
+// What page 4 hands on.
+struct DumpSettings {
+  std::string fileName;
+  bool createDatabaseStatement = false;
+  std::string databaseName;  // as typed, kept when the statement is left out
+  bool createTableStatement = false;
+
+  friend bool operator==(const DumpSettings&, const DumpSettings&) = default;
+};
+
 // Page 4, "SQLScript": the dump file and whether it starts with a database
 // statement and holds table statements.
 class DumpPage : public WizardPage {
@@ -20,9 +30,17 @@ class DumpPage : public WizardPage {
  public:
   static constexpr const char* kSaveTitle = "Save SQL dump file as";
   static constexpr const char* kSaveFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
+  static constexpr const char* kBrowseForDestination = "Please browse for destination file";
+  static constexpr const char* kEnterDatabaseName =
+      "Please enter database name which will be included in the 'Create Database' statement";
 
   // `sourcePath` gives the source page's path, which the dialog proposes with ".sql" added.
   DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent = nullptr);
+
+  DumpSettings Settings() const;
+  // A file must be chosen, and a name given (blanks alone are none) when the
+  // database statement is wanted.
+  Verdict MayGoOn() override;
 
   QLineEdit* txtSqlScriptFileName = nullptr;
   QPushButton* btnSqlScriptBrowse = nullptr;

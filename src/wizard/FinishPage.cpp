@@ -1,6 +1,7 @@
 #include "wizard/FinishPage.h"
 
 #include "wizard/Fonts.h"
+#include "wizard/ProgressBars.h"
 
 namespace tabulift::wizard {
 
@@ -26,7 +27,7 @@ QProgressBar* Bar(const QString& name, QWidget* parent, int x, int y, int w, int
 
 }  // namespace
 
-FinishPage::FinishPage(QWidget* parent) : WizardPage(5, QStringLiteral("Finished!"), parent) {
+FinishPage::FinishPage(QWidget* parent) : WizardPage(Screen::Finish, QStringLiteral("Finished!"), parent) {
   cmdGenerate = new QPushButton(QStringLiteral("Start Conversion"), this);
   cmdGenerate->setObjectName(QStringLiteral("cmdGenerate"));
   cmdGenerate->setFont(MakeFont(Face::TimesNewRoman, 9));
@@ -42,6 +43,17 @@ FinishPage::FinishPage(QWidget* parent) : WizardPage(5, QStringLiteral("Finished
   ProgressBar1 = Bar(QStringLiteral("ProgressBar1"), this, 360, 3045, 6000, 255);
   Caption(QStringLiteral("Table Progress"), this, 345, 3375, 1725, 255);
   ProgressBar2 = Bar(QStringLiteral("ProgressBar2"), this, 375, 3615, 6000, 255);
+
+  connect(cmdGenerate, &QPushButton::clicked, this, [this] {
+    cmdGenerate->setEnabled(false);
+    emit StartRequested();
+  });
+}
+
+void FinishPage::ShowProgressOf(const std::function<void(Progress& bars)>& work) {
+  ProgressBars bars(ProgressBar1, ProgressBar2);
+  work(bars);
+  bars.Show();
 }
 
 }  // namespace tabulift::wizard

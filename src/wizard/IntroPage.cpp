@@ -4,7 +4,7 @@
 
 namespace tabulift::wizard {
 
-IntroPage::IntroPage(QWidget* parent) : WizardPage(0, QStringLiteral("Introduction Screen"), parent) {
+IntroPage::IntroPage(QWidget* parent) : WizardPage(Screen::Intro, QStringLiteral("Introduction Screen"), parent) {
   lblWelcome = new QLabel(
       QStringLiteral("Please follow the wizard steps to convert your Excel or CSV file into either MySQL or SQL dump "
                      "file."),

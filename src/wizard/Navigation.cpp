@@ -1,26 +1,21 @@
 #include "wizard/Navigation.h"
 
+#include <QWidget>
+
 namespace tabulift::wizard {
-
-namespace {
-
-// Blank only at both ends counts as blank: the name is used trimmed of spaces.
-bool BlankAfterTrim(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-}  // namespace
 
 void Navigation::Start() {
   host_.SetNavButtonEnabled(NavButton::Back, false);
   finishAllowed_ = false;
-  for (int page = 0; page < kPageCount; ++page) host_.MovePageOutOfSight(page);
-  GoToPage(0);
-  host_.MovePageIntoView(0);
+  for (int page = 0; page < kPageCount; ++page) host_.MovePageOutOfSight(static_cast<Screen>(page));
+  GoToPage(Screen::Intro);
+  host_.MovePageIntoView(Screen::Intro);
 }
 
-void Navigation::GoToPage(int page) {
+void Navigation::GoToPage(Screen page) {
   currentScreen_ = page;
-  if (page == 4) finishAllowed_ = false;
-  if (page == 5) finishAllowed_ = true;
+  if (page == Screen::Dump) finishAllowed_ = false;
+  if (page == Screen::Finish) finishAllowed_ = true;
   host_.SetPageEnabled(shownPage_, false);
   host_.MovePageIntoView(page);
   if (page != shownPage_) host_.MovePageOutOfSight(shownPage_);
@@ -29,20 +24,20 @@ void Navigation::GoToPage(int page) {
   MarkCurrentStep(page);
 }
 
-void Navigation::UpdateNavButtons(int page) {
+void Navigation::UpdateNavButtons(Screen page) {
   shownPage_ = page;
-  host_.SetNavButtonEnabled(NavButton::Back, page != 0);
-  host_.SetNavButtonEnabled(NavButton::Next, page != 5);
+  host_.SetNavButtonEnabled(NavButton::Back, page != Screen::Intro);
+  host_.SetNavButtonEnabled(NavButton::Next, page != Screen::Finish);
   host_.SetNavButtonEnabled(NavButton::Finish, finishAllowed_);
 }
 
-int Navigation::LitStep(int page) {
-  if (page == 4) return 3;
-  if (page == 5) return 4;
-  return page;
+int Navigation::LitStep(Screen page) {
+  if (page == Screen::Dump) return 3;
+  if (page == Screen::Finish) return 4;
+  return Index(page);
 }
 
-void Navigation::MarkCurrentStep(int page) {
+void Navigation::MarkCurrentStep(Screen page) {
   const int lit = LitStep(page);
   for (int step = 0; step < kStepCount; ++step) {
     host_.SetStepLit(step, step == lit);
@@ -51,70 +46,34 @@ void Navigation::MarkCurrentStep(int page) {
 }
 
 void Navigation::Back() {
-  if (shownPage_ <= 0) return;  // the button is disabled there
-  int target = shownPage_ - 1;
-  if (host_.DestinationIsMySql()) {
-    if (shownPage_ == 5) target = 3;
-  } else if (shownPage_ == 4) {
-    target = 2;
+  if (shownPage_ == Screen::Intro) return;  // the button is disabled there
+  auto target = static_cast<Screen>(Index(shownPage_) - 1);
+  if (destination_() == Destination::MySql) {
+    if (shownPage_ == Screen::Finish) target = Screen::Server;
+  } else if (shownPage_ == Screen::Dump) {
+    target = Screen::Sheets;
   }
   GoToPage(target);
 }
 
 void Navigation::Next() {
-  if (shownPage_ >= kPageCount - 1) return;  // the button is disabled there
-  switch (shownPage_) {
-    case 1:
-      if (host_.SourceFileEmpty()) {
-        Warn(kBrowseForFile);
-        return;
-      }
-      if (!host_.LoadSheetPage()) return;
-      break;
-    case 2: {
-      bool anyChecked = false;
-      for (int row = 0; row < host_.SheetCount(); ++row) {
-        if (host_.SheetChecked(row)) anyChecked = true;
-      }
-      if (!anyChecked) {
-        Warn(kSelectSheet);
-        return;
-      }
-      break;
-    }
-    case 4:
-      if (host_.DumpFileEmpty()) {
-        Warn(kBrowseForDestination);
-        host_.FocusDumpFile();
-        return;
-      }
-      if (host_.CreateDatabaseChecked() && BlankAfterTrim(host_.DumpDatabaseName())) {
-        Warn(kEnterDatabaseName);
-        host_.FocusCreateDatabaseCheck();
-        return;
-      }
-      break;
-    default:
-      break;
+  if (shownPage_ == Screen::Finish) return;  // the button is disabled there
+  const Verdict verdict = pages_[Index(shownPage_)]->MayGoOn();
+  if (!verdict.goOn) {
+    if (!verdict.why.empty()) messenger_.Show(verdict.why, MessageIcon::Warning, MessageButtons::Ok);
+    if (verdict.focus) verdict.focus->setFocus();
+    return;
   }
 
-  int target = shownPage_ + 1;
-  if (host_.DestinationIsMySql()) {
-    if (shownPage_ == 3) {
-      if (host_.ConnectEnabled()) {
-        Warn(kConnectFirst);
-        return;
-      }
-      target = 5;
-    }
-    host_.SetTableExistsFrameVisible(true);
-  } else {
-    if (shownPage_ == 2) target = 4;
-    host_.SetTableExistsFrameVisible(false);
+  const Destination destination = destination_();
+  auto target = static_cast<Screen>(Index(shownPage_) + 1);
+  if (destination == Destination::MySql) {
+    if (shownPage_ == Screen::Server) target = Screen::Finish;
+  } else if (shownPage_ == Screen::Sheets) {
+    target = Screen::Dump;
   }
+  pages_[Index(target)]->Arrive(destination);
   GoToPage(target);
 }
-
-void Navigation::Warn(const char* text) { messenger_.Show(text, MessageIcon::Warning, MessageButtons::Ok); }
 
 }  // namespace tabulift::wizard

@@ -57,24 +57,24 @@ bool Save(QWidget* widget, const QString& path) {
 
 // The message that ends a server run in which not every row arrived.
 bool SaveSummary(QWidget* parent, const QString& path) {
-  auto report = [](const char* table, TableAction action, int64_t source, int64_t stored) {
+  auto transferred = [](const char* source, const char* table, TableAction action, int64_t rows, int64_t stored) {
     TransferReport r;
     r.Table = table;
     r.Action = action;
-    r.SourceRows = source;
+    r.SourceRows = rows;
     r.RowsStored = stored;
-    return r;
+    return TableResult{source, table, TableResult::State::Ended, r, {}};
   };
   ConversionOutcome outcome;
-  outcome.entries = {{"Customers", "Customers", 0}, {"Orders", "Orders", 1}, {"Products 2024", "products", 2}};
-  outcome.reports = {report("Customers", TableAction::Created, 120, 120),
-                     report("Orders", TableAction::Merged, 5030, 5000),
-                     report("products", TableAction::Overwritten, 48, 17)};
-  outcome.reports[1].DuplicatesSkipped = 30;
-  outcome.reports[2].CutShort = true;
-  outcome.reports[2].StoppedAtRow = 18;
-  outcome.reports[2].ServerError = 1406;
-  outcome.reports[2].ServerMessage = "Data too long for column 'title' at row 1";
+  outcome.tables = {transferred("Customers", "Customers", TableAction::Created, 120, 120),
+                    transferred("Orders", "Orders", TableAction::Merged, 5030, 5000),
+                    transferred("Products 2024", "products", TableAction::Overwritten, 48, 17)};
+  outcome.tables[1].report->DuplicatesSkipped = 30;
+  TransferReport& cut = *outcome.tables[2].report;
+  cut.CutShort = true;
+  cut.StoppedAtRow = 18;
+  cut.ServerError = 1406;
+  cut.ServerMessage = "Data too long for column 'title' at row 1";
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Tabulift"), QString::fromStdString(outcome.Message()),
                   QMessageBox::Ok, parent);
   box.show();
@@ -121,7 +121,7 @@ int RenderScreenshots(const QString& folder) {
 
   // The dump route, into a file of its own.
   wizard.sourcePage()->cmbDestination->setCurrentIndex(1);
-  wizard.navigation().GoToPage(4);
+  wizard.navigation().GoToPage(Screen::Dump);
   wizard.dumpPage()->btnSqlScriptBrowse->click();
   wizard.dumpPage()->chkCreateDatabaseStatement->click();
   wizard.dumpPage()->txtDatabaseScriptFileName->setText(QStringLiteral("sales"));
@@ -129,7 +129,7 @@ int RenderScreenshots(const QString& folder) {
   ok = shot(4) && ok;
   QTemporaryDir scratch;
   wizard.dumpPage()->txtSqlScriptFileName->setText(scratch.filePath(QStringLiteral("sales.sql")));
-  wizard.navigation().GoToPage(5);
+  wizard.navigation().GoToPage(Screen::Finish);
   ok = shot(5) && ok;
   wizard.finishPage()->cmdGenerate->click();
   QApplication::processEvents();

@@ -32,7 +32,7 @@ std::string TrimSpaces(const QString& text) {
 
 ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs,
                        BusyWindow& busy, QWidget* parent)
-    : WizardPage(3, QStringLiteral("MySql"), parent),
+    : WizardPage(Screen::Server, QStringLiteral("MySql"), parent),
       serverDb_(serverDb),
       serverMessages_(serverMessages),
       dialogs_(dialogs),
@@ -112,6 +112,24 @@ std::optional<int> ServerPage::PortNumber(const QString& text) {
   return port;
 }
 
+ServerSettings ServerPage::Settings() const {
+  ServerSettings s;
+  s.host = txtDestHost->text().toStdString();
+  s.user = txtDestUserName->text().toStdString();
+  s.password = txtDestPassword->text().toStdString();
+  s.port = txtDestPortNumber->text().toStdString();
+  s.newDatabase = optNewDb->isChecked();
+  s.database =
+      s.newDatabase ? TrimSpaces(txtDestNewDbName->text()) : cmbDestExistingDatabase->currentText().toStdString();
+  s.fastLoad = chkFastLoad->isChecked();
+  return s;
+}
+
+Verdict ServerPage::MayGoOn() {
+  if (cmdDestConnect->isEnabledTo(this)) return Verdict::Stay(kConnectFirst);
+  return Verdict::GoOn();
+}
+
 void ServerPage::optExistingDb_Click() {
   cmbDestExistingDatabase->show();
   cmbDestExistingDatabase->setEnabled(false);
@@ -128,7 +146,8 @@ void ServerPage::optNewDb_Click() {
 }
 
 void ServerPage::cmdDestConnect_Click() {
-  if (txtDestPortNumber->text().isEmpty()) {
+  const ServerSettings settings = Settings();
+  if (settings.port.empty()) {
     dialogs_.Show(kEnterPort, MessageIcon::Information);
     txtDestPortNumber->setFocus();
     return;
@@ -136,10 +155,10 @@ void ServerPage::cmdDestConnect_Click() {
   try {
     serverDb_ = std::make_unique<MySqlDatabase>(serverMessages_);
     MySqlDatabase& db = *serverDb_;
-    db.UserId = txtDestUserName->text().toStdString();
-    db.Password = txtDestPassword->text().toStdString();
-    db.ServerName = txtDestHost->text().toStdString();
-    const std::optional<int> port = PortNumber(txtDestPortNumber->text());
+    db.UserId = settings.user;
+    db.Password = settings.password;
+    db.ServerName = settings.host;
+    const std::optional<int> port = PortNumber(QString::fromStdString(settings.port));
     if (!port) {
       dialogs_.Show(kBadPort, MessageIcon::None);
       txtDestPortNumber->setFocus();
@@ -147,7 +166,7 @@ void ServerPage::cmdDestConnect_Click() {
     }
     db.PortNo = *port;
 
-    if (optExistingDb->isChecked()) {
+    if (!settings.newDatabase) {
       std::vector<std::string> names;
       busy_.Run([&] { names = db.GetDatabases(); });
       cmbDestExistingDatabase->clear();
@@ -156,7 +175,7 @@ void ServerPage::cmdDestConnect_Click() {
       cmdDestConnect->setEnabled(false);
       if (cmbDestExistingDatabase->count() > 0) cmbDestExistingDatabase->setCurrentIndex(0);
     } else {
-      const std::string name = TrimSpaces(txtDestNewDbName->text());
+      const std::string& name = settings.database;
       if (name.empty()) {
         dialogs_.Show(kEnterDatabaseName, MessageIcon::Warning);
         txtDestNewDbName->setFocus();

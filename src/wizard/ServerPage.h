@@ -20,17 +20,32 @@
 
 namespace tabulift::wizard {
 
+// What page 3 hands on.
+struct ServerSettings {
+  std::string host;
+  std::string user;
+  std::string password;
+  std::string port;  // as typed; see ServerPage::PortNumber
+  bool newDatabase = false;
+  // The database chosen from the list, or the new one's name less the spaces around it.
+  std::string database;
+  bool fastLoad = false;  // rows go in batches inside transactions
+
+  friend bool operator==(const ServerSettings&, const ServerSettings&) = default;
+};
+
 // Page 3, "MySql": the server's address and credentials and the target
 // database, on the inner frame `fraStep(6)` ("ConnectToDest"). Connect makes
-// the wizard's server object anew and lists or creates the database; the
-// navigation takes a disabled Connect button to mean that the page is done.
-// Two states: editing (at start and after Disconnect) and connected.
+// the wizard's server object anew and lists or creates the database; a
+// disabled Connect button means that the page is done. Two states: editing (at start and after Disconnect) and
+// connected.
 class ServerPage : public WizardPage {
   Q_OBJECT
  public:
   static constexpr const char* kEnterPort = "Please enter port number!";
   static constexpr const char* kEnterDatabaseName = "Please enter database name";
   static constexpr const char* kBadPort = "The port number must be a whole number from 1 to 65535.";
+  static constexpr const char* kConnectFirst = "Please click connect to MySQL server first";
 
   // `serverDb` is the wizard's server object, made anew here on every
   // Connect and reporting through `serverMessages`; server calls run through
@@ -42,8 +57,11 @@ class ServerPage : public WizardPage {
   // allowed), 1 to 65535.
   static std::optional<int> PortNumber(const QString& text);
 
+  ServerSettings Settings() const;
   // Whether "Fast load" is ticked: rows go in batches inside transactions.
   bool FastLoad() const { return chkFastLoad->isChecked(); }
+  // Connected, or the database created.
+  Verdict MayGoOn() override;
 
   QFrame* fraConnectToDest = nullptr;  // fraStep(6): travels with this page
   QLabel* lblDest = nullptr;

@@ -11,8 +11,8 @@
 
 namespace tabulift::wizard {
 
-SheetsPage::SheetsPage(RecordSetArray& rs, SheetMap& dicSheets, Dialogs& dialogs, QWidget* parent)
-    : WizardPage(2, QStringLiteral("Tables"), parent), rs_(rs), dicSheets_(dicSheets), dialogs_(dialogs) {
+SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent)
+    : WizardPage(Screen::Sheets, QStringLiteral("Tables"), parent), rs_(rs), selection_(selection), dialogs_(dialogs) {
   QLabel* heading = PlacedLabel(QStringLiteral("Select required Sheets"), this, QRect(16, 8, 300, 20));
   heading->setFont(MakeFont(Face::Tahoma, 9.75, true));
 
@@ -45,7 +45,7 @@ SheetsPage::SheetsPage(RecordSetArray& rs, SheetMap& dicSheets, Dialogs& dialogs
 }
 
 bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
-  dicSheets_.Clear();
+  selection_ = TableSelection();
   for (const RecordSetPtr& r : rs_) {
     try {
       if (r) r->Close();
@@ -78,12 +78,12 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   const QSignalBlocker blockSheets(lstSheets);
   lstSheets->clear();
   lstTables->clear();
-  dicSheets_.Clear();
+  std::vector<SourceTable> tables;
   // Rows of both lists line up, check box or not.
   const int rowHeight =
       std::max(lstSheets->fontMetrics().height(), lstSheets->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
-  for (const std::string& name : names) {
-    const std::string display = DisplayName(name, csvNames);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string display = DisplayName(names[i], csvNames);
     const QString text = QString::fromStdString(display);
     auto* table = new QListWidgetItem(text, lstTables);
     table->setSizeHint(QSize(lstTables->viewport()->width(), rowHeight));
@@ -92,33 +92,32 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     sheet->setSizeHint(QSize(lstSheets->viewport()->width(), rowHeight));
     sheet->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     sheet->setCheckState(Qt::Checked);
-    if (!dicSheets_.Exists(display)) dicSheets_.Set(display, display);
+    tables.push_back({display, rs_[i]});
   }
+  selection_ = TableSelection(std::move(tables));
+  selection_.ChooseAll();
   return true;
 }
 
-int SheetsPage::RowOf(const std::string& key) const {
+Verdict SheetsPage::MayGoOn() {
   for (int row = 0; row < lstSheets->count(); ++row) {
-    if (lstSheets->item(row)->text().toStdString() == key) return row;
+    if (lstSheets->item(row)->checkState() == Qt::Checked) return Verdict::GoOn();
   }
-  return -1;
+  return Verdict::Stay(kSelectSheet);
 }
 
-RecordSetPtr SheetsPage::RecordSetFor(const std::string& key) const {
-  const int row = RowOf(key);
-  return row >= 0 && static_cast<size_t>(row) < rs_.size() ? rs_[static_cast<size_t>(row)] : nullptr;
-}
+void SheetsPage::Arrive(Destination destination) { Frame1->setVisible(destination == Destination::MySql); }
 
 void SheetsPage::lstSheets_Click(QListWidgetItem* item) {
   const int row = lstSheets->row(item);
   if (row < 0) return;
   lstSheets->setCurrentRow(row);
-  const std::string key = item->text().toStdString();
+  if (static_cast<size_t>(row) >= selection_.Tables().size()) return;
   if (item->checkState() == Qt::Checked) {
-    if (!dicSheets_.Exists(key) && row < lstTables->count())
-      dicSheets_.Set(key, lstTables->item(row)->text().toStdString());
+    if (row < lstTables->count())
+      selection_.Choose(static_cast<size_t>(row), lstTables->item(row)->text().toStdString());
   } else {
-    dicSheets_.Remove(key);
+    selection_.Drop(static_cast<size_t>(row));
   }
 }
 
@@ -126,8 +125,8 @@ void SheetsPage::lstTables_DblClick(QListWidgetItem* item) {
   const int row = lstTables->row(item);
   if (row < 0 || row >= lstSheets->count() || lstSheets->item(row)->checkState() != Qt::Checked) return;
   const std::string answer = dialogs_.InputBox(item->text().toStdString(), kRenameTitle);
-  if (answer.empty()) return;
-  dicSheets_.Set(lstSheets->item(row)->text().toStdString(), answer);
+  if (answer.empty() || static_cast<size_t>(row) >= selection_.Tables().size()) return;
+  selection_.Rename(static_cast<size_t>(row), answer);
   item->setText(QString::fromStdString(answer));
 }
 

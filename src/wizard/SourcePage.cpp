@@ -2,11 +2,12 @@
 
 namespace tabulift::wizard {
 
-SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, Dialogs& dialogs,
-                       QWidget* parent)
-    : WizardPage(1, QStringLiteral("ExcelCsv"), parent),
+SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, ReadTables readTables,
+                       Dialogs& dialogs, QWidget* parent)
+    : WizardPage(Screen::Source, QStringLiteral("ExcelCsv"), parent),
       currentSource_(currentSource),
       factory_(std::move(factory)),
+      readTables_(std::move(readTables)),
       dialogs_(dialogs) {
   PlacedLabel(QStringLiteral("Source "), this, QRect(24, 18, 160, 16));
   cmbSource = new QComboBox(this);
@@ -51,6 +52,31 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
 }
 
+void SourcePage::SelectFirstEntries() {
+  SelectSourceKind(0);
+  cmbDestination->setCurrentIndex(0);
+  SelectSeparator(0);
+}
+
+SourceSettings SourcePage::Settings() const {
+  SourceSettings s;
+  s.kind = cmbSource->currentText() == QStringLiteral("CSV") ? SourceKind::Csv : SourceKind::Excel;
+  // Exactly "MySQL" selects the server route.
+  s.destination = cmbDestination->currentText() == QStringLiteral("MySQL") ? Destination::MySql : Destination::DumpFile;
+  s.fileName = txtSrcFileName->text().toStdString();
+  s.firstRowHasNames = chkHeaders->isChecked();
+  const int separator = cmbSeparator->currentIndex();
+  if (separator >= 0) s.separator = std::string(1, static_cast<char>(cmbSeparator->itemData(separator).toInt()));
+  return s;
+}
+
+Verdict SourcePage::MayGoOn() {
+  const SourceSettings s = Settings();
+  if (s.fileName.empty()) return Verdict::Stay(kBrowseForFile);
+  if (!currentSource_ || !readTables_(*currentSource_, s.kind == SourceKind::Csv)) return Verdict::Stay({});
+  return Verdict::GoOn();
+}
+
 void SourcePage::SelectSourceKind(int index) {
   cmbSource->setCurrentIndex(index);
   cmbSource_Click();
@@ -71,9 +97,9 @@ void SourcePage::cmbSource_Click() {
 }
 
 void SourcePage::cmbSeparator_Click() {
-  const int index = cmbSeparator->currentIndex();
-  if (index < 0 || !currentSource_) return;
-  currentSource_->SetDelimiter(std::string(1, static_cast<char>(cmbSeparator->itemData(index).toInt())));
+  const std::string separator = Settings().separator;
+  if (separator.empty() || !currentSource_) return;
+  currentSource_->SetDelimiter(separator);
 }
 
 void SourcePage::chkHeaders_Click() {

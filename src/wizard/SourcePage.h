@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,10 +18,21 @@
 
 namespace tabulift::wizard {
 
+// What page 1 hands on.
+struct SourceSettings {
+  SourceKind kind = SourceKind::Excel;
+  Destination destination = Destination::MySql;
+  std::string fileName;
+  bool firstRowHasNames = false;
+  std::string separator;
+
+  friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
+};
+
 // Page 1, "ExcelCsv": source kind, destination, source file, header row and
 // separator. Keeps the wizard's current source object in step with them: a
 // new object on every choice of source kind, and each option handed on as
-// soon as it changes.
+// soon as it changes. Next reads the source into page 2.
 class SourcePage : public WizardPage {
   Q_OBJECT
  public:
@@ -28,17 +41,25 @@ class SourcePage : public WizardPage {
   static constexpr const char* kCsvTitle = "Select CSV file";
   static constexpr const char* kCsvFilter = "CSV files(*.csv)|*.csv|Text files(*.txt)|*.txt|All files(*.*)|*.*";
 
-  SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, Dialogs& dialogs,
+  static constexpr const char* kBrowseForFile = "Please browse for the required file";
+
+  // Reads the source into page 2 (CSV names tables by their file name less
+  // the extension); false when it could not, the user having been told why.
+  using ReadTables = std::function<bool(ISource& source, bool csvNames)>;
+
+  SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, ReadTables readTables, Dialogs& dialogs,
              QWidget* parent = nullptr);
 
+  // The page's share of the window load: the first entry of each of its
+  // three lists, selected as the user would, so a source object exists.
+  void SelectFirstEntries();
   // Select an entry as the user would, handler included.
   void SelectSourceKind(int index);
   void SelectSeparator(int index);
 
-  // "CSV" names tables by their file name less the extension.
-  bool IsCsv() const { return cmbSource->currentText() == QStringLiteral("CSV"); }
-  // Exactly "MySQL" selects the server route.
-  bool DestinationIsMySql() const { return cmbDestination->currentText() == QStringLiteral("MySQL"); }
+  SourceSettings Settings() const;
+  // A file must be chosen, and it must read.
+  Verdict MayGoOn() override;
 
   QComboBox* cmbSource = nullptr;
   QComboBox* cmbDestination = nullptr;
@@ -56,6 +77,7 @@ class SourcePage : public WizardPage {
 
   std::unique_ptr<ISource>& currentSource_;
   SourceFactory factory_;
+  ReadTables readTables_;
   Dialogs& dialogs_;
 };
 

@@ -5,9 +5,9 @@
 
 namespace tabulift::wizard {
 
-WizardPage::WizardPage(int index, const QString& internalName, QWidget* parent)
-    : QFrame(parent), index_(index), internalName_(internalName) {
-  setObjectName(QStringLiteral("fraStep%1").arg(index));
+WizardPage::WizardPage(Screen page, const QString& internalName, QWidget* parent)
+    : QFrame(parent), page_(page), internalName_(internalName) {
+  setObjectName(QStringLiteral("fraStep%1").arg(Index(page)));
   setAccessibleName(internalName);
   setFrameShape(QFrame::NoFrame);
   SetBackground(this, QApplication::palette().color(QPalette::HighlightedText));

@@ -1,5 +1,7 @@
 #include "wizard/frmWizard.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,7 +13,6 @@
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"
 #include "wizard/Geometry.h"
-#include "wizard/ProgressBars.h"
 #include "wizard/frmHelp.h"
 
 namespace tabulift::wizard {
@@ -30,7 +31,7 @@ struct StepLabel {
   const char* caption;
   int x, y, width, height;
 };
-constexpr StepLabel kSteps[Navigation::kStepCount] = {
+constexpr StepLabel kSteps[kStepCount] = {
     {"  1. Introduction", -75, 1320, 2655, 345},  {"  2. Select Direction", -60, 1845, 2580, 375},
     {"  3. Select Sheets", -60, 2310, 2625, 375}, {"  4. Connect To Target", -60, 2790, 2595, 375},
     {"  5. Finished !! ", -60, 3225, 2625, 375},
@@ -50,8 +51,7 @@ constexpr NavButtonLayout kNavButtons[5] = {
 frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs),
-      navigation_(*this, dialogs) {
+      dialogs_(dialogs) {
   setObjectName(QStringLiteral("frmWizard"));
   setWindowTitle(QStringLiteral("Tabulift"));
   setWindowIcon(AppIcon());
@@ -61,28 +61,33 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   busy_ = new BusyWindow(this);
   serverMessages_ = new GuiThreadMessenger(dialogs_, this);
   introPage_ = new IntroPage(this);
-  sourcePage_ = new SourcePage(currentSource_, std::move(sourceFactory), dialogs_, this);
-  sheetsPage_ = new SheetsPage(rs_, dicSheets_, dialogs_, this);
+  sourcePage_ = new SourcePage(
+      currentSource_, std::move(sourceFactory),
+      [this](ISource& source, bool csvNames) { return sheetsPage_->LoadSheets(source, csvNames); }, dialogs_, this);
+  sheetsPage_ = new SheetsPage(rs_, selection_, dialogs_, this);
   serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, this);
   dumpPage_ = new DumpPage(
-      dialogs_, [this] { return sourcePage_->txtSrcFileName->text().toStdString(); }, this);
+      dialogs_, [this] { return sourcePage_->Settings().fileName; }, this);
   finishPage_ = new FinishPage(this);
   pages_ = {introPage_, sourcePage_, sheetsPage_, serverPage_, dumpPage_, finishPage_};
+  Navigation::Pages steps{};
+  std::copy(pages_.begin(), pages_.end(), steps.begin());
+  NavigationHost& host = *this;
+  navigation_ =
+      std::make_unique<Navigation>(host, dialogs_, steps, [this] { return sourcePage_->Settings().destination; });
   for (WizardPage* page : pages_) page->resize(WizardPage::kWidth, Px(kWindowHeight - kNavBarHeight) - kPageArea.y());
   BuildFrame();
   // Page frames lie above the step labels, which reach into the page area: a
   // lit label joins the page it names.
   for (WizardPage* page : pages_) page->raise();
-  connect(finishPage_->cmdGenerate, &QPushButton::clicked, this, [this] { cmdGenerate_Click(); });
+  connect(finishPage_, &FinishPage::StartRequested, this, [this] { cmdGenerate_Click(); });
   // The window sees every key before the control with the focus.
   qApp->installEventFilter(this);
 
   // The window load.
   CheckDriverRegistration(OdbcInstIniPath(), DefaultDriverLibrary());
-  sourcePage_->SelectSourceKind(0);
-  sourcePage_->cmbDestination->setCurrentIndex(0);
-  sourcePage_->SelectSeparator(0);
-  navigation_.Start();
+  sourcePage_->SelectFirstEntries();
+  navigation_->Start();
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = geometry();
@@ -124,7 +129,7 @@ void frmWizard::BuildFrame() {
   SetBackground(leftPanel, PanelColour());
   PlaceTwips(leftPanel, 0, 1080, 2460, 4710);
   header->raise();
-  for (int i = 0; i < Navigation::kStepCount; ++i) {
+  for (int i = 0; i < kStepCount; ++i) {
     const StepLabel& s = kSteps[i];
     auto* label = new QLabel(QString::fromLatin1(s.caption), this);
     label->setObjectName(QStringLiteral("lblleft%1").arg(i));
@@ -168,10 +173,10 @@ void frmWizard::cmdNav_Click(int index) {
       close();
       break;
     case NavButton::Back:
-      navigation_.Back();
+      navigation_->Back();
       break;
     case NavButton::Next:
-      navigation_.Next();
+      navigation_->Next();
       break;
     case NavButton::Finish:
       dialogs_.EndProgram();
@@ -180,36 +185,34 @@ void frmWizard::cmdNav_Click(int index) {
 }
 
 void frmWizard::cmdGenerate_Click() {
-  finishPage_->cmdGenerate->setEnabled(false);
   cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
 
   ConversionRequest request;
-  request.rs = rs_;
-  for (const SheetMap::Entry& e : dicSheets_.Entries()) {
-    const int row = sheetsPage_->RowOf(e.key);
-    request.entries.push_back({e.key, e.item, row < 0 ? rs_.size() : static_cast<size_t>(row)});
-  }
-  request.toServer = sourcePage_->DestinationIsMySql();
+  request.tables = selection_.Chosen();
+  request.toServer = sourcePage_->Settings().destination == Destination::MySql;
   request.serverDb = serverDb_.get();
   request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;
   request.options.Fast = serverPage_->FastLoad();
-  request.ScriptFileName = dumpPage_->txtSqlScriptFileName->text().toStdString();
-  request.DatabaseName = dumpPage_->txtDatabaseScriptFileName->text().toStdString();
-  request.CreateDatabaseStatement = dumpPage_->chkCreateDatabaseStatement->isChecked();
-  request.CreateTableStatement = dumpPage_->chkCreateTableStatement->isChecked();
+  const DumpSettings dump = dumpPage_->Settings();
+  request.ScriptFileName = dump.fileName;
+  request.DatabaseName = dump.databaseName;
+  request.CreateDatabaseStatement = dump.createDatabaseStatement;
+  request.CreateTableStatement = dump.createTableStatement;
 
-  ProgressBars bars(finishPage_->ProgressBar1, finishPage_->ProgressBar2);
   ConversionRun run(std::move(request));
   ConversionOutcome outcome;
-  busy_->Run([&] { outcome = run.Run(bars); });
-  bars.Show();
+  finishPage_->ShowProgressOf([&](Progress& bars) { busy_->Run([&] { outcome = run.Run(bars); }); });
   dialogs_.Show(outcome.Message(), outcome.Icon());
 }
 
 void frmWizard::ShowHelp() {
   if (!help_) {
     help_ = new frmHelp(
-        [this] { return BuildHelpContent(navigation_.CurrentScreen(), sourcePage_->DestinationIsMySql()); }, this);
+        [this] {
+          return BuildHelpContent(Index(navigation_->CurrentScreen()),
+                                  sourcePage_->Settings().destination == Destination::MySql);
+        },
+        this);
   }
   helpShowing_ = true;
   help_->exec();
@@ -243,16 +246,16 @@ bool frmWizard::eventFilter(QObject* watched, QEvent* event) {
   return false;  // the key goes on to the control
 }
 
-void frmWizard::SetPageEnabled(int page, bool enabled) { pages_[static_cast<size_t>(page)]->setEnabled(enabled); }
+void frmWizard::SetPageEnabled(Screen page, bool enabled) { Page(page)->setEnabled(enabled); }
 
-void frmWizard::MovePageIntoView(int page) {
-  WizardPage* frame = pages_[static_cast<size_t>(page)];
+void frmWizard::MovePageIntoView(Screen page) {
+  WizardPage* frame = Page(page);
   frame->move(kPageArea);
   frame->show();
 }
 
-void frmWizard::MovePageOutOfSight(int page) {
-  WizardPage* frame = pages_[static_cast<size_t>(page)];
+void frmWizard::MovePageOutOfSight(Screen page) {
+  WizardPage* frame = Page(page);
   frame->move(kPageOutOfSight, kPageArea.y());
   frame->hide();
 }
@@ -270,32 +273,5 @@ void frmWizard::ProcessPendingEvents() {
   // Paints the change now; input waits until the page change is complete.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
-
-bool frmWizard::DestinationIsMySql() const { return sourcePage_->DestinationIsMySql(); }
-
-void frmWizard::SetTableExistsFrameVisible(bool visible) { sheetsPage_->Frame1->setVisible(visible); }
-
-bool frmWizard::SourceFileEmpty() const { return sourcePage_->txtSrcFileName->text().isEmpty(); }
-
-bool frmWizard::LoadSheetPage() {
-  if (!currentSource_) return false;
-  return sheetsPage_->LoadSheets(*currentSource_, sourcePage_->IsCsv());
-}
-
-int frmWizard::SheetCount() const { return sheetsPage_->SheetCount(); }
-
-bool frmWizard::SheetChecked(int row) const { return sheetsPage_->SheetChecked(row); }
-
-bool frmWizard::ConnectEnabled() const { return serverPage_->cmdDestConnect->isEnabledTo(serverPage_); }
-
-bool frmWizard::DumpFileEmpty() const { return dumpPage_->txtSqlScriptFileName->text().isEmpty(); }
-
-bool frmWizard::CreateDatabaseChecked() const { return dumpPage_->chkCreateDatabaseStatement->isChecked(); }
-
-std::string frmWizard::DumpDatabaseName() const { return dumpPage_->txtDatabaseScriptFileName->text().toStdString(); }
-
-void frmWizard::FocusDumpFile() { dumpPage_->txtSqlScriptFileName->setFocus(); }
-
-void frmWizard::FocusCreateDatabaseCheck() { dumpPage_->chkCreateDatabaseStatement->setFocus(); }
 
 }  // namespace tabulift::wizard

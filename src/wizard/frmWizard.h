@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "common/SheetMap.h"
+#include "conversion/TableSelection.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "sources/ISource.h"
 #include "sources/SourceKind.h"
@@ -34,8 +35,10 @@ inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
 // pages. It owns the current source, the record sets of the last read, the
-// sheet map and the server object for its whole life; the navigation rules
-// live in `Navigation`, the conversion in `ConversionRun`.
+// table selection (the sheet map with each chosen table's record set) and the
+// server object for its whole life. It assembles the pages and navigates:
+// each page answers Next for itself and hands its values as one struct; the
+// navigation rules live in `Navigation`, the conversion in `ConversionRun`.
 class frmWizard : public QWidget, private NavigationHost {
   Q_OBJECT
  public:
@@ -44,21 +47,24 @@ class frmWizard : public QWidget, private NavigationHost {
   frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* parent = nullptr);
   ~frmWizard() override;
 
-  int currentScreen() const { return navigation_.CurrentScreen(); }
-  int shownPage() const { return navigation_.ShownPage(); }
-  bool finishAllowed() const { return navigation_.FinishAllowed(); }
-  Navigation& navigation() { return navigation_; }
+  Screen currentScreen() const { return navigation_->CurrentScreen(); }
+  Screen shownPage() const { return navigation_->ShownPage(); }
+  bool finishAllowed() const { return navigation_->FinishAllowed(); }
+  Navigation& navigation() { return *navigation_; }
 
   // The current source, the record sets of the last read, the sheet map.
   ISource* currentSource() const { return currentSource_.get(); }
   const RecordSetArray& rs() const { return rs_; }
-  const SheetMap& dicSheets() const { return dicSheets_; }
+  const SheetMap& dicSheets() const { return selection_.Map(); }
   // Made anew by every Connect on the server page; null before the first.
   MySqlDatabase* serverDb() const { return serverDb_.get(); }
   // Whether long work (a server call, the conversion) is under way.
   bool Busy() const { return busy_->IsBusy(); }
   // The record set a map entry is converted from.
-  RecordSetPtr RecordSetFor(const std::string& key) const { return sheetsPage_->RecordSetFor(key); }
+  RecordSetPtr RecordSetFor(const std::string& key) const {
+    const ChosenTable* chosen = selection_.Find(key);
+    return chosen ? chosen->records : nullptr;
+  }
 
   QWidget* fraStep(int index) const;
   IntroPage* introPage() const { return introPage_; }
@@ -86,31 +92,22 @@ class frmWizard : public QWidget, private NavigationHost {
   // The conversion run starts here.
   void cmdGenerate_Click();
 
+  WizardPage* Page(Screen page) const { return pages_[static_cast<size_t>(Index(page))]; }
+
   // NavigationHost
-  void SetPageEnabled(int page, bool enabled) override;
-  void MovePageIntoView(int page) override;
-  void MovePageOutOfSight(int page) override;
+  void SetPageEnabled(Screen page, bool enabled) override;
+  void MovePageIntoView(Screen page) override;
+  void MovePageOutOfSight(Screen page) override;
   void SetNavButtonEnabled(NavButton button, bool enabled) override;
   void SetStepLit(int step, bool lit) override;
   void ProcessPendingEvents() override;
-  bool DestinationIsMySql() const override;
-  void SetTableExistsFrameVisible(bool visible) override;
-  bool SourceFileEmpty() const override;
-  bool LoadSheetPage() override;
-  int SheetCount() const override;
-  bool SheetChecked(int row) const override;
-  bool ConnectEnabled() const override;
-  bool DumpFileEmpty() const override;
-  bool CreateDatabaseChecked() const override;
-  std::string DumpDatabaseName() const override;
-  void FocusDumpFile() override;
-  void FocusCreateDatabaseCheck() override;
 
   Dialogs& dialogs_;
-  Navigation navigation_;
+  // Made once the pages exist.
+  std::unique_ptr<Navigation> navigation_;
   std::unique_ptr<ISource> currentSource_;
   RecordSetArray rs_;
-  SheetMap dicSheets_;
+  TableSelection selection_;
   // Messages of the server object, which may speak from the work's thread.
   GuiThreadMessenger* serverMessages_ = nullptr;
   std::unique_ptr<MySqlDatabase> serverDb_;
@@ -122,9 +119,9 @@ class frmWizard : public QWidget, private NavigationHost {
   ServerPage* serverPage_ = nullptr;
   DumpPage* dumpPage_ = nullptr;
   FinishPage* finishPage_ = nullptr;
-  std::array<WizardPage*, Navigation::kPageCount> pages_{};
+  std::array<WizardPage*, kPageCount> pages_{};
   std::array<QPushButton*, 5> cmdNav_{};
-  std::array<QLabel*, Navigation::kStepCount> lblleft_{};
+  std::array<QLabel*, kStepCount> lblleft_{};
   ClickableLabel* image2_ = nullptr;
   QPointer<frmHelp> help_;
   const QEvent* helpKeyEvent_ = nullptr;  // the F1 press that opened the help

@@ -1,7 +1,11 @@
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -37,9 +41,23 @@ class CliTest : public ::testing::Test {
     return tabulift::cli::Run(args, out, err);
   }
 
+  // Runs the program itself through the shell (`redirect` is shell text) and
+  // gives its exit status; a program that hangs is stopped after ten seconds
+  // (status 124).
+  int Program(const std::vector<std::string>& args, const std::string& redirect) {
+    std::string command = "timeout 10 '" + std::string(TABULIFT_CLI) + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " " + redirect + " 2>'" + (dir / "stderr").string() + "'";
+    int status = std::system(command.c_str());
+    err.str(ReadFile(dir / "stderr"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   fs::path dir;
   std::ostringstream out, err;
 };
+
+const std::string kFixtures = std::string(TABULIFT_FIXTURES) + "/csv/";
 
 }  // namespace
 
@@ -102,6 +120,89 @@ TEST_F(CliTest, FailuresExitWithOneAndNeverLookLikeSuccess) {
   if (fs::exists("/dev/full")) {
     EXPECT_EQ(Cli({"dump", csv.string(), "-o", "/dev/full"}), 1);
   }
+}
+
+TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {
+  // Once a missing file was listed under a name made from its path, exit 0.
+  struct Case {
+    std::string file, says;
+  };
+  ASSERT_EQ(mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+  const Case cases[] = {
+      {(dir / "missing.csv").string(), "The file does not exist: " + (dir / "missing.csv").string()},
+      {dir.string(), "The path names a folder, not a file"},
+      {(dir / "pipe.csv").string(), "Not a regular file (a pipe or a device cannot be read twice)"},
+      {kFixtures + "lookalike_html.xls", "is named as a workbook but holds a web page (HTML)"},
+      {Write("damaged.xlsx", std::string("PK\3\4", 4) + "not really a zip").string(), "the file is damaged"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cli({"tables", c.file}), 1) << c.file;
+    EXPECT_EQ(out.str(), "") << c.file;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(CliTest, APipeAsSourceIsRefusedNotWaitedOn) {
+  // Detecting the kind of a source once opened a pipe and waited for a writer.
+  fs::path pipe = dir / "pipe.csv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"tables", pipe.string()}, {"dump", pipe.string(), "-o", (dir / "x.sql").string()}}) {
+    EXPECT_EQ(Program(args, "</dev/null >/dev/null"), 1) << args[0];
+    EXPECT_NE(err.str().find("Not a regular file"), std::string::npos) << err.str();
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.sql"));
+}
+
+TEST_F(CliTest, AFullStandardOutputIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto csv = Write("t.csv", "a\n1\n");
+  EXPECT_EQ(Program({"tables", csv.string()}, ">/dev/full"), 1);
+  EXPECT_NE(err.str().find("writing to the standard output failed: No space left on device"), std::string::npos)
+      << err.str();
+  EXPECT_EQ(Program({"tables", csv.string()}, ">/dev/null"), 0) << err.str();
+}
+
+TEST_F(CliTest, ReadsTheChosenEncodingAndSaysWhichItGuessed) {
+  auto sql = dir / "out.sql";
+  const std::string cp1251 = kFixtures + "python_cp1251.csv";
+  ASSERT_EQ(Cli({"dump", cp1251, "-o", sql.string(), "--header"}), 0) << err.str();
+  EXPECT_EQ(err.str(), "tabulift-cli dump: '" + cp1251 +
+                           "' is not UTF-8; read as WINDOWS-1251, the encoding its bytes suggest (--encoding NAME "
+                           "chooses another)\n");
+  std::string dump = ReadFile(sql);
+  EXPECT_NE(dump.find("VALUES(2, 'Пётр', 'Сидоров', 'Санкт-Петербург');"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(`id`, `Имя`, `Фамилия`, `Город`)"), std::string::npos) << dump;
+
+  // Chosen by hand: read so, and nothing to say.
+  ASSERT_EQ(Cli({"dump", kFixtures + "python_mac_roman.csv", "-o", sql.string(), "--header", "--encoding=macintosh"}),
+            0)
+      << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(ReadFile(sql).find("VALUES(3, 'Größe • ≠', 'Köln');"), std::string::npos) << ReadFile(sql);
+
+  // UTF-8 is read as it is, without a word.
+  auto utf8 = Write("utf8.csv", "Stadt\nZürich\n");
+  ASSERT_EQ(Cli({"dump", utf8.string(), "-o", sql.string(), "--header"}), 0) << err.str();
+  EXPECT_EQ(err.str(), "");
+
+  EXPECT_EQ(Cli({"dump", cp1251, "-o", sql.string(), "--encoding", "klingon"}), 2);
+  EXPECT_NE(err.str().find("--encoding: no encoding is named 'klingon'"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, AMostlyUtf8FileIsRefusedBeforeAnythingIsWritten) {
+  auto sql = dir / "out.sql";
+  EXPECT_EQ(Cli({"dump", kFixtures + "python_utf8_one_cp1252_row.csv", "-o", sql.string(), "--header"}), 1);
+  EXPECT_NE(err.str().find("Most of the file is UTF-8 text, but not all of it: line 4, byte offset 33 holds 0xFC"),
+            std::string::npos)
+      << err.str();
+  EXPECT_FALSE(fs::exists(sql));
+  // Read by hand in the code page, as the user asks.
+  ASSERT_EQ(Cli({"dump", kFixtures + "python_utf8_one_cp1252_row.csv", "-o", sql.string(), "--header", "--encoding",
+                 "windows-1252"}),
+            0)
+      << err.str();
+  EXPECT_NE(ReadFile(sql).find("VALUES(3, 'Düsseldorf');"), std::string::npos) << ReadFile(sql);
 }
 
 TEST_F(CliTest, HelpForEachCommand) {

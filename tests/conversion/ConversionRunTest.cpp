@@ -1,16 +1,18 @@
-// The run's own rules, without a window: what the user is told at the end,
-// and the overall bar of a dump.
+// The run's own rules, without a window or a server: what the user is told at
+// the end, how a table is judged, the overall bar of a dump, a stopped dump.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "StopWhen.h"
 #include "conversion/ConversionRun.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
 
 using namespace tabulift;
+using tabulift::test::StopWhen;
 
 namespace {
 
@@ -23,11 +25,25 @@ TransferReport Report(const std::string& table, TableAction action, int64_t sour
   return r;
 }
 
+// Three chosen tables: the first ones transferred as `reports` say, the next
+// one failed when there is a failure, the rest never reached.
 ConversionOutcome ServerOutcome(std::vector<TransferReport> reports, std::optional<std::string> failure = {}) {
   ConversionOutcome o;
   o.toServer = true;
-  o.entries = {{"Sheet1", "Sheet1", 0}, {"Sheet2", " renamed ", 1}, {"Sheet3", "Sheet3", 2}};
-  o.reports = std::move(reports);
+  const std::pair<const char*, const char*> names[] = {
+      {"Sheet1", "Sheet1"}, {"Sheet2", " renamed "}, {"Sheet3", "Sheet3"}};
+  for (size_t i = 0; i < 3; ++i) {
+    TableResult& t = o.tables.emplace_back();
+    t.source = names[i].first;
+    t.target = names[i].second;
+    if (i < reports.size()) {
+      t.state = TableResult::State::Ended;
+      t.report = reports[i];
+    } else if (i == reports.size() && failure) {
+      t.state = TableResult::State::Failed;
+      t.failure = *failure;
+    }
+  }
   o.failure = std::move(failure);
   return o;
 }
@@ -90,7 +106,7 @@ TEST(ConversionOutcome, TheUserIsToldExactlyWhatArrived) {
 
   // One table, or a dump: the failure's description alone.
   ConversionOutcome single;
-  single.entries = {{"data", "data", 0}};
+  single.tables = {{"data", "data", TableResult::State::Failed, {}, "Access denied"}};
   single.failure = "Access denied to this user, please enter valid username and password";
   EXPECT_EQ(single.Message(), *single.failure);
   ConversionOutcome dump = ServerOutcome({}, "Cannot create the file");
@@ -116,9 +132,11 @@ std::shared_ptr<MemoryRecordSet> Numbers(std::initializer_list<int> values) {
 TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFull) {
   const auto file = std::filesystem::temp_directory_path() / ("tabulift-run-" + std::to_string(::getpid()) + ".sql");
   ConversionRequest request;
-  request.rs = {Numbers({1, 2}), Numbers({3}), Numbers({4, 5, 6})};
+  TableSelection selection({{"A", Numbers({1, 2})}, {"B", Numbers({3})}, {"C", Numbers({4, 5, 6})}});
   // Map order: the third table renamed, then the second; the first was cleared.
-  request.entries = {{"C", "X", 2}, {"B", "B", 1}};
+  selection.Choose(2, "X");
+  selection.Choose(1, "B");
+  request.tables = selection.Chosen();
   request.toServer = false;
   request.ScriptFileName = file.string();
   request.DatabaseName = " shop ";
@@ -140,13 +158,112 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
 
 TEST(ConversionRun, AServerRunWithoutAConnectionFailsInsteadOfCrashing) {
   ConversionRequest request;
-  request.rs = {Numbers({1})};
-  request.entries = {{"A", "A", 0}};
+  request.tables = {{"A", "A", Numbers({1})}};
   BarLog bars;
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   ASSERT_TRUE(outcome.failure);
   EXPECT_EQ(outcome.Icon(), MessageIcon::None);
   EXPECT_TRUE(bars.calls.empty());
+}
+
+TEST(ConversionOutcome, OneRuleJudgesEveryTable) {
+  TransferReport dups = Report("T", TableAction::Merged, 5, 3);
+  dups.DuplicatesSkipped = 2;
+  TransferReport changed = Report("T", TableAction::Created, 4, 4);
+  changed.Warnings = 2;
+  TransferReport cut = Report("T", TableAction::Created, 4, 1);
+  cut.CutShort = true;
+  cut.StoppedAtRow = 2;
+  TransferReport stopped = Report("T", TableAction::Created, 4, 1);
+  stopped.Stopped = true;
+  stopped.StoppedAtRow = 2;
+  struct Case {
+    const char* what;
+    TableResult::State state;
+    std::optional<TransferReport> report;
+    Arrival judged;
+  };
+  const Case cases[] = {
+      {"every row stored", TableResult::State::Ended, Report("T", TableAction::Merged, 3, 3), Arrival::Whole},
+      {"a dump table written", TableResult::State::Ended, std::nullopt, Arrival::Whole},
+      {"duplicates skipped", TableResult::State::Ended, dups, Arrival::Accounted},
+      {"values changed by the server", TableResult::State::Ended, changed, Arrival::Accounted},
+      {"cut short", TableResult::State::Ended, cut, Arrival::Incomplete},
+      {"skipped", TableResult::State::Ended, Report("T", TableAction::Skipped, 3, 0), Arrival::Incomplete},
+      {"fewer rows than the source", TableResult::State::Ended, Report("T", TableAction::Created, 3, 2),
+       Arrival::Incomplete},
+      {"stopped", TableResult::State::Stopped, stopped, Arrival::Incomplete},
+      {"failed", TableResult::State::Failed, std::nullopt, Arrival::Incomplete},
+      {"never reached", TableResult::State::NotAttempted, std::nullopt, Arrival::Incomplete},
+  };
+  for (const Case& c : cases) {
+    TableResult t{"S", "T", c.state, c.report, {}};
+    EXPECT_EQ(t.Judged(), c.judged) << c.what;
+    // A run is as good as its worst table.
+    ConversionOutcome run;
+    run.tables = {{"W", "W", TableResult::State::Ended, Report("W", TableAction::Created, 1, 1), {}}, t};
+    EXPECT_EQ(run.Judged(), c.judged) << c.what;
+    EXPECT_EQ(run.Whole(), c.judged == Arrival::Whole) << c.what;
+  }
+  EXPECT_EQ(TableResult({"S", "T", TableResult::State::Stopped, stopped, {}}).Line(),
+            "`T` (from S): created, 1 row of 4 stored; STOPPED before source row 2");
+}
+
+// A run without a server: the first table fails, and every table is told,
+// in order, once.
+TEST(ConversionRun, EveryTableIsToldOnceInOrderWhenTheRunFails) {
+  ConversionRequest request;
+  request.tables = {{"A", " a ", Numbers({1})}, {"B", "b", Numbers({2})}};
+  std::vector<std::string> told;
+  Progress none;
+  const ConversionOutcome outcome =
+      ConversionRun(request).Run(none, [&](const TableResult& t) { told.push_back(t.Line()); });
+  EXPECT_EQ(told, (std::vector<std::string>{"`a` (from A): FAILED: There is no connection to a MySQL server.",
+                                            "`b` (from B): not attempted"}));
+  EXPECT_EQ(outcome.Judged(), Arrival::Incomplete);
+}
+
+TEST(ConversionRun, AStoppedDumpEndsBetweenRowsKeepsTheLinesWrittenAndSaysSo) {
+  const auto file = std::filesystem::temp_directory_path() / ("tabulift-stop-" + std::to_string(::getpid()) + ".sql");
+  struct Case {
+    const char* what;
+    int64_t tableValue, overallValue;
+    std::string lines;
+    std::vector<TableResult::State> states;
+  };
+  const std::string a1 = "INSERT INTO `A` (`n`)  VALUES(1);\r\n", a2 = "INSERT INTO `A` (`n`)  VALUES(2);\r\n",
+                    a3 = "INSERT INTO `A` (`n`)  VALUES(3);\r\n";
+  using S = TableResult::State;
+  const Case cases[] = {
+      {"after the second row", 2, -1, "Create Table `A`(`n` int);\r\n" + a1 + a2, {S::Stopped, S::NotAttempted}},
+      {"before the first row", 0, -1, "Create Table `A`(`n` int);\r\n", {S::Stopped, S::NotAttempted}},
+      {"between the tables", -1, 1, "Create Table `A`(`n` int);\r\n" + a1 + a2 + a3, {S::Ended, S::Stopped}},
+  };
+  for (const Case& c : cases) {
+    StopRequest stop;
+    ConversionRequest request;
+    request.tables = {{"A", "A", Numbers({1, 2, 3})}, {"B", "B", Numbers({4})}};
+    request.toServer = false;
+    request.ScriptFileName = file.string();
+    request.CreateTableStatement = true;
+    request.stop = &stop;
+    StopWhen bars(stop, c.tableValue, c.overallValue);
+    const ConversionOutcome outcome = ConversionRun(request).Run(bars);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.lines) << c.what;
+    EXPECT_TRUE(outcome.stopped) << c.what;
+    EXPECT_FALSE(outcome.failure) << c.what;
+    EXPECT_EQ(outcome.Judged(), Arrival::Incomplete) << c.what;
+    EXPECT_EQ(outcome.Message(), "The conversion was stopped; the dump file holds the lines written before it.")
+        << c.what;
+    EXPECT_EQ(outcome.Icon(), MessageIcon::Warning) << c.what;
+    std::vector<S> states;
+    for (const TableResult& t : outcome.tables) states.push_back(t.state);
+    EXPECT_EQ(states, c.states) << c.what;
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

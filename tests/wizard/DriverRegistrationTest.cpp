@@ -135,5 +135,5 @@ TEST(DriverRegistration, RunsWhenTheWizardOpens) {
   frmWizard wizard(dialogs, fakes::FakeFactory(world));
   EXPECT_EQ(ReadAll(ini), "[MySQL ODBC 3.51 Driver]\nDriver=" + DefaultDriverLibrary() + "\n");
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_EQ(wizard.currentScreen(), 0);
+  EXPECT_EQ(wizard.currentScreen(), Screen::Intro);
 }

@@ -39,13 +39,13 @@ class EndToEnd : public WizardFixture {
   // 1 SQL dump file), the file through the dialog and the header option.
   void ReadSource(int kind, int destination, const std::string& path, bool header) {
     Next();
-    ASSERT_EQ(wizard->shownPage(), 1);
+    ASSERT_EQ(wizard->shownPage(), Screen::Source);
     Choose(source().cmbSource, kind);
     Choose(source().cmbDestination, destination);
     Browse(path);
     if (header != source().chkHeaders->isChecked()) Click(source().chkHeaders);
     Next();
-    ASSERT_EQ(wizard->shownPage(), 2) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+    ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
   }
 
   // Replaces a box's text by typing, as a user would.
@@ -58,7 +58,7 @@ class EndToEnd : public WizardFixture {
 
   // Page 4: the file through the dialog, the database lines, the table lines.
   void DumpOptions(const std::string& file, const std::string& database, bool createTable) {
-    ASSERT_EQ(wizard->shownPage(), 4);
+    ASSERT_EQ(wizard->shownPage(), Screen::Dump);
     dialogs.fileAnswers.push_back(file);
     Click(dump().btnSqlScriptBrowse);
     if (!database.empty()) {
@@ -70,8 +70,8 @@ class EndToEnd : public WizardFixture {
 
   // Page 5: "Start Conversion"; returns when the run has ended.
   void StartConversion() {
-    if (wizard->shownPage() != 5) Next();
-    ASSERT_EQ(wizard->shownPage(), 5) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+    if (wizard->shownPage() != Screen::Finish) Next();
+    ASSERT_EQ(wizard->shownPage(), Screen::Finish) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
     dialogs.messages.clear();
     Click(finish().cmdGenerate);
   }
@@ -83,7 +83,7 @@ class EndToEnd : public WizardFixture {
     EXPECT_FALSE(wizard->cmdNav(3)->isEnabled());
     EXPECT_TRUE(wizard->cmdNav(4)->isEnabled());
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_EQ(wizard->currentScreen(), 5);
+    EXPECT_EQ(wizard->currentScreen(), Screen::Finish);
     EXPECT_FALSE(wizard->Busy());
   }
 
@@ -123,7 +123,7 @@ class ServerEndToEnd : public EndToEnd {
 
   // Page 3: the test server's address and the test user, typed in.
   void EnterServer(const std::string& password) {
-    ASSERT_EQ(wizard->shownPage(), 3);
+    ASSERT_EQ(wizard->shownPage(), Screen::Server);
     Type(server().txtDestHost, env_.host);
     Type(server().txtDestUserName, env_.user);
     Type(server().txtDestPassword, password);

@@ -3,6 +3,8 @@
 #include <array>
 
 #include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QTest>
 
 #include "ScriptedDialogs.h"
 
@@ -13,7 +15,7 @@ using tabulift::wizard::fakes::ShownMessage;
 
 namespace {
 
-// The window as the navigation sees it, with the page checks set by the test.
+// The window's own controls as the navigation sees them.
 class FakeHost : public NavigationHost {
  public:
   std::array<bool, 6> enabled{};
@@ -22,55 +24,26 @@ class FakeHost : public NavigationHost {
   std::array<bool, 5> lit{};
   std::vector<std::string> log;
   const Navigation* nav = nullptr;
-  int screenWhenFirstFrameMoved = -1;
+  Screen screenWhenFirstFrameMoved = Screen::Finish;
+  bool frameMoved = false;
 
-  bool mySql = true;
-  bool tableExistsFrame = false;
-  bool fileEmpty = false;
-  bool loadAnswer = true;
-  int loads = 0;
-  std::vector<bool> sheets{true};
-  mutable std::vector<int> sheetsAsked;
-  bool connectEnabled = true;
-  bool dumpEmpty = false;
-  bool createDb = false;
-  std::string dbName;
-  std::string focus;
-
-  void SetPageEnabled(int page, bool e) override {
-    enabled[page] = e;
-    log.push_back((e ? "enable " : "disable ") + std::to_string(page));
+  void SetPageEnabled(Screen page, bool e) override {
+    enabled[Index(page)] = e;
+    log.push_back((e ? "enable " : "disable ") + std::to_string(Index(page)));
   }
-  void MovePageIntoView(int page) override {
-    if (screenWhenFirstFrameMoved < 0 && nav) screenWhenFirstFrameMoved = nav->CurrentScreen();
-    inView[page] = true;
-    log.push_back("show " + std::to_string(page));
+  void MovePageIntoView(Screen page) override {
+    if (!frameMoved && nav) screenWhenFirstFrameMoved = nav->CurrentScreen();
+    frameMoved = true;
+    inView[Index(page)] = true;
+    log.push_back("show " + std::to_string(Index(page)));
   }
-  void MovePageOutOfSight(int page) override {
-    inView[page] = false;
-    log.push_back("hide " + std::to_string(page));
+  void MovePageOutOfSight(Screen page) override {
+    inView[Index(page)] = false;
+    log.push_back("hide " + std::to_string(Index(page)));
   }
   void SetNavButtonEnabled(NavButton b, bool e) override { buttons[static_cast<int>(b)] = e; }
   void SetStepLit(int step, bool l) override { lit[step] = l; }
   void ProcessPendingEvents() override { log.push_back("events"); }
-  bool DestinationIsMySql() const override { return mySql; }
-  void SetTableExistsFrameVisible(bool v) override { tableExistsFrame = v; }
-  bool SourceFileEmpty() const override { return fileEmpty; }
-  bool LoadSheetPage() override {
-    ++loads;
-    return loadAnswer;
-  }
-  int SheetCount() const override { return static_cast<int>(sheets.size()); }
-  bool SheetChecked(int row) const override {
-    sheetsAsked.push_back(row);
-    return sheets[row];
-  }
-  bool ConnectEnabled() const override { return connectEnabled; }
-  bool DumpFileEmpty() const override { return dumpEmpty; }
-  bool CreateDatabaseChecked() const override { return createDb; }
-  std::string DumpDatabaseName() const override { return dbName; }
-  void FocusDumpFile() override { focus = "dump file"; }
-  void FocusCreateDatabaseCheck() override { focus = "create database"; }
 
   int PagesInView() const {
     int n = 0;
@@ -79,30 +52,56 @@ class FakeHost : public NavigationHost {
   }
 };
 
-class NavigationTest : public ::testing::Test {
- protected:
-  NavigationTest() : nav(host, dialogs) { host.nav = &nav; }
+// A page whose answer to Next the test sets; it counts the questions and
+// remembers the routes it was reached on.
+class FakePage : public StepPage {
+ public:
+  Verdict answer = Verdict::GoOn();
+  int asked = 0;
+  std::vector<Destination> arrivals;
 
-  // Walks to `page` along the current route with every check passing.
-  void WalkTo(int page) {
+  Verdict MayGoOn() override {
+    ++asked;
+    return answer;
+  }
+  void Arrive(Destination d) override { arrivals.push_back(d); }
+};
+
+// A navigation over the fakes, on the route the test sets.
+struct Rig {
+  Rig() : nav(host, dialogs, Steps(), [this] { return destination; }) { host.nav = &nav; }
+
+  Navigation::Pages Steps() {
+    Navigation::Pages p{};
+    for (size_t i = 0; i < pages.size(); ++i) p[i] = &pages[i];
+    return p;
+  }
+  FakePage& PageOf(Screen s) { return pages[static_cast<size_t>(Index(s))]; }
+
+  // Walks to `page` along the current route with every page agreeing.
+  void WalkTo(Screen page) {
     while (nav.ShownPage() != page) {
-      const int before = nav.ShownPage();
+      const Screen before = nav.ShownPage();
       nav.Next();
-      ASSERT_NE(nav.ShownPage(), before) << "stuck on page " << before;
+      ASSERT_NE(nav.ShownPage(), before) << "stuck on page " << Index(before);
     }
   }
 
   ScriptedDialogs dialogs;
   FakeHost host;
+  std::array<FakePage, kPageCount> pages;
+  Destination destination = Destination::MySql;
   Navigation nav;
 };
+
+class NavigationTest : public ::testing::Test, protected Rig {};
 
 ShownMessage Warning(const char* text) { return {text, MessageIcon::Warning, MessageButtons::Ok}; }
 
 TEST_F(NavigationTest, StartShowsPageZeroOnly) {
   nav.Start();
-  EXPECT_EQ(nav.CurrentScreen(), 0);
-  EXPECT_EQ(nav.ShownPage(), 0);
+  EXPECT_EQ(nav.CurrentScreen(), Screen::Intro);
+  EXPECT_EQ(nav.ShownPage(), Screen::Intro);
   EXPECT_FALSE(nav.FinishAllowed());
   EXPECT_EQ(host.PagesInView(), 1);
   EXPECT_TRUE(host.inView[0]);
@@ -114,9 +113,9 @@ TEST_F(NavigationTest, StartShowsPageZeroOnly) {
 TEST_F(NavigationTest, GoToPageWritesTheScreenFirstAndPaintsAfterEveryStepLabel) {
   nav.Start();
   host.log.clear();
-  host.screenWhenFirstFrameMoved = -1;
-  nav.GoToPage(1);
-  EXPECT_EQ(host.screenWhenFirstFrameMoved, 1);
+  host.frameMoved = false;
+  nav.GoToPage(Screen::Source);
+  EXPECT_EQ(host.screenWhenFirstFrameMoved, Screen::Source);
   EXPECT_EQ(host.log, (std::vector<std::string>{"disable 0", "show 1", "hide 0", "enable 1", "events", "events",
                                                 "events", "events", "events"}));
   EXPECT_FALSE(host.enabled[0]);
@@ -124,14 +123,14 @@ TEST_F(NavigationTest, GoToPageWritesTheScreenFirstAndPaintsAfterEveryStepLabel)
 
 struct RouteStep {
   const char* action;  // "next" or "back"
-  int page;            // page afterwards
+  Screen page;         // page afterwards
   int litStep;
   bool back, next, finish;
 };
 
 struct RouteCase {
   const char* name;
-  bool mySql;
+  Destination destination;
   std::vector<RouteStep> steps;
 };
 
@@ -139,11 +138,10 @@ class Routes : public NavigationTest, public ::testing::WithParamInterface<Route
 
 TEST_P(Routes, WalkForwardAndBack) {
   const RouteCase& c = GetParam();
-  host.mySql = c.mySql;
-  host.connectEnabled = false;  // connected
+  destination = c.destination;
   nav.Start();
   for (const RouteStep& s : c.steps) {
-    SCOPED_TRACE(std::string(s.action) + " to page " + std::to_string(s.page));
+    SCOPED_TRACE(std::string(s.action) + " to page " + std::to_string(Index(s.page)));
     if (std::string(s.action) == "next")
       nav.Next();
     else
@@ -151,10 +149,10 @@ TEST_P(Routes, WalkForwardAndBack) {
     EXPECT_EQ(nav.CurrentScreen(), s.page);
     EXPECT_EQ(nav.ShownPage(), s.page);
     EXPECT_EQ(host.PagesInView(), 1);
-    EXPECT_TRUE(host.inView[s.page]);
-    EXPECT_TRUE(host.enabled[s.page]);
+    EXPECT_TRUE(host.inView[Index(s.page)]);
+    EXPECT_TRUE(host.enabled[Index(s.page)]);
     for (int p = 0; p < 6; ++p) {
-      if (p != s.page) {
+      if (p != Index(s.page)) {
         EXPECT_FALSE(host.enabled[p]) << "page " << p;
       }
     }
@@ -174,152 +172,111 @@ INSTANTIATE_TEST_SUITE_P(BothDestinations, Routes,
                          ::testing::Values(
                              // Finish, once allowed on page 5, stays allowed on the way back over pages 3 to 0.
                              RouteCase{"MySql",
-                                       true,
-                                       {{"next", 1, 1, true, true, false},
-                                        {"next", 2, 2, true, true, false},
-                                        {"next", 3, 3, true, true, false},
-                                        {"next", 5, 4, true, false, true},
-                                        {"back", 3, 3, true, true, true},
-                                        {"back", 2, 2, true, true, true},
-                                        {"back", 1, 1, true, true, true},
-                                        {"back", 0, 0, false, true, true},
-                                        {"next", 1, 1, true, true, true}}},
+                                       Destination::MySql,
+                                       {{"next", Screen::Source, 1, true, true, false},
+                                        {"next", Screen::Sheets, 2, true, true, false},
+                                        {"next", Screen::Server, 3, true, true, false},
+                                        {"next", Screen::Finish, 4, true, false, true},
+                                        {"back", Screen::Server, 3, true, true, true},
+                                        {"back", Screen::Sheets, 2, true, true, true},
+                                        {"back", Screen::Source, 1, true, true, true},
+                                        {"back", Screen::Intro, 0, false, true, true},
+                                        {"next", Screen::Source, 1, true, true, true}}},
                              // Page 4 lights step 3 and takes Finish away again.
                              RouteCase{"Dump",
-                                       false,
-                                       {{"next", 1, 1, true, true, false},
-                                        {"next", 2, 2, true, true, false},
-                                        {"next", 4, 3, true, true, false},
-                                        {"next", 5, 4, true, false, true},
-                                        {"back", 4, 3, true, true, false},
-                                        {"back", 2, 2, true, true, false},
-                                        {"next", 4, 3, true, true, false}}}),
+                                       Destination::DumpFile,
+                                       {{"next", Screen::Source, 1, true, true, false},
+                                        {"next", Screen::Sheets, 2, true, true, false},
+                                        {"next", Screen::Dump, 3, true, true, false},
+                                        {"next", Screen::Finish, 4, true, false, true},
+                                        {"back", Screen::Dump, 3, true, true, false},
+                                        {"back", Screen::Sheets, 2, true, true, false},
+                                        {"next", Screen::Dump, 3, true, true, false}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NavigationTest, PageOneNeedsAFileAndASuccessfulLoad) {
-  nav.Start();
-  nav.Next();
-  host.fileEmpty = true;
-  nav.Next();
-  EXPECT_EQ(nav.ShownPage(), 1);
-  EXPECT_EQ(host.loads, 0) << "nothing is read without a file";
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning(Navigation::kBrowseForFile)});
+// Each page on either route: a page that says no keeps the wizard there and
+// its reason is the one warning; a page that has told the user itself adds
+// none; then the control it names takes the focus. Only the page on screen
+// is asked.
+TEST_F(NavigationTest, APageThatSaysNoKeepsTheWizardAndItsReasonIsTheWarning) {
+  QWidget window;
+  auto* elsewhere = new QLineEdit(&window);
+  auto* box = new QLineEdit(&window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-  host.fileEmpty = false;
-  host.loadAnswer = false;
-  nav.Next();
-  EXPECT_EQ(nav.ShownPage(), 1);
-  EXPECT_EQ(host.loads, 1);
-  EXPECT_EQ(dialogs.messages.size(), 1u) << "a failed load adds no message of its own";
-
-  host.loadAnswer = true;
-  nav.Next();
-  EXPECT_EQ(nav.ShownPage(), 2);
-  EXPECT_EQ(host.loads, 2);
-}
-
-TEST_F(NavigationTest, PageTwoNeedsOneCheckedSheetAnywhereAndLooksAtEveryRow) {
   struct Case {
-    std::vector<bool> sheets;
-    bool passes;
+    Destination destination;
+    Screen page, next;
+    int pagesBefore;  // on the route
   };
-  for (const Case& c : {Case{{false, false, false}, false}, Case{{}, false}, Case{{false, false, true}, true},
-                        Case{{true, false, false}, true}, Case{{false, true, false}, true}}) {
-    SCOPED_TRACE(::testing::PrintToString(c.sheets));
-    ScriptedDialogs d;
-    FakeHost h;
-    Navigation n(h, d);
-    n.Start();
-    n.Next();
-    n.Next();
-    ASSERT_EQ(n.ShownPage(), 2);
-    h.sheets = c.sheets;
-    n.Next();
-    EXPECT_EQ(n.ShownPage(), c.passes ? 3 : 2);
-    EXPECT_EQ(d.messages.size(), c.passes ? 0u : 1u);
-    if (!c.passes) {
-      EXPECT_EQ(d.messages[0], Warning(Navigation::kSelectSheet));
-    }
-    EXPECT_EQ(h.sheetsAsked.size(), c.sheets.size()) << "no early stop";
-  }
-}
-
-TEST_F(NavigationTest, ServerPageNeedsAConnection) {
-  nav.Start();
-  WalkTo(3);
-  host.tableExistsFrame = false;
-  nav.Next();
-  EXPECT_EQ(nav.ShownPage(), 3);
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning(Navigation::kConnectFirst)});
-  host.connectEnabled = false;
-  nav.Next();
-  EXPECT_EQ(nav.ShownPage(), 5);
-}
-
-TEST_F(NavigationTest, DumpPageChecksTheFileFirstThenTheDatabaseName) {
-  struct Case {
-    bool dumpEmpty, createDb;
-    std::string dbName;
-    const char* message;  // null: goes on to page 5
-    std::string focus;
-  };
-  const Case cases[] = {
-      {true, true, "", Navigation::kBrowseForDestination, "dump file"},
-      {true, false, "db", Navigation::kBrowseForDestination, "dump file"},
-      {false, true, "   ", Navigation::kEnterDatabaseName, "create database"},
-      {false, true, "", Navigation::kEnterDatabaseName, "create database"},
-      {false, true, "  sales ", nullptr, ""},
-      {false, false, "   ", nullptr, ""},
-  };
+  const Case cases[] = {{Destination::MySql, Screen::Source, Screen::Sheets, 1},
+                        {Destination::MySql, Screen::Sheets, Screen::Server, 2},
+                        {Destination::MySql, Screen::Server, Screen::Finish, 3},
+                        {Destination::DumpFile, Screen::Sheets, Screen::Dump, 2},
+                        {Destination::DumpFile, Screen::Dump, Screen::Finish, 3}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.dumpEmpty) + std::to_string(c.createDb) + "'" + c.dbName + "'");
-    ScriptedDialogs d;
-    FakeHost h;
-    h.mySql = false;
-    Navigation n(h, d);
-    n.Start();
-    for (int i = 0; i < 3; ++i) n.Next();
-    ASSERT_EQ(n.ShownPage(), 4);
-    h.dumpEmpty = c.dumpEmpty;
-    h.createDb = c.createDb;
-    h.dbName = c.dbName;
-    n.Next();
-    if (c.message) {
-      EXPECT_EQ(n.ShownPage(), 4);
-      EXPECT_EQ(d.messages, std::vector<ShownMessage>{Warning(c.message)});
-    } else {
-      EXPECT_EQ(n.ShownPage(), 5);
-      EXPECT_TRUE(d.messages.empty());
-    }
-    EXPECT_EQ(h.focus, c.focus);
+    SCOPED_TRACE("page " + std::to_string(Index(c.page)));
+    Rig r;
+    r.destination = c.destination;
+    r.nav.Start();
+    r.WalkTo(c.page);
+    FakePage& page = r.PageOf(c.page);
+    const int askedBefore = page.asked;
+
+    page.answer = Verdict::Stay("why not", box);
+    elsewhere->setFocus();
+    ASSERT_EQ(window.focusWidget(), elsewhere);
+    r.nav.Next();
+    EXPECT_EQ(r.nav.ShownPage(), c.page);
+    EXPECT_EQ(r.dialogs.messages, std::vector<ShownMessage>{Warning("why not")});
+    EXPECT_EQ(window.focusWidget(), box);
+
+    page.answer = Verdict::Stay({});
+    r.nav.Next();
+    EXPECT_EQ(r.nav.ShownPage(), c.page);
+    EXPECT_EQ(r.dialogs.messages.size(), 1u) << "a page that has told the user adds no message";
+
+    page.answer = Verdict::GoOn();
+    r.nav.Next();
+    EXPECT_EQ(r.nav.ShownPage(), c.next);
+    EXPECT_EQ(page.asked - askedBefore, 3);
+    int askedElsewhere = 0;
+    for (const FakePage& other : r.pages) askedElsewhere += other.asked;
+    EXPECT_EQ(askedElsewhere - page.asked, c.pagesBefore) << "one question per page passed";
   }
 }
 
-TEST_F(NavigationTest, EverySuccessfulNextSetsTheTableExistsFrameFromTheDestination) {
+TEST_F(NavigationTest, EverySuccessfulNextTellsThePageItReachesTheRoute) {
   nav.Start();
   nav.Next();
   nav.Next();
-  EXPECT_TRUE(host.tableExistsFrame);
+  EXPECT_EQ(PageOf(Screen::Sheets).arrivals, std::vector<Destination>{Destination::MySql});
   nav.Back();
-  host.mySql = false;
+  destination = Destination::DumpFile;
   nav.Next();
-  EXPECT_FALSE(host.tableExistsFrame);
-  EXPECT_EQ(nav.ShownPage(), 2);
-  // A refused Next leaves it alone.
-  host.mySql = true;
-  host.sheets = {false};
+  EXPECT_EQ(PageOf(Screen::Sheets).arrivals, (std::vector<Destination>{Destination::MySql, Destination::DumpFile}));
+  EXPECT_EQ(nav.ShownPage(), Screen::Sheets);
+  // A refused Next, and Back, tell nobody.
+  destination = Destination::MySql;
+  PageOf(Screen::Sheets).answer = Verdict::Stay("no");
   nav.Next();
-  EXPECT_FALSE(host.tableExistsFrame);
+  nav.Back();
+  for (Screen s : {Screen::Intro, Screen::Server, Screen::Dump, Screen::Finish})
+    EXPECT_TRUE(PageOf(s).arrivals.empty()) << Index(s);
+  EXPECT_EQ(PageOf(Screen::Source).arrivals, std::vector<Destination>{Destination::MySql});
+  EXPECT_EQ(PageOf(Screen::Sheets).arrivals.size(), 2u);
 }
 
 TEST_F(NavigationTest, BackAndNextDoNothingWhereTheirButtonsAreDisabled) {
   nav.Start();
   nav.Back();
-  EXPECT_EQ(nav.ShownPage(), 0);
-  host.connectEnabled = false;
-  WalkTo(5);
+  EXPECT_EQ(nav.ShownPage(), Screen::Intro);
+  WalkTo(Screen::Finish);
   nav.Next();
-  EXPECT_EQ(nav.ShownPage(), 5);
+  EXPECT_EQ(nav.ShownPage(), Screen::Finish);
+  EXPECT_EQ(PageOf(Screen::Finish).asked, 0);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class ServerPageTest : public ServerEndToEnd {
  protected:
   void SetUp() override {
     ServerEndToEnd::SetUp();
-    wizard->navigation().GoToPage(3);
+    wizard->navigation().GoToPage(Screen::Server);
   }
 
   // The editing state, with "Existing database" or "New database" chosen.
@@ -80,7 +80,7 @@ class ServerPageTest : public ServerEndToEnd {
 class ServerPageAtStart : public WizardFixture {};
 
 TEST_F(ServerPageAtStart, ReadyToConnectWithThePasswordMasked) {
-  wizard->navigation().GoToPage(3);
+  wizard->navigation().GoToPage(Screen::Server);
   EXPECT_EQ(server().txtDestHost->text(), "localhost");
   EXPECT_EQ(server().txtDestUserName->text(), "root");
   EXPECT_EQ(server().txtDestPortNumber->text(), "3306");
@@ -161,7 +161,7 @@ TEST_F(ServerPageTest, ConnectListsTheDatabasesAndDisconnectGoesBackToEditing) {
   Choose(server().cmbDestExistingDatabase, server().cmbDestExistingDatabase->findText(QString::fromStdString(dbName_)));
   EXPECT_EQ(db->DbName, dbName_);
   Next();
-  EXPECT_EQ(wizard->currentScreen(), 5);
+  EXPECT_EQ(wizard->currentScreen(), Screen::Finish);
   Back();
 
   Click(server().cmdDestDisconnect);
@@ -170,7 +170,7 @@ TEST_F(ServerPageTest, ConnectListsTheDatabasesAndDisconnectGoesBackToEditing) {
   EXPECT_EQ(db->DbName, dbName_);
   Next();
   EXPECT_EQ(dialogs.messages.back().text, "Please click connect to MySQL server first");
-  EXPECT_EQ(wizard->currentScreen(), 3);
+  EXPECT_EQ(wizard->currentScreen(), Screen::Server);
 
   Click(server().cmdDestConnect);
   ExpectConnected();

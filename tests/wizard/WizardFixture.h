@@ -65,11 +65,11 @@ class WizardFixture : public ::testing::Test {
   // Page 1 done with a file: walks from page 0 to page 2 over the given tables.
   void LoadTables(std::vector<FakeTable> tables, const std::string& file = "/data/book.xls") {
     world.tables = std::move(tables);
-    if (wizard->shownPage() == 0) Next();
-    ASSERT_EQ(wizard->shownPage(), 1);
+    if (wizard->shownPage() == Screen::Intro) Next();
+    ASSERT_EQ(wizard->shownPage(), Screen::Source);
     Browse(file);
     Next();
-    ASSERT_EQ(wizard->shownPage(), 2);
+    ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
   }
 
   // Clicks the check box of a row of the sheet list.

@@ -18,11 +18,11 @@ class WizardWindow : public WizardFixture {
  protected:
   // Exactly one page frame is on screen and in the page area; the others are
   // out of sight and hidden, so they take no input.
-  void ExpectOnlyPage(int page) {
+  void ExpectOnlyPage(Screen page) {
     EXPECT_EQ(wizard->currentScreen(), page);
     for (int p = 0; p < 6; ++p) {
       QWidget* frame = wizard->fraStep(p);
-      if (p == page) {
+      if (p == Index(page)) {
         EXPECT_TRUE(frame->isVisible()) << p;
         EXPECT_TRUE(frame->isEnabled()) << p;
         EXPECT_EQ(frame->pos(), QPoint(164, 73)) << p;
@@ -49,7 +49,7 @@ class WizardWindow : public WizardFixture {
 TEST_F(WizardWindow, OpensOnPageZeroWithAnExcelSourceReadyForCommas) {
   EXPECT_EQ(wizard->windowTitle(), "Tabulift");
   EXPECT_EQ(wizard->size(), QSize(604, 406));
-  ExpectOnlyPage(0);
+  ExpectOnlyPage(Screen::Intro);
   EXPECT_EQ(NavEnabled(), (std::vector<bool>{true, true, false, true, false}));
   EXPECT_EQ(world.made, std::vector<SourceKind>{SourceKind::Excel});
   ASSERT_NE(current(), nullptr);
@@ -72,7 +72,7 @@ TEST_F(WizardWindow, OpensOnPageZeroWithAnExcelSourceReadyForCommas) {
 TEST_F(WizardWindow, BothRoutesThroughTheRealButtons) {
   struct Step {
     int button;  // 2 Back, 3 Next
-    int page;
+    Screen page;
     std::vector<bool> nav;
   };
   for (bool mySql : {true, false}) {
@@ -83,22 +83,22 @@ TEST_F(WizardWindow, BothRoutesThroughTheRealButtons) {
       Choose(source().cmbDestination, 1);
     }
     LoadTables({{"Sheet1", {"a"}}});
-    ExpectOnlyPage(2);
+    ExpectOnlyPage(Screen::Sheets);
     EXPECT_EQ(sheets().Frame1->isVisible(), mySql);
     if (mySql) {
       wizard->serverPage()->cmdDestConnect->setEnabled(false);  // as after a successful Connect
     } else {
       dump().txtSqlScriptFileName->setText("/tmp/out.sql");
     }
-    const int dest = mySql ? 3 : 4;
+    const Screen dest = mySql ? Screen::Server : Screen::Dump;
     const std::vector<Step> steps = {
-        {3, dest, {true, true, true, true, false}}, {3, 5, {true, true, true, false, true}},
-        {2, dest, {true, true, true, true, mySql}}, {2, 2, {true, true, true, true, mySql}},
-        {2, 1, {true, true, true, true, mySql}},    {2, 0, {true, true, false, true, mySql}},
+        {3, dest, {true, true, true, true, false}},           {3, Screen::Finish, {true, true, true, false, true}},
+        {2, dest, {true, true, true, true, mySql}},           {2, Screen::Sheets, {true, true, true, true, mySql}},
+        {2, Screen::Source, {true, true, true, true, mySql}}, {2, Screen::Intro, {true, true, false, true, mySql}},
     };
     for (const Step& s : steps) {
       Click(wizard->cmdNav(s.button));
-      SCOPED_TRACE("page " + std::to_string(s.page));
+      SCOPED_TRACE("page " + std::to_string(Index(s.page)));
       ExpectOnlyPage(s.page);
       EXPECT_EQ(NavEnabled(), s.nav);
     }
@@ -172,7 +172,7 @@ TEST_F(WizardWindow, TheOneFileDialogRemembersItsNameAcrossPagesAndCancels) {
   Choose(source().cmbDestination, 1);
   Next();
   Next();
-  ASSERT_EQ(wizard->shownPage(), 4);
+  ASSERT_EQ(wizard->shownPage(), Screen::Dump);
   dialogs.fileAnswers.push_back(std::nullopt);
   Click(dump().btnSqlScriptBrowse);
   ASSERT_EQ(dialogs.fileRequests.size(), 5u);
@@ -191,7 +191,7 @@ TEST_F(WizardWindow, NextWithoutAFileWarnsAndReadsNothing) {
   Next();
   Next();
   EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please browse for the required file")});
-  ExpectOnlyPage(1);
+  ExpectOnlyPage(Screen::Source);
   EXPECT_EQ(world.recordSetReads, 0);
 }
 
@@ -286,7 +286,7 @@ TEST_F(WizardWindow, ReadingAgainClosesTheOldRecordSetsAndStartsPageTwoAfresh) {
   EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "renamed"}})) << "Back keeps the map";
   world.tables = {{"A", {"1"}}, {"B", {"2"}}, {"C", {"3"}}};
   Next();
-  ExpectOnlyPage(2);
+  ExpectOnlyPage(Screen::Sheets);
   EXPECT_TRUE(old[0]->Eof() && old[1]->Eof()) << "closed";
   EXPECT_NE(wizard->rs()[0], old[0]);
   EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B", "C"}));
@@ -299,7 +299,7 @@ TEST_F(WizardWindow, ATableThatCannotBeReadKeepsTheWizardOnPageOne) {
   Back();
   world.tables = {{"A", {"1"}}, {"B", {}, true}};
   Next();
-  ExpectOnlyPage(1);
+  ExpectOnlyPage(Screen::Source);
   // Only the source's own message; the lists keep what they held.
   EXPECT_EQ(dialogs.messages,
             (std::vector<ShownMessage>{{"File already in use!", MessageIcon::Error, MessageButtons::Ok}}));
@@ -310,14 +310,14 @@ TEST_F(WizardWindow, ATableThatCannotBeReadKeepsTheWizardOnPageOne) {
   world.tables = {};
   world.raise = Error(-2147467259, "Workbook", "The file is not a workbook.");
   Next();
-  ExpectOnlyPage(1);
+  ExpectOnlyPage(Screen::Source);
   EXPECT_EQ(dialogs.messages,
             (std::vector<ShownMessage>{{"The file is not a workbook.", MessageIcon::None, MessageButtons::Ok}}));
 
   world.raise.reset();
   world.tables = {{"Z", {"z"}}};
   Next();
-  ExpectOnlyPage(2);
+  ExpectOnlyPage(Screen::Sheets);
   EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"Z"});
 }
 
@@ -327,19 +327,19 @@ TEST_F(WizardWindow, PageTwoNeedsACheckedSheetAndShowsTheTableExistsChoiceOnlyFo
   for (int row = 0; row < 3; ++row) ClickCheckBox(sheets().lstSheets, row);
   Next();
   EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please select at least one sheet")});
-  ExpectOnlyPage(2);
+  ExpectOnlyPage(Screen::Sheets);
   ClickCheckBox(sheets().lstSheets, 2);
   Next();
-  ExpectOnlyPage(3);
+  ExpectOnlyPage(Screen::Server);
 
   Back();
   Back();
   Choose(source().cmbDestination, 1);
   Next();
-  ExpectOnlyPage(2);
+  ExpectOnlyPage(Screen::Sheets);
   EXPECT_FALSE(sheets().Frame1->isVisible());
   Next();
-  ExpectOnlyPage(4);
+  ExpectOnlyPage(Screen::Dump);
 }
 
 TEST_F(WizardWindow, ServerPageRefusesNextUntilConnected) {
@@ -347,17 +347,17 @@ TEST_F(WizardWindow, ServerPageRefusesNextUntilConnected) {
   Next();
   Next();
   EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please click connect to MySQL server first")});
-  ExpectOnlyPage(3);
+  ExpectOnlyPage(Screen::Server);
   wizard->serverPage()->cmdDestConnect->setEnabled(false);
   Next();
-  ExpectOnlyPage(5);
+  ExpectOnlyPage(Screen::Finish);
 }
 
 TEST_F(WizardWindow, DumpPageChecksMoveTheFocus) {
   Choose(source().cmbDestination, 1);
   LoadTables({{"A", {"1"}}});
   Next();
-  ExpectOnlyPage(4);
+  ExpectOnlyPage(Screen::Dump);
   wizard->activateWindow();
   Next();
   EXPECT_EQ(dialogs.messages.back(), Warning("Please browse for destination file"));
@@ -372,7 +372,7 @@ TEST_F(WizardWindow, DumpPageChecksMoveTheFocus) {
   EXPECT_EQ(dialogs.messages.back(),
             Warning("Please enter database name which will be included in the 'Create Database' statement"));
   EXPECT_EQ(wizard->focusWidget(), dump().chkCreateDatabaseStatement);
-  ExpectOnlyPage(4);
+  ExpectOnlyPage(Screen::Dump);
 
   QTest::keyClicks(dump().txtDatabaseScriptFileName, "a_name_longer_than_twenty");
   EXPECT_EQ(dump().txtDatabaseScriptFileName->text().size(), 20);
@@ -380,7 +380,7 @@ TEST_F(WizardWindow, DumpPageChecksMoveTheFocus) {
   EXPECT_FALSE(dump().txtDatabaseScriptFileName->isEnabled());
   EXPECT_EQ(dump().txtDatabaseScriptFileName->text().toStdString(), "   a_name_longer_tha");
   Next();
-  ExpectOnlyPage(5);
+  ExpectOnlyPage(Screen::Finish);
   EXPECT_EQ(dialogs.messages.size(), 2u);
 }
 
@@ -413,13 +413,13 @@ TEST_F(WizardWindow, F1OpensTheHelpOfThePageFromAnyControlAndTheKeyStillArrives)
   Back();
   Back();
   struct Case {
-    int page;
+    Screen page;
     QWidget* control;
     const char* caption;
   };
-  const Case cases[] = {{0, wizard->cmdNav(3), " Main window Help"},
-                        {1, source().cmbSource, "Select Direction"},
-                        {2, sheets().lstSheets, "Select Sheets"}};
+  const Case cases[] = {{Screen::Intro, wizard->cmdNav(3), " Main window Help"},
+                        {Screen::Source, source().cmbSource, "Select Direction"},
+                        {Screen::Sheets, sheets().lstSheets, "Select Sheets"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     while (wizard->currentScreen() < c.page) Next();
@@ -473,7 +473,7 @@ TEST_F(WizardWindow, CancelAndTheCloseBoxAskBeforeEnding) {
   wizard->close();
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{question, question}));
   EXPECT_TRUE(wizard->isVisible());
-  ExpectOnlyPage(2);
+  ExpectOnlyPage(Screen::Sheets);
   EXPECT_EQ(Texts(sheets().lstSheets), std::vector<std::string>{"A"});
   EXPECT_EQ(dialogs.endProgramCalls, 0);
 
@@ -488,7 +488,7 @@ TEST_F(WizardWindow, FinishEndsAtOnceWithoutTheQuestion) {
   wizard->serverPage()->cmdDestConnect->setEnabled(false);
   Next();
   Next();
-  ExpectOnlyPage(5);
+  ExpectOnlyPage(Screen::Finish);
   Click(wizard->cmdNav(4));
   EXPECT_EQ(dialogs.endProgramCalls, 1);
   EXPECT_TRUE(dialogs.messages.empty());
@@ -498,7 +498,7 @@ TEST_F(WizardWindow, TheHeaderLinkOpensTheProjectPage) {
   EXPECT_FALSE(wizard->Image2()->toolTip().isEmpty());
   Click(wizard->Image2());
   EXPECT_EQ(dialogs.urls, std::vector<std::string>{kProjectWebPage});
-  ExpectOnlyPage(0);
+  ExpectOnlyPage(Screen::Intro);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }
 
-void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& dicSheets,
-                                     const TableIndexOf& tableIndexOf, Progress& progress) {
+bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& progress, const StopRequest& stop) {
+  tablesWritten_ = 0;
   output_.Open(ScriptFileName);
   std::string& out = output_.Buffer();
   if (CreateDatabaseStatement) {
@@ -21,19 +21,28 @@ void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& d
     AppendQuotedName(out, DatabaseName);
     out.append(";").append(kLineEnd);
   }
-  progress.SetOverallMaximum(static_cast<int64_t>(dicSheets.Count()));
-  int64_t overall = 0;
-  for (const auto& [key, table] : dicSheets.Entries()) {
-    size_t index = tableIndexOf(key);
-    if (index >= rs.size() || !rs[index])
-      throw Error(9, "MySqlScript", "The table '" + key + "' has not been read from the source.");
-    WriteTable(*rs[index], table, progress);
-    progress.SetOverallValue(++overall);
+  progress.SetOverallMaximum(static_cast<int64_t>(tables.size()));
+  for (const ScriptTable& t : tables) {
+    if (stop.Raised()) break;
+    if (!t.records) throw Error(9, "MySqlScript", "The table '" + t.source + "' has not been read from the source.");
+    if (!WriteTable(*t.records, t.target, progress, stop)) break;
+    progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }
   output_.Close();
+  return tablesWritten_ == tables.size();
 }
 
-void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& progress) {
+void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& dicSheets,
+                                     const TableIndexOf& tableIndexOf, Progress& progress) {
+  std::vector<ScriptTable> tables;
+  for (const auto& [key, table] : dicSheets.Entries()) {
+    const size_t index = tableIndexOf(key);
+    tables.push_back({key, table, index < rs.size() ? rs[index].get() : nullptr});
+  }
+  WriteScript(tables, progress, StopRequest{});
+}
+
+bool MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& progress, const StopRequest& stop) {
   std::string& out = output_.Buffer();
   const int fieldCount = r.FieldCount();
   if (fieldCount == 0) throw Error(9, "MySqlScript", "The table '" + table + "' has no columns.");
@@ -61,12 +70,13 @@ void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
   }
   prefix.append(")  VALUES(");
 
-  if (r.RecordCount() <= 0) return;
+  if (r.RecordCount() <= 0) return true;
   r.MoveFirst();
   progress.SetTableMaximum(r.RecordCount());
   progress.SetTableValue(0);
   int64_t rows = 0;
   while (!r.Eof()) {
+    if (stop.Raised()) return false;
     const size_t lineStart = out.size();
     out.append(prefix);
     try {
@@ -83,6 +93,7 @@ void MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
     r.MoveNext();
     progress.SetTableValue(++rows);
   }
+  return true;
 }
 
 }  // namespace tabulift

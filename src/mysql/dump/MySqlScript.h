@@ -3,15 +3,26 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/OutputFile.h"
 #include "common/Progress.h"
 #include "common/SheetMap.h"
+#include "common/StopRequest.h"
 #include "mysql/dump/ColumnType.h"
 #include "mysql/dump/DataValue.h"
 #include "records/RecordSet.h"
 
 namespace tabulift {
+
+// One table of a dump: the display name of its source table, the MySQL table
+// its rows go to and the record set they come from (null when the source
+// table was never read, which fails the dump when it is reached).
+struct ScriptTable {
+  std::string source;
+  std::string target;
+  RecordSet* records = nullptr;
+};
 
 // Writes an SQL dump: optional database lines, then per chosen table an
 // optional table line and one INSERT line per row, every line ending in CR LF.
@@ -28,9 +39,17 @@ class MySqlScript {
   // For a key of the sheet map, the index in `rs` of that key's own source table.
   using TableIndexOf = std::function<size_t(const std::string& key)>;
 
-  // Writes the whole file, visiting the map's entries in order, each from its
-  // own record set. Throws tabulift::Error on any failure; the lines written
+  // Writes the whole file from the tables in order. Between rows it looks at
+  // `stop`: once raised, it writes no further line and closes the file, which
+  // keeps the lines written. False when stopped before the last table was
+  // written whole. Throws tabulift::Error on any failure; the lines written
   // before it stay in the file.
+  bool WriteScript(const std::vector<ScriptTable>& tables, Progress& progress, const StopRequest& stop);
+  // Tables written whole by the last WriteScript, counted from the first.
+  size_t TablesWritten() const { return tablesWritten_; }
+
+  // WriteScript over the map's entries in order, each from its own element
+  // of `rs`; never stopped.
   void GenerateScriptFile(const RecordSetArray& rs, const SheetMap& dicSheets, const TableIndexOf& tableIndexOf,
                           Progress& progress);
   void GenerateScriptFile(const RecordSetArray& rs, const SheetMap& dicSheets, const TableIndexOf& tableIndexOf) {
@@ -39,9 +58,11 @@ class MySqlScript {
   }
 
  private:
-  void WriteTable(RecordSet& r, const std::string& table, Progress& progress);
+  // False when stopped before the table's last row.
+  bool WriteTable(RecordSet& r, const std::string& table, Progress& progress, const StopRequest& stop);
 
   OutputFile output_;
+  size_t tablesWritten_ = 0;
 };
 
 }  // namespace tabulift

@@ -129,6 +129,11 @@ void TableCopy::CutShort(int64_t row, unsigned native, const std::string& messag
   report_.ServerMessage = message;
 }
 
+void TableCopy::Stop(int64_t row) {
+  report_.Stopped = true;
+  report_.StoppedAtRow = row;
+}
+
 void TableCopy::CopyRowByRow() {
   const bool merge = options_.IfExists == ExistingTable::Merge;
   MySqlStatement* insert = nullptr;
@@ -143,6 +148,10 @@ void TableCopy::CopyRowByRow() {
   }
   int64_t row = 0;
   while (!rs_.Eof()) {
+    if (StopRaised()) {
+      Stop(row + 1);
+      return;
+    }
     ++row;
     batch_.Clear();
     batch_.Append(rs_);
@@ -234,6 +243,11 @@ void TableCopy::CopyFast() {
   std::exception_ptr readFailure;
   try {
     while (!rs_.Eof() && !readFailure) {
+      if (StopRaised()) {
+        commit();
+        Stop(done + 1);
+        return;
+      }
       batch_.Clear();
       while (!rs_.Eof() && batch_.Rows() < rowsPerStatement && batch_.Bytes() < maxStatementBytes) {
         batch_.Append(rs_);

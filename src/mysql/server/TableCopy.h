@@ -19,6 +19,8 @@ namespace tabulift {
 // skips the row, any other refusal ends the copy. Fast: multi-row INSERTs
 // inside transactions; a statement the server refuses is replayed row by row
 // under the same rules, so the table ends as the row-by-row copy would leave it.
+// A raised stop request ends either copy before the next row or batch, with
+// every row sent before it committed.
 class TableCopy {
  public:
   TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options, Progress& progress,
@@ -36,6 +38,8 @@ class TableCopy {
   bool ReplayBatch(int64_t firstRow);
   MySqlStatement& InsertFor(int rows);
   void CutShort(int64_t row, unsigned native, const std::string& message);
+  bool StopRaised() const { return options_.Stop && options_.Stop->Raised(); }
+  void Stop(int64_t row);
   void LoseTransaction(unsigned native, const std::string& message);
 
   MySqlConnection& con_;

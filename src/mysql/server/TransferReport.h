@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/StopRequest.h"
+
 namespace tabulift {
 
 // What to do when the target table exists already.
@@ -16,6 +18,9 @@ struct TransferOptions {
   // Fast mode tuning; 0 takes the defaults.
   int FastRowsPerStatement = 0;
   int FastRowsPerCommit = 0;
+  // Looked at between rows (row by row) or batches (fast); once raised, the
+  // copy commits what it has sent and ends. Null: never stopped.
+  const StopRequest* Stop = nullptr;
 };
 
 // What happened to the table.
@@ -36,8 +41,10 @@ struct TransferReport {
   int64_t DuplicatesSkipped = 0;  // rows refused as duplicate keys in Merge
   int64_t Warnings = 0;           // server warnings on stored rows (values changed)
   bool CutShort = false;          // a refused row (or target) ended the copy
+  bool Stopped = false;           // a raised stop request ended the copy
   // 1-based source row where the copy ended: every row before it was stored
-  // or skipped as a duplicate, none from it on was stored. 0 when not cut short.
+  // or skipped as a duplicate, none from it on was stored. 0 when the copy
+  // was neither cut short nor stopped.
   int64_t StoppedAtRow = 0;
   unsigned ServerError = 0;   // native error when Skipped or CutShort
   std::string ServerMessage;  // its text
@@ -47,7 +54,7 @@ struct TransferReport {
 
   // Every source row was stored or skipped as a duplicate under Merge.
   bool Complete() const {
-    return Action != TableAction::Skipped && !CutShort && RowsStored + DuplicatesSkipped == SourceRows;
+    return Action != TableAction::Skipped && !CutShort && !Stopped && RowsStored + DuplicatesSkipped == SourceRows;
   }
 };
 

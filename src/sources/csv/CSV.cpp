@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/Error.h"
+#include "sources/FileContent.h"
 #include "sources/csv/CsvErrors.h"
 #include "sources/csv/CsvRecordSet.h"
 #include "sources/csv/FileByteSource.h"
@@ -19,14 +20,34 @@ std::vector<std::string> CSV::GetTableNames() {
   return {cut == std::string::npos ? path : path.substr(cut + 1)};
 }
 
+std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
+  auto file = std::make_unique<FileByteSource>(path);
+  // A file named as a workbook is never taken for delimited text: web pages
+  // and XML spreadsheets saved as .xls would have their markup stored as rows.
+  if (HasWorkbookExtension(path)) {
+    std::string head(4096, '\0');
+    head.resize(file->Read(head.data(), head.size()));
+    ContentDescription content = DescribeContent(head);
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    throw Error(csv_error::WorkbookFile, "CSV",
+                "The file '" + name + "' is named as a workbook but holds " + content.what +
+                    ", so it is not read as delimited text: " + content.advice + ".");
+  }
+  return file;
+}
+
 RecordSetPtr CSV::OpenTextRecordSet() {
   long number = 0;
   std::string description;
+  SetEncodingRead("");
   try {
     CsvOptions options;
     options.separator = Delimiter();
     options.header = UseFirstLineForColumnNames();
-    return CsvRecordSet::Open(std::make_unique<FileByteSource>(FileName()), options);
+    options.encoding = Encoding();
+    auto recordSet = CsvRecordSet::Open(OpenTextFile(FileName()), options);
+    SetEncodingRead(recordSet->Format().encoding);
+    return recordSet;
   } catch (const Error& e) {
     number = e.Number();
     description = e.Description();

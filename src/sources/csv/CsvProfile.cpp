@@ -8,7 +8,9 @@
 
 #include "common/Error.h"
 #include "sources/ColumnNames.h"
+#include "sources/TextEncodingNames.h"
 #include "sources/csv/CsvErrors.h"
+#include "sources/csv/EncodingDetection.h"
 #include "sources/csv/TextDecoder.h"
 #include "sources/csv/Utf8Validator.h"
 
@@ -72,7 +74,7 @@ void Merge(Tally& into, const Tally& other) {
 // halves' findings merge. The split is right only if the first half, read
 // from the file's start, ends exactly there on a record's end; any doubt or
 // error is left to one plain reading from the start (nullopt); notUtf8 tells
-// that this reading should be as Windows-1252.
+// that the file is not UTF-8.
 std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, const std::string& separator,
                                    const CsvOptions& options, bool& notUtf8) {
   std::optional<uint64_t> size = raw.Size();
@@ -169,12 +171,22 @@ std::string CsvSeparatorBytes(std::string_view delimiter) {
 
 CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
   const std::string separator = CsvSeparatorBytes(options.separator);
-  std::string head(512, '\0');
+  std::string head(4096, '\0');
   raw.Rewind();
   head.resize(raw.Read(head.data(), head.size()));
   raw.Rewind();
-  TextFormat format = DetectTextFormat(head);
-  if (format.encoding == TextEncoding::Utf8) {
+  const bool automatic = IsAutomaticEncoding(options.encoding);
+  TextFormat format;
+  if (automatic) {
+    format = DetectTextFormat(head);
+  } else {
+    std::optional<std::string> name = CanonicalEncodingName(options.encoding);
+    if (!name)
+      throw Error(csv_error::UnknownEncoding, "CSV",
+                  "The encoding '" + options.encoding + "' is not known; 'iconv -l' lists the names.");
+    format = ChosenTextFormat(*name, head);
+  }
+  if (format.IsUtf8()) {
     bool notUtf8 = false;
     if (std::optional<Tally> tally = CountInHalves(raw, format, separator, options, notUtf8))
       return Finish(std::move(*tally), format, options);
@@ -185,9 +197,10 @@ CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
         if (e.Number() != csv_error::NotUtf8) throw;
       }
     }
-    format.encoding = TextEncoding::Windows1252;
-    raw.Rewind();
+    if (!automatic) ThrowNotUtf8(raw, format.bomSize);
+    format = ChooseNonUtf8Format(raw, format.bomSize);
   }
+  raw.Rewind();
   return Finish(Count(raw, format, separator, options.header, options), format, options);
 }
 }  // namespace tabulift

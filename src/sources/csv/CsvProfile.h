@@ -15,6 +15,7 @@ namespace tabulift {
 struct CsvOptions {
   std::string separator = ",";  // one character, UTF-8
   bool header = false;          // the first record names the columns
+  std::string encoding;         // a name iconv knows, or empty or "auto" to choose from the bytes
   size_t bufferSize = CsvTokenizer::kDefaultBufferSize;
   size_t decodeChunkSize = 64 * 1024;
   bool readAhead = true;  // read the rows on a second thread, ahead of their use
@@ -40,10 +41,13 @@ std::string CsvSeparatorBytes(std::string_view delimiter);
 
 // Reads the input once, streaming, and profiles it: every row votes on the
 // column types, none is kept. A large file is read as two halves at once.
-// Input that is not valid UTF-8 (and has no UTF-16 mark) is read again as
-// Windows-1252. Throws tabulift::Error:
-// the input's own errors, a binary file, an unclosed quote, too many columns,
-// or csv_error::NoData when the input holds no record at all.
+// Left to choose the encoding, it reads a file with a byte order mark or
+// UTF-16 text by that, and any other as UTF-8; one that is not valid UTF-8
+// is looked at as a whole and read again in the encoding chosen then
+// (ChooseNonUtf8Format). Throws tabulift::Error: the input's own errors, a
+// binary file, bytes that are not text in the encoding, an unknown encoding,
+// an unclosed quote, too many columns, or csv_error::NoData when the input
+// holds no record at all.
 CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options);
 
 }  // namespace tabulift

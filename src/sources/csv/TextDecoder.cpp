@@ -1,7 +1,9 @@
 #include "sources/csv/TextDecoder.h"
 
+#include <iconv.h>
+
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "common/Error.h"
@@ -12,30 +14,46 @@ namespace tabulift {
 
 namespace {
 
-// Windows-1252 for 0x80-0x9F; the five bytes the code page leaves undefined
-// map to the C1 controls of the same value, as Windows itself maps them.
-constexpr std::array<char32_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-constexpr char32_t kReplacement = 0xFFFD;
-
 [[noreturn]] void ThrowNotText() {
   throw Error(csv_error::NotText, "CSV", "The file is not a text file: it holds NUL bytes.");
 }
 
+// The five bytes Windows-1252 leaves undefined, which iconv refuses; Windows
+// itself (and every browser) reads them as the C1 controls of the same value.
+bool IsWindows1252(const std::string& name) { return name == "WINDOWS-1252" || name == "CP1252"; }
+bool IsUndefinedIn1252(unsigned char c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
 }  // namespace
 
+struct TextDecoder::Converter {
+  explicit Converter(const std::string& encoding) : cd(iconv_open("UTF-8", encoding.c_str())) {
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw Error(csv_error::UnknownEncoding, "CSV", "The encoding '" + encoding + "' is not known.");
+  }
+  ~Converter() { iconv_close(cd); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  void Reset() { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
+
+  iconv_t cd;
+};
+
 TextDecoder::TextDecoder(ByteSource& raw, TextFormat format, size_t chunkSize)
-    : raw_(raw), format_(format), chunkSize_(std::max<size_t>(chunkSize, 4)) {}
+    : raw_(raw), format_(std::move(format)), chunkSize_(std::max<size_t>(chunkSize, 4)) {
+  if (!format_.IsUtf8()) converter_ = std::make_unique<Converter>(format_.encoding);
+}
+
+TextDecoder::~TextDecoder() = default;
 
 void TextDecoder::Rewind() {
   raw_.Rewind();
   bomSkipped_ = false;
   rawEnded_ = false;
   validator_.Reset();
+  if (converter_) converter_->Reset();
   inCarry_ = 0;
+  inOffset_ = 0;
+  lines_ = LineCounter();
   out_.clear();
   outPosition_ = 0;
 }
@@ -43,12 +61,12 @@ void TextDecoder::Rewind() {
 void TextDecoder::SkipBom() {
   bomSkipped_ = true;
   char bom[4];
-  if (format_.bomSize > 0) raw_.Read(bom, std::min(format_.bomSize, sizeof bom));
+  if (format_.bomSize > 0) inOffset_ = raw_.Read(bom, std::min(format_.bomSize, sizeof bom));
 }
 
 size_t TextDecoder::Read(char* dst, size_t n) {
   if (!bomSkipped_) SkipBom();
-  if (format_.encoding == TextEncoding::Utf8) return ReadUtf8(dst, n);
+  if (!converter_) return ReadUtf8(dst, n);
   size_t done = 0;
   while (done < n) {
     if (outPosition_ == out_.size() && !DecodeChunk()) break;
@@ -71,66 +89,56 @@ size_t TextDecoder::ReadUtf8(char* dst, size_t n) {
   return got;
 }
 
+void TextDecoder::ThrowAt(size_t inPosition, size_t outEnd) {
+  LineCounter lines = lines_;
+  lines.Feed(std::string_view(out_.data(), outEnd));
+  size_t left = inCarry_ - inPosition;
+  ThrowNotInEncoding(format_.encoding, lines.Line(), inOffset_ + inPosition,
+                     std::string_view(in_.data() + inPosition, std::min<size_t>(left, 4)));
+}
+
 bool TextDecoder::DecodeChunk() {
+  lines_.Feed(out_);  // handed out in full by now
   out_.clear();
   outPosition_ = 0;
   if (rawEnded_ && inCarry_ == 0) return false;
-  if (in_.size() < chunkSize_ + 4) in_.resize(chunkSize_ + 4);
-  size_t available = inCarry_;
+  if (in_.size() < chunkSize_ + 8) in_.resize(chunkSize_ + 8);
   if (!rawEnded_) {
     size_t got = raw_.Read(in_.data() + inCarry_, chunkSize_);
     if (got < chunkSize_) rawEnded_ = true;
-    available += got;
+    inCarry_ += got;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(in_.data());
-  size_t i = 0;
-  if (format_.encoding == TextEncoding::Windows1252) {
-    out_.reserve(available * 3);
-    for (; i < available; ++i) {
-      unsigned char c = p[i];
-      if (c >= 0x80 && c < 0xA0)
-        AppendUtf8(out_, kCp1252High[c - 0x80]);
-      else
-        AppendUtf8(out_, c);
-    }
-  } else {
-    const bool little = format_.encoding == TextEncoding::Utf16LE;
-    auto unitAt = [&](size_t k) -> char32_t {
-      return little ? char32_t(p[k] | (p[k + 1] << 8)) : char32_t((p[k] << 8) | p[k + 1]);
-    };
-    out_.reserve(available * 2);
-    while (i + 2 <= available) {
-      char32_t unit = unitAt(i);
-      if (unit >= 0xD800 && unit < 0xDC00) {
-        if (i + 4 > available) {
-          if (!rawEnded_) break;  // its partner is in the next chunk
-          AppendUtf8(out_, kReplacement);
-          i += 2;
-          continue;
-        }
-        char32_t next = unitAt(i + 2);
-        if (next >= 0xDC00 && next < 0xE000) {
-          AppendUtf8(out_, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-          i += 4;
-        } else {
-          AppendUtf8(out_, kReplacement);
-          i += 2;
-        }
-      } else if (unit >= 0xDC00 && unit < 0xE000) {
-        AppendUtf8(out_, kReplacement);
-        i += 2;
-      } else {
-        AppendUtf8(out_, unit);
-        i += 2;
-      }
-    }
-    if (rawEnded_ && i < available && i + 2 > available) {
-      AppendUtf8(out_, kReplacement);  // a lone byte at the very end
-      i = available;
+  size_t used = 0;
+  size_t produced = 0;
+  out_.resize(inCarry_ * 3 + 16);
+  while (used < inCarry_) {
+    char* in = in_.data() + used;
+    size_t inLeft = inCarry_ - used;
+    char* out = out_.data() + produced;
+    size_t outLeft = out_.size() - produced;
+    size_t result = iconv(converter_->cd, &in, &inLeft, &out, &outLeft);
+    int err = errno;
+    used = static_cast<size_t>(in - in_.data());
+    produced = static_cast<size_t>(out - out_.data());
+    if (result != static_cast<size_t>(-1)) break;
+    if (err == E2BIG) {
+      out_.resize(out_.size() * 2);
+    } else if (err == EINVAL && !rawEnded_) {
+      break;  // a character cut by the chunk's end: decoded with the next chunk
+    } else if (err == EILSEQ && IsWindows1252(format_.encoding) && IsUndefinedIn1252(static_cast<unsigned char>(*in))) {
+      std::string c1;
+      AppendUtf8(c1, static_cast<unsigned char>(*in));
+      out_.replace(produced, c1.size(), c1);
+      produced += c1.size();
+      ++used;
+    } else {
+      ThrowAt(used, produced);
     }
   }
-  inCarry_ = available - i;
-  if (inCarry_ > 0) std::memmove(in_.data(), in_.data() + i, inCarry_);
+  out_.resize(produced);
+  inCarry_ -= used;
+  inOffset_ += used;
+  if (inCarry_ > 0) std::memmove(in_.data(), in_.data() + used, inCarry_);
   if (std::memchr(out_.data(), 0, out_.size())) ThrowNotText();
   return !out_.empty() || !(rawEnded_ && inCarry_ == 0);
 }

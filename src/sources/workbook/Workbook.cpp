@@ -1,5 +1,7 @@
 #include "sources/workbook/Workbook.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -99,6 +101,11 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
 }  // namespace
 
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path) {
+  // Opening a pipe would wait for a writer, for ever if none comes.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw WorkbookError(S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
+                                            : "it is not a regular file (a pipe or a device)");
   EnsureGsfInitialised();
   GErrorHolder error;
   GsfPtr<GsfInput> input(gsf_input_mmap_new(path.c_str(), nullptr));

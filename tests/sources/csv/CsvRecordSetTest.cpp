@@ -157,13 +157,40 @@ TEST(CsvRecordSet, NotUtf8AnywhereMeansWindows1252Throughout) {
   for (int i = 0; i < 100000; ++i) text += "plain\n";
   text += "caf\xE9 \x80\n";
   auto rs = OpenText(text, true, ",", 4096);
-  EXPECT_EQ(rs->Format().encoding, TextEncoding::Windows1252);
+  EXPECT_EQ(rs->Format().encoding, "WINDOWS-1252");
   EXPECT_EQ(Names(*rs), std::vector<std::string>{"name"});
   for (int i = 0; i < 100000; ++i) rs->MoveNext();
   EXPECT_EQ(Show(rs->Fields(0).Value), "t:café €");
   // A UTF-8 mark before Windows-1252 text is still no part of the first name.
   rs = OpenText("\xEF\xBB\xBFna\xEFme\n1\n", true);
   EXPECT_EQ(Names(*rs), std::vector<std::string>{"naïme"});
+}
+
+TEST(CsvRecordSet, OneStrayByteInAUtf8FileIsRefusedWhereverItIs) {
+  // Once the whole file was read again as Windows-1252: "Zürich" came out as
+  // "ZÃ¼rich" in every row.
+  std::string text = "name\n";
+  for (int i = 0; i < 100000; ++i) text += "Z\xC3\xBCrich\n";
+  const std::string atEnd = text + "Z\xFCrich\n";
+  const std::string inSecondHalf = text + "Z\xFCrich\n" + text;
+  for (const std::string* input : {&atEnd, &inSecondHalf}) {
+    for (uint64_t splitSize : {uint64_t{0}, uint64_t{1}}) {  // one reading, or two halves at once
+      CsvOptions options;
+      options.header = true;
+      options.splitSize = splitSize;
+      MemoryByteSource source(*input);
+      try {
+        ProfileCsv(source, options);
+        ADD_FAILURE() << "read without a word, split " << splitSize;
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), csv_error::BadEncoding);
+        EXPECT_NE(e.Description().find("Most of the file is UTF-8 text, but not all of it: line 100002, byte offset "
+                                       "800006 holds 0xFC, which is not UTF-8."),
+                  std::string::npos)
+            << e.Description();
+      }
+    }
+  }
 }
 
 TEST(CsvRecordSet, AFileChangedAfterOpeningIsAnErrorNotWrongData) {
@@ -207,6 +234,7 @@ TEST(CsvRecordSet, ReadingInHalvesFindsWhatOneReadingFinds) {
       "n\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\nx\n",
       "\xEF\xBB\xBFname\n" + std::string(40, 'a') + "\n\"open\n",  // an unclosed quote in the second half
       "name\nplain\nplain\nplain\ncaf\xE9\n",                      // not UTF-8 in the second half
+      "name\nZ\xC3\xBCrich\nplain\nplain\nZ\xFCrich\n",            // mostly UTF-8: refused either way
       "\n\n\n\n\n\n\n\nname\n1\n",                                 // the header in the second half
   };
   for (const std::string& text : cases) {
@@ -217,7 +245,7 @@ TEST(CsvRecordSet, ReadingInHalvesFindsWhatOneReadingFinds) {
       MemoryByteSource source(text);
       try {
         CsvProfile p = ProfileCsv(source, options);
-        std::string out = std::to_string(p.rowCount) + " " + std::to_string(int(p.format.encoding));
+        std::string out = std::to_string(p.rowCount) + " " + p.format.encoding;
         for (size_t i = 0; i < p.names.size(); ++i) out += " " + p.names[i] + ":" + std::to_string(p.adoTypes[i]);
         return out;
       } catch (const Error& e) {

@@ -152,7 +152,9 @@ TEST(CsvSource, OpenFailuresShowOneErrorMessageAndLeaveTheElementEmpty) {
       {dir, ",", kUnexpected + "21 - The path names a folder, not a file: " + dir},
       {"/dev/null", ",",
        kUnexpected + "1008 - Not a regular file (a pipe or a device cannot be read twice): /dev/null"},
-      {binary, ",", kUnexpected + "1001 - The file is not a text file: it holds NUL bytes."},
+      {binary, ",",
+       kUnexpected + "1012 - The file 'book.xlsx' is named as a workbook but holds a zip container, as .xlsx and "
+                     ".ods workbooks are, so it is not read as delimited text: choose Excel as the kind of source."},
       {empty, ",", kUnexpected + "1006 - The file holds no data: it is empty or has only blank lines."},
       {blank, ",", kUnexpected + "1006 - The file holds no data: it is empty or has only blank lines."},
       {unclosed, ",", kUnexpected + "1002 - Line 2: a quoted field is not closed before the end of the file."},
@@ -285,4 +287,115 @@ TEST(CsvSource, EachCallReadsTheFileAnewWithTheCurrentSettings) {
   EXPECT_EQ(Names(*second), (std::vector<std::string>{"F1"}));
   EXPECT_EQ(ReadRows(*second), (Rows{{"t:x;y;z"}, {"t:7;8;9"}}));
   EXPECT_TRUE(messenger.messages.empty());
+}
+
+TEST(CsvSource, ReadsCodePagesExactlyAndSaysWhichOneItRead) {
+  const Rows cyrillic = {{"i:1", "t:Иван", "t:Петров", "t:Москва"},
+                         {"i:2", "t:Пётр", "t:Сидоров", "t:Санкт-Петербург"},
+                         {"i:3", "t:Ольга", "t:Ёлкина", "t:Новосибирск"},
+                         {"i:4", "t:Олександр", "t:Шевченко", "t:Київ"}};
+  const Rows polish = {{"i:1", "t:Łukasz", "t:Wiśniewski", "t:Łódź"},
+                       {"i:2", "t:Małgorzata", "t:Zając", "t:Kraków"},
+                       {"i:3", "t:Zbigniew", "t:Świątek", "t:Gdańsk"},
+                       {"i:4", "t:Źdźbło", "t:Żółw", "t:Kędzierzyn"}};
+  const Rows japanese = {{"i:1", "t:山田太郎", "t:東京都新宿区西新宿二丁目"},
+                         {"i:2", "t:鈴木花子", "t:大阪府大阪市北区梅田"},
+                         {"i:3", "t:佐藤健", "t:北海道札幌市中央区"},
+                         {"i:4", "t:C:\\データ", "t:カタカナ"}};
+  const Rows chinese = {
+      {"i:1", "t:张伟", "t:北京市朝阳区"}, {"i:2", "t:王芳", "t:上海市浦东新区"}, {"i:3", "t:李娜", "t:广州市天河区"}};
+  const Rows mac = {
+      {"i:1", "t:Müller", "t:Zürich"}, {"i:2", "t:Hélène", "t:Besançon"}, {"i:3", "t:Größe • ≠", "t:Köln"}};
+  struct Case {
+    std::string file, encoding, read;
+    std::vector<std::string> names;
+    const Rows& rows;
+  };
+  const Case cases[] = {
+      {"python_cp1251.csv", "", "WINDOWS-1251", {"id", "Имя", "Фамилия", "Город"}, cyrillic},
+      {"python_cp1251.csv", "cp1251", "CP1251", {"id", "Имя", "Фамилия", "Город"}, cyrillic},
+      {"python_utf16le_nobom.csv", "auto", "UTF-16LE", {"id", "Имя", "Фамилия", "Город"}, cyrillic},
+      {"python_utf16le_nobom.csv", "UTF-16", "UTF-16LE", {"id", "Имя", "Фамилия", "Город"}, cyrillic},
+      {"python_cp1250.csv", "auto", "WINDOWS-1250", {"id", "imię", "nazwisko", "miasto"}, polish},
+      {"python_cp932.csv", "auto", "CP932", {"番号", "名前", "住所"}, japanese},
+      {"python_cp932.csv", "Shift_JIS", "CP932", {"番号", "名前", "住所"}, japanese},
+      {"python_gb18030.csv", "auto", "GB18030", {"编号", "姓名", "城市"}, chinese},
+      // The detector takes Mac Roman for a Windows code page: it is read when chosen.
+      {"python_mac_roman.csv", "macintosh", "MACINTOSH", {"id", "Name", "Stadt"}, mac},
+      {"python_cp1252.csv", "auto", "WINDOWS-1252", kNames, kPythonRows},
+      {"python_minimal.csv", "auto", "UTF-8", kNames, kPythonRows},
+      {"python_utf16.csv", "auto", "UTF-16LE", kNames, kPythonRows},
+  };
+  for (const Case& c : cases) {
+    RecordingMessenger messenger;
+    CSV csv(messenger);
+    csv.SetEncoding(c.encoding);
+    RecordSetPtr rs = OpenOne(csv, kFixtures + c.file, ",", true);
+    ASSERT_TRUE(rs) << c.file << ": " << (messenger.messages.empty() ? "" : messenger.messages[0].text);
+    EXPECT_EQ(csv.EncodingRead(), c.read) << c.file;
+    EXPECT_EQ(Names(*rs), c.names) << c.file;
+    EXPECT_EQ(ReadRows(*rs), c.rows) << c.file << " as " << c.encoding;
+  }
+}
+
+TEST(CsvSource, RefusesTextThatNoOneEncodingReadsRight) {
+  const std::string choose = ". Choose the encoding the file was written in (the Encoding list, or --encoding NAME).";
+  struct Case {
+    std::string file, encoding, want;
+  };
+  const Case cases[] = {
+      // A UTF-8 export with one row appended in Windows-1252: once read whole
+      // as Windows-1252, so "Zürich" became "ZÃ¼rich".
+      {"python_utf8_one_cp1252_row.csv", "auto",
+       "1010 - Most of the file is UTF-8 text, but not all of it: line 4, byte offset 33 holds 0xFC, which is not "
+       "UTF-8" +
+           choose},
+      {"python_cp1252.csv", "UTF-8",
+       "1010 - The file is not valid UTF-8 text: line 2, byte offset 39 holds 0xFC, which is not UTF-8" + choose},
+      {"python_cp1251.csv", "Klingon", "1011 - The encoding 'Klingon' is not known; 'iconv -l' lists the names."},
+  };
+  for (const Case& c : cases) {
+    RecordingMessenger messenger;
+    CSV csv(messenger);
+    csv.SetEncoding(c.encoding);
+    EXPECT_EQ(OpenOne(csv, kFixtures + c.file, ",", true), nullptr) << c.file;
+    ASSERT_EQ(messenger.messages.size(), 1u) << c.file;
+    EXPECT_EQ(messenger.messages[0].text, kUnexpected + c.want);
+    EXPECT_EQ(csv.EncodingRead(), "") << c.file;
+  }
+}
+
+TEST(CsvSource, AFileNamedAsAWorkbookIsNeverReadAsText) {
+  TempFolder folder;
+  const std::string resave =
+      ", so it is not read as delimited text: open it in a spreadsheet program and save it as "
+      ".xlsx, or as .csv to read it as text.";
+  struct Case {
+    std::string file, want;
+  };
+  const Case cases[] = {
+      {kFixtures + "lookalike_html.xls",
+       "'lookalike_html.xls' is named as a workbook but holds a web page (HTML)" + resave},
+      {kFixtures + "lookalike_excel2003.xls",
+       "'lookalike_excel2003.xls' is named as a workbook but holds an Excel 2003 XML spreadsheet" + resave},
+      {kFixtures + "lookalike_text.xls",
+       "'lookalike_text.xls' is named as a workbook but holds delimited text, so it is not read as delimited text: "
+       "rename it to .csv to read it as delimited text."},
+      {folder.Write("old.XLS", std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00", 10)),
+       "'old.XLS' is named as a workbook but holds an Excel 2.x, 3.0 or 4.0 workbook (BIFF2 to BIFF4)" + resave},
+  };
+  for (const Case& c : cases) {
+    RecordingMessenger messenger;
+    CSV csv(messenger);
+    EXPECT_EQ(OpenOne(csv, c.file, ",", true), nullptr) << c.file;
+    ASSERT_EQ(messenger.messages.size(), 1u) << c.file;
+    EXPECT_EQ(messenger.messages[0].text, kUnexpected + "1012 - The file " + c.want);
+  }
+  // The same text under a text file's name is read.
+  RecordingMessenger messenger;
+  CSV csv(messenger);
+  std::string renamed = folder.Write("export.csv", "id,name\r\n1,Müller\r\n");
+  RecordSetPtr rs = OpenOne(csv, renamed, ",", true);
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(ReadRows(*rs), (Rows{{"i:1", "t:Müller"}}));
 }

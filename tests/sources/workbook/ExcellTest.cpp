@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "WorkbookTestSupport.h"
 #include "common/Error.h"
@@ -212,6 +219,33 @@ TEST(Excell, ClearErrorsForFilesItCannotRead) {
       }
     }
   }
+}
+
+TEST(Excell, APipeIsRefusedNotWaitedOn) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tabulift-pipe-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string pipe = (dir / "book.xlsx").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Should the reader wait on the pipe after all, a writer comes after ten
+  // seconds and ends the wait, so the test fails rather than hangs.
+  std::promise<void> done;
+  std::thread rescuer([&, finished = done.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return;
+    int fd = open(pipe.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  });
+  Excell source;
+  source.SetFileName(pipe);
+  try {
+    source.GetTableNames();
+    ADD_FAILURE() << "a pipe was read";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("it is not a regular file (a pipe or a device)"), std::string::npos)
+        << e.Description();
+  }
+  done.set_value();
+  rescuer.join();
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Excell, EveryCallReadsTheFileAfresh) {

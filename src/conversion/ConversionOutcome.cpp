@@ -1,0 +1,110 @@
+#include "conversion/ConversionOutcome.h"
+
+#include <algorithm>
+
+namespace tabulift {
+
+namespace {
+
+std::string TrimBlanks(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Target names are shown trimmed, as the server names the table.
+std::string Heading(const std::string& source, const std::string& table) {
+  return "`" + table + "` (from " + source + "): ";
+}
+
+std::string TransferSummary(const std::string& source, const TransferReport& r) {
+  std::string line = Heading(source, r.Table);
+  switch (r.Action) {
+    case TableAction::Created:
+      line += "created";
+      break;
+    case TableAction::Overwritten:
+      line += "overwritten";
+      break;
+    case TableAction::Merged:
+      line += "merged";
+      break;
+    case TableAction::Skipped:
+      line += "SKIPPED";
+      break;
+  }
+  if (r.Action != TableAction::Skipped) {
+    line += ", " + Plural(r.RowsStored, "row", "rows") + " of " + std::to_string(r.SourceRows) + " stored";
+    if (r.DuplicatesSkipped > 0) line += ", " + Plural(r.DuplicatesSkipped, "duplicate", "duplicates") + " skipped";
+    if (r.Warnings > 0) line += ", " + Plural(r.Warnings, "warning", "warnings") + " from the server";
+    if (r.CutShort) line += "; CUT SHORT at source row " + std::to_string(r.StoppedAtRow);
+    if (r.Stopped) line += "; STOPPED before source row " + std::to_string(r.StoppedAtRow);
+  }
+  if (r.ServerError != 0) line += ": server error " + std::to_string(r.ServerError) + ": " + r.ServerMessage;
+  if (!r.FastModeNote.empty()) line += " (" + r.FastModeNote + ")";
+  return line;
+}
+
+// `reason` empty: the failure is told elsewhere.
+std::string Summary(const TableResult& t, const std::string& reason) {
+  switch (t.state) {
+    case TableResult::State::Ended:
+    case TableResult::State::Stopped:
+      if (t.report) return TransferSummary(t.source, *t.report);
+      break;
+    case TableResult::State::Failed:
+      return Heading(t.source, TrimBlanks(t.target)) + "FAILED" + (reason.empty() ? "" : ": " + reason);
+    case TableResult::State::NotAttempted:
+      break;
+  }
+  return Heading(t.source, TrimBlanks(t.target)) + "not attempted";
+}
+
+}  // namespace
+
+Arrival TableResult::Judged() const {
+  if (state != State::Ended) return Arrival::Incomplete;
+  if (!report) return Arrival::Whole;  // a dump table is written whole or not at all
+  if (!report->Complete()) return Arrival::Incomplete;
+  if (report->RowsStored == report->SourceRows && report->Warnings == 0) return Arrival::Whole;
+  return Arrival::Accounted;
+}
+
+std::string TableResult::Line() const { return Summary(*this, failure); }
+
+Arrival ConversionOutcome::Judged() const {
+  if (failure || stopped) return Arrival::Incomplete;
+  Arrival worst = Arrival::Whole;
+  for (const TableResult& t : tables) worst = std::max(worst, t.Judged());
+  return worst;
+}
+
+std::string ConversionOutcome::Message() const {
+  if (Whole()) return kCompleted;
+  std::string lines;
+  for (const TableResult& t : tables) {
+    if (!lines.empty()) lines += "\n";
+    lines += Summary(t, "");
+  }
+  if (failure) {
+    // A dump is one file, not table by table; one table needs no list.
+    if (!toServer || tables.size() < 2) return *failure;
+    return *failure + "\n\n" + lines;
+  }
+  if (stopped) {
+    if (!toServer) return "The conversion was stopped; the dump file holds the lines written before it.";
+    return "The conversion was stopped:\n\n" + lines;
+  }
+  return "The conversion has ended, but not every table was stored whole:\n\n" + lines;
+}
+
+MessageIcon ConversionOutcome::Icon() const {
+  if (Whole()) return MessageIcon::Information;
+  return failure ? MessageIcon::None : MessageIcon::Warning;
+}
+
+}  // namespace tabulift

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Messenger.h"
+#include "mysql/server/TransferReport.h"
+
+namespace tabulift {
+
+// How completely a table, or a whole run, arrived; the one rule that both
+// front-ends judge a run by. Ordered from best to worst.
+enum class Arrival {
+  Whole,       // every source row stored, unchanged
+  Accounted,   // every source row stored or, merging, skipped as a duplicate
+               // key; values may have been changed by the server (warnings)
+  Incomplete,  // rows missing: the table skipped, cut short, stopped, failed
+               // or never reached
+};
+
+// One chosen table at the end of a run.
+struct TableResult {
+  enum class State {
+    Ended,         // written (dump) or transferred (server, see `report`)
+    Stopped,       // the run stopped at it: it keeps the rows done before
+                   // the stop, none when the stop came before it began
+    Failed,        // the failure that ended the run happened here
+    NotAttempted,  // the run ended before it
+  };
+
+  std::string source;  // display name of the source table
+  std::string target;  // the MySQL table name as chosen
+  State state = State::NotAttempted;
+  // Server route, Ended or Stopped once begun: what the server holds.
+  std::optional<TransferReport> report;
+  std::string failure;  // Failed: why
+
+  Arrival Judged() const;
+  // The line a front-end shows for the table (server route): what happened
+  // to it, rows stored of the source's rows, duplicates skipped, server
+  // warnings, where it was cut short or stopped and the server's reason; a
+  // failed table with its failure, a table never reached as such.
+  std::string Line() const;
+};
+
+// How a run ended, and what the user is told about it. The tables are the
+// request's, in its order, each with its own result.
+struct ConversionOutcome {
+  static constexpr const char* kCompleted = "Transfer completed successfully!";
+
+  bool toServer = true;
+  std::vector<TableResult> tables;
+  // The description of the failure that ended the run.
+  std::optional<std::string> failure;
+  // A stop request ended the run before its last table was done.
+  bool stopped = false;
+
+  // The worst arrival of any table; Incomplete after a failure or a stop.
+  Arrival Judged() const;
+  // Every table stored whole: nothing skipped, refused, left out or changed.
+  bool Whole() const { return Judged() == Arrival::Whole; }
+  // The one message that ends the run in the wizard: the completion message
+  // when the run was whole; else a line per table (server route), after the
+  // failure's description when a failure ended the run, or after the word
+  // that the run was stopped.
+  std::string Message() const;
+  // Information when whole, warning when tables were not stored whole or the
+  // run was stopped, no icon for a failure (it is shown as its description,
+  // as elsewhere).
+  MessageIcon Icon() const;
+};
+
+}  // namespace tabulift

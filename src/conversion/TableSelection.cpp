@@ -1,0 +1,125 @@
+#include "conversion/TableSelection.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/Error.h"
+#include "sources/DisplayName.h"
+#include "sources/SourceKind.h"
+
+namespace tabulift {
+
+namespace {
+
+// The chosen table of a source table, or null; const or not as `chosen` is.
+template <typename Chosen>
+auto* FindChosen(Chosen& chosen, const std::string& source) {
+  auto it = std::find_if(chosen.begin(), chosen.end(), [&](const ChosenTable& c) { return c.source == source; });
+  return it == chosen.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+const ChosenTable* TableSelection::Find(const std::string& source) const { return FindChosen(chosen_, source); }
+
+bool TableSelection::Choose(size_t index, const std::string& target) {
+  const SourceTable& t = tables_.at(index);
+  if (Find(t.name)) return false;
+  chosen_.push_back({t.name, target, t.records});
+  SyncMap();
+  return true;
+}
+
+void TableSelection::ChooseAll() {
+  for (size_t i = 0; i < tables_.size(); ++i) Choose(i, tables_[i].name);
+}
+
+void TableSelection::Rename(size_t index, const std::string& target) {
+  if (ChosenTable* c = FindChosen(chosen_, tables_.at(index).name)) {
+    c->target = target;
+    SyncMap();
+  } else {
+    Choose(index, target);
+  }
+}
+
+void TableSelection::Drop(size_t index) {
+  const std::string& name = tables_.at(index).name;
+  std::erase_if(chosen_, [&](const ChosenTable& c) { return c.source == name; });
+  SyncMap();
+}
+
+void TableSelection::SyncMap() {
+  map_.Clear();
+  for (const ChosenTable& c : chosen_) map_.Add(c.source, c.target);
+}
+
+namespace {
+
+std::unique_ptr<ISource> OpenSource(const std::string& file, bool header, const std::string& separator,
+                                    const std::string& encoding, Messenger& messenger, SourceKind& kind) {
+  kind = DetectSourceKind(file);
+  auto source = MakeSource(kind, messenger);
+  source->SetFileName(file);
+  source->SetDelimiter(separator);
+  source->SetEncoding(encoding);
+  source->SetUseFirstLineForColumnNames(header);
+  return source;
+}
+
+std::vector<std::string> DisplayNames(const std::vector<std::string>& tableNames, SourceKind kind) {
+  std::vector<std::string> names;
+  for (const std::string& n : tableNames) names.push_back(DisplayName(n, kind == SourceKind::Csv));
+  return names;
+}
+
+}  // namespace
+
+TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
+                            const std::string& encoding, const std::vector<TableChoice>& choices,
+                            Messenger& messenger) {
+  SourceKind kind;
+  auto source = OpenSource(file, header, separator, encoding, messenger, kind);
+  const RecordSetArray recordSets = source->GetSourceRecordSets();
+  const std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);
+  if (recordSets.size() != names.size())
+    throw Error(5, "Tabulift", "The file '" + file + "' gave a different number of tables on a second read.");
+  if (names.empty()) throw Error(5, "Tabulift", "The file '" + file + "' holds no table.");
+
+  std::vector<SourceTable> tables;
+  for (size_t i = 0; i < names.size(); ++i) tables.push_back({names[i], recordSets[i]});
+  TableSelection selection(std::move(tables));
+  selection.encodingRead_ = source->EncodingRead();
+  auto readable = [&](size_t i) {
+    if (!recordSets[i])  // the source has already said why
+      throw Error(5, "Tabulift", "The table '" + names[i] + "' could not be read.");
+  };
+  if (choices.empty()) {
+    for (size_t i = 0; i < names.size(); ++i) readable(i);
+    selection.ChooseAll();
+    return selection;
+  }
+  for (const TableChoice& c : choices) {
+    const size_t i = static_cast<size_t>(std::find(names.begin(), names.end(), c.sheet) - names.begin());
+    if (i >= names.size()) {
+      std::string known;
+      for (const std::string& n : names) known += (known.empty() ? "'" : ", '") + n + "'";
+      throw TableChoiceError("'" + file + "' has no table named '" + c.sheet + "'; its tables are " + known);
+    }
+    readable(i);
+    if (!selection.Choose(i, c.target)) throw TableChoiceError("table '" + c.sheet + "' is chosen twice");
+  }
+  return selection;
+}
+
+std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger) {
+  SourceKind kind;
+  auto source = OpenSource(file, false, separator, "", messenger, kind);
+  // A text source names its table without opening the file.
+  CheckSourceFile(file, kind);
+  std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);
+  if (names.empty()) throw Error(5, "Tabulift", "The file '" + file + "' holds no table.");
+  return names;
+}
+
+}  // namespace tabulift

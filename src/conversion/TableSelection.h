@@ -1,0 +1,94 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/Messenger.h"
+#include "common/SheetMap.h"
+#include "records/RecordSet.h"
+
+namespace tabulift {
+
+// A table of a source as read: its display name and its record set (null
+// when the source could not open it and has said why).
+struct SourceTable {
+  std::string name;
+  RecordSetPtr records;
+};
+
+// One table chosen for a run: the display name of its source table, the
+// MySQL table it goes to, and that source table's own record set.
+struct ChosenTable {
+  std::string source;
+  std::string target;
+  RecordSetPtr records;
+};
+
+// A table asked for by name, into a MySQL table of the given name.
+struct TableChoice {
+  std::string sheet;
+  std::string target;
+};
+
+// A choice the source cannot satisfy: a name it does not have, or a table
+// chosen twice. The user's mistake, not a failure of the file.
+class TableChoiceError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// The tables of one read of a source, in source order, and the ones chosen
+// from them, in the order chosen. A table is chosen at most once (names are
+// compared exactly); each chosen table carries its own source table's record
+// set from the moment it is chosen. Map() shows the same choices as the sheet
+// map, display name to target name.
+class TableSelection {
+ public:
+  TableSelection() = default;
+  explicit TableSelection(std::vector<SourceTable> tables) : tables_(std::move(tables)) {}
+
+  const std::vector<SourceTable>& Tables() const { return tables_; }
+  const std::vector<ChosenTable>& Chosen() const { return chosen_; }
+  const SheetMap& Map() const { return map_; }
+  // The encoding a text source was read in ("UTF-8", "WINDOWS-1251"); empty
+  // for workbooks and for selections not read by SelectTables.
+  const std::string& EncodingRead() const { return encodingRead_; }
+  // The chosen table of that source table, or null.
+  const ChosenTable* Find(const std::string& source) const;
+
+  // Appends source table `index` under `target`; false when a table of its
+  // name is chosen already, which then stays as it was.
+  bool Choose(size_t index, const std::string& target);
+  // Every table under its own name, in source order.
+  void ChooseAll();
+  // Gives source table `index` the target, in place when it is chosen,
+  // else by choosing it.
+  void Rename(size_t index, const std::string& target);
+  // Leaves source table `index` out; the later choices close the gap.
+  void Drop(size_t index);
+
+ private:
+  void SyncMap();
+  friend TableSelection SelectTables(const std::string&, bool, const std::string&, const std::string&,
+                                     const std::vector<TableChoice>&, Messenger&);
+
+  std::vector<SourceTable> tables_;
+  std::vector<ChosenTable> chosen_;
+  SheetMap map_;
+  std::string encodingRead_;
+};
+
+// Reads FILE as its first bytes show (workbook or delimited text; `encoding`
+// a text file's, empty or "auto" to let the reader choose) and chooses
+// `choices` in their order, or every table in source order when there are
+// none. Throws tabulift::Error when the file or a chosen table cannot be read,
+// TableChoiceError for a name the file does not have or a table chosen twice.
+TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
+                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger);
+
+// The display names of FILE's tables, without reading their rows. Throws
+// tabulift::Error when the file cannot be read or holds no table.
+std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger);
+
+}  // namespace tabulift

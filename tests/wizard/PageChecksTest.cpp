@@ -1,0 +1,216 @@
+// Each page answers Next for itself and hands its values on as one struct;
+// here the pages stand alone, without the window.
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include "FakeSources.h"
+#include "ScriptedDialogs.h"
+#include "wizard/DumpPage.h"
+#include "wizard/ServerPage.h"
+#include "wizard/SheetsPage.h"
+#include "wizard/SourcePage.h"
+
+using namespace tabulift;
+using namespace tabulift::wizard;
+using namespace tabulift::wizard::fakes;
+
+namespace {
+
+class SourcePageAlone : public ::testing::Test {
+ protected:
+  SourcePageAlone() { page.SelectFirstEntries(); }
+
+  FakeWorld world;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ISource> current;
+  bool readAnswer = true;
+  struct Read {
+    ISource* source;
+    bool csvNames;
+  };
+  std::vector<Read> reads;
+  SourcePage page{current, FakeFactory(world),
+                  [this](ISource& source, bool csvNames) {
+                    reads.push_back({&source, csvNames});
+                    return readAnswer;
+                  },
+                  dialogs};
+};
+
+TEST_F(SourcePageAlone, NextNeedsAFileThatReadsAndReadsTheCurrentSourceAsItsKindNamesTables) {
+  struct Case {
+    int kind;
+    const char* file;
+    bool reads;
+    bool goOn;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, "", true, false, SourcePage::kBrowseForFile},
+      {1, "", true, false, SourcePage::kBrowseForFile},
+      {0, "/d/book.xls", false, false, ""},  // the reader has told the user why
+      {0, "/d/book.xls", true, true, ""},
+      {1, "/d/data.csv", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " '" + c.file + "'");
+    reads.clear();
+    page.SelectSourceKind(c.kind);
+    page.txtSrcFileName->setText(QString::fromUtf8(c.file));
+    readAnswer = c.reads;
+    const Verdict v = page.MayGoOn();
+    EXPECT_EQ(v.goOn, c.goOn);
+    EXPECT_EQ(v.why, c.why);
+    EXPECT_EQ(v.focus, nullptr);
+    if (*c.file == '\0') {
+      EXPECT_TRUE(reads.empty()) << "nothing is read without a file";
+    } else {
+      ASSERT_EQ(reads.size(), 1u);
+      EXPECT_EQ(reads[0].source, current.get());
+      EXPECT_EQ(reads[0].csvNames, c.kind == 1);
+    }
+  }
+  EXPECT_TRUE(dialogs.messages.empty()) << "the navigation shows the reason, not the page";
+}
+
+TEST_F(SourcePageAlone, SettingsAreWhatTheControlsShow) {
+  EXPECT_EQ(page.Settings(), (SourceSettings{SourceKind::Excel, Destination::MySql, "", false, ","}));
+  page.SelectSourceKind(1);
+  page.cmbDestination->setCurrentIndex(1);
+  page.txtSrcFileName->setText(QStringLiteral("/x/t.csv"));
+  page.chkHeaders->setChecked(true);
+  page.SelectSeparator(2);
+  EXPECT_EQ(page.Settings(), (SourceSettings{SourceKind::Csv, Destination::DumpFile, "/x/t.csv", true, "\t"}));
+  page.SelectSeparator(3);
+  EXPECT_EQ(page.Settings().separator, ";");
+}
+
+class SheetsPageAlone : public ::testing::Test {
+ protected:
+  void Load(size_t tables) {
+    world.tables.clear();
+    for (size_t i = 0; i < tables; ++i) world.tables.push_back({"T" + std::to_string(i), {"r"}});
+    FakeSource source(SourceKind::Excel, world);
+    ASSERT_TRUE(page.LoadSheets(source, false));
+  }
+
+  FakeWorld world;
+  ScriptedDialogs dialogs;
+  RecordSetArray rs;
+  TableSelection selection;
+  SheetsPage page{rs, selection, dialogs};
+};
+
+TEST_F(SheetsPageAlone, NextNeedsOneCheckedTableAnywhereInTheList) {
+  struct Case {
+    std::vector<bool> checks;
+    bool goOn;
+  };
+  const Case cases[] = {{{false, false, false}, false},
+                        {{}, false},
+                        {{false, false, true}, true},
+                        {{true, false, false}, true},
+                        {{false, true, false}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.checks));
+    Load(c.checks.size());
+    for (size_t row = 0; row < c.checks.size(); ++row)
+      page.lstSheets->item(static_cast<int>(row))->setCheckState(c.checks[row] ? Qt::Checked : Qt::Unchecked);
+    const Verdict v = page.MayGoOn();
+    EXPECT_EQ(v.goOn, c.goOn);
+    EXPECT_EQ(v.why, c.goOn ? "" : SheetsPage::kSelectSheet);
+  }
+}
+
+TEST_F(SheetsPageAlone, TheTableExistsChoiceBelongsToTheServerRouteOnly) {
+  page.Arrive(Destination::DumpFile);
+  EXPECT_FALSE(page.Frame1->isVisibleTo(&page));
+  page.Arrive(Destination::MySql);
+  EXPECT_TRUE(page.Frame1->isVisibleTo(&page));
+}
+
+class ServerPageAlone : public ::testing::Test {
+ protected:
+  QWidget window;
+  ScriptedDialogs dialogs;
+  BusyWindow busy{&window};
+  std::unique_ptr<MySqlDatabase> serverDb;
+  ServerPage page{serverDb, dialogs, dialogs, busy, &window};
+};
+
+TEST_F(ServerPageAlone, NextNeedsTheConnectionMadeEvenWhileThePageIsOutOfReach) {
+  for (bool pageEnabled : {true, false}) {
+    SCOPED_TRACE(pageEnabled ? "page enabled" : "page disabled");
+    page.setEnabled(pageEnabled);
+    page.cmdDestConnect->setEnabled(true);
+    const Verdict v = page.MayGoOn();
+    EXPECT_FALSE(v.goOn);
+    EXPECT_EQ(v.why, ServerPage::kConnectFirst);
+    page.cmdDestConnect->setEnabled(false);  // as after a successful Connect
+    EXPECT_TRUE(page.MayGoOn().goOn);
+  }
+}
+
+TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {
+  EXPECT_EQ(page.Settings(), (ServerSettings{"localhost", "root", "", "3306", false, "", false}));
+  page.txtDestHost->setText(QStringLiteral("db.example"));
+  page.txtDestUserName->setText(QStringLiteral("ann"));
+  page.txtDestPassword->setText(QStringLiteral("s3cret"));
+  page.txtDestPortNumber->setText(QStringLiteral(" 3307"));
+  page.chkFastLoad->setChecked(true);
+  page.optNewDb->click();
+  page.txtDestNewDbName->setText(QStringLiteral("  sales 2024 "));
+  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", true}));
+  page.optExistingDb->click();
+  page.cmbDestExistingDatabase->addItems({QStringLiteral("one"), QStringLiteral(" two ")});
+  page.cmbDestExistingDatabase->setCurrentIndex(1);
+  EXPECT_FALSE(page.Settings().newDatabase);
+  EXPECT_EQ(page.Settings().database, " two ") << "a listed name is taken as the server gave it";
+}
+
+class DumpPageAlone : public ::testing::Test {
+ protected:
+  ScriptedDialogs dialogs;
+  DumpPage page{dialogs, [] { return std::string("/in/book.xls"); }};
+};
+
+TEST_F(DumpPageAlone, NextChecksTheFileFirstThenTheDatabaseNameAndPointsAtWhatToFix) {
+  struct Case {
+    std::string file;
+    bool createDb;
+    std::string dbName;
+    const char* why;  // null: goes on
+    QWidget* focus;
+  };
+  const Case cases[] = {
+      {"", true, "", DumpPage::kBrowseForDestination, page.txtSqlScriptFileName},
+      {"", false, "db", DumpPage::kBrowseForDestination, page.txtSqlScriptFileName},
+      {"/o.sql", true, "   ", DumpPage::kEnterDatabaseName, page.chkCreateDatabaseStatement},
+      {"/o.sql", true, "", DumpPage::kEnterDatabaseName, page.chkCreateDatabaseStatement},
+      {"/o.sql", true, "  sales ", nullptr, nullptr},
+      {"/o.sql", false, "   ", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.file + "' " + std::to_string(c.createDb) + " '" + c.dbName + "'");
+    page.txtSqlScriptFileName->setText(QString::fromStdString(c.file));
+    page.chkCreateDatabaseStatement->setChecked(c.createDb);
+    page.txtDatabaseScriptFileName->setText(QString::fromStdString(c.dbName));
+    const Verdict v = page.MayGoOn();
+    EXPECT_EQ(v.goOn, c.why == nullptr);
+    EXPECT_EQ(v.why, c.why ? c.why : "");
+    EXPECT_EQ(v.focus, c.focus);
+  }
+}
+
+TEST_F(DumpPageAlone, SettingsAreWhatTheControlsShowWithTheBrowsedFile) {
+  EXPECT_EQ(page.Settings(), (DumpSettings{"", false, "", false}));
+  dialogs.fileAnswers.push_back("/out/sales.sql");
+  page.btnSqlScriptBrowse->click();
+  EXPECT_EQ(dialogs.fileRequests.at(0).fileName, "/in/book.xls.sql");
+  page.chkCreateDatabaseStatement->click();
+  QTest::keyClicks(page.txtDatabaseScriptFileName, "sales");
+  page.chkCreateTableStatement->click();
+  EXPECT_EQ(page.Settings(), (DumpSettings{"/out/sales.sql", true, "sales", true}));
+}
+
+}  // namespace
