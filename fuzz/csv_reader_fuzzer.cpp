@@ -11,6 +11,7 @@
 
 #include "common/Error.h"
 #include "records/AdoType.h"
+#include "sources/Unicode.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvColumnTypes.h"
 #include "sources/csv/CsvRecordSet.h"

@@ -92,7 +92,7 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     sheet->setSizeHint(QSize(lstSheets->viewport()->width(), rowHeight));
     sheet->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     sheet->setCheckState(Qt::Checked);
-    tables.push_back({display, rs_[i]});
+    tables.push_back({display, rs_[i], source.UseFirstLineForColumnNames()});
   }
   selection_ = TableSelection(std::move(tables));
   selection_.ChooseAll();

@@ -87,14 +87,15 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
 
 // Fake tables of one text column on the real server: a merge with a
 // duplicate into a table that cannot roll back (so fast load says it was not
-// used), a table the server refuses, and one stored whole.
+// used), a table under a name too long for MySQL (stored under its first 64
+// characters, as the dump names it), and a merge the server cuts short.
 TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   OpenWindow(FakeFactory(world));
   sql_->Exec("CREATE TABLE A (value varchar(10) PRIMARY KEY) ENGINE=Aria");
   sql_->Exec("INSERT INTO A VALUES ('a2')");
+  sql_->Exec("CREATE TABLE C (value varchar(1))");
   LoadTables({{"A", {"a1", "a2", "a3"}}, {"B", {"b1"}}, {"C", {"c1"}}});
-  const std::string longName(70, 'x');
-  dialogs.inputAnswers.push_back(longName);
+  dialogs.inputAnswers.push_back(std::string(70, 'x'));
   DoubleClick(sheets().lstTables, 1);
   Click(sheets().optMerge);
   Next();
@@ -104,18 +105,21 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   StartConversion();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+  const std::string cut(64, 'x');
   EXPECT_EQ(dialogs.messages[0].text,
             kPartly +
                 "`A` (from A): merged, 2 rows of 3 stored, 1 duplicate skipped (fast mode not used: the table's engine "
                 "cannot roll back a refused batch)\n"
                 "`" +
-                longName + "` (from B): SKIPPED: server error 1103: Incorrect table name '" + longName +
-                "'\n"
-                "`C` (from C): created, 1 row of 1 stored");
+                cut +
+                "` (from B): created, 1 row of 1 stored\n"
+                "`C` (from C): merged, 0 rows of 1 stored; CUT SHORT at source row 1: server error 1406: Data too long "
+                "for column 'value' at row 1");
   ExpectRunOver();
-  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a skipped table counts too";
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a table cut short counts too";
   EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
-  EXPECT_EQ(Rows("SELECT value FROM C"), std::vector<Row>{{"c1"}});
+  EXPECT_EQ(Rows("SELECT value FROM " + cut), std::vector<Row>{{"b1"}});
+  EXPECT_TRUE(Rows("SELECT value FROM C").empty());
 }
 
 TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {

@@ -29,7 +29,7 @@ bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& 
     if (!t.records)
       throw Error(error_kind::OutOfRange, "MySqlScript",
                   "The table '" + t.source + "' has not been read from the source.");
-    if (!WriteTable(*t.records, t.target, progress, stop)) break;
+    if (!WriteTable(*t.records, TableName(t.target), progress, stop)) break;
     progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }
   const bool whole = tablesWritten_ == tables.size();

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mysql/server/MySqlDatabase.h"
 #include "support/LiveServer.h"
@@ -38,6 +40,18 @@ class LiveServerTest : public ::testing::Test {
   }
 
   void TearDown() override { scratch_.reset(); }
+
+  // The user whose sessions start with an empty sql_mode (values changed
+  // with a warning rather than refused), with every right on the test's
+  // database: {user, password}, or nulls when the test script made none.
+  std::pair<const char*, const char*> NonStrictUser() {
+    const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");
+    const char* password = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD");
+    if (!user || !password) return {nullptr, nullptr};
+    for (const char* host : {"127.0.0.1", "localhost"})
+      admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
+    return {user, password};
+  }
 
   std::unique_ptr<MySqlDatabase> MakeDatabase(const std::string& user, const std::string& password) {
     auto db = std::make_unique<MySqlDatabase>(messenger_);
