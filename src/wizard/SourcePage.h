@@ -14,6 +14,7 @@
 #include "sources/ISource.h"
 #include "sources/SourceKind.h"
 #include "wizard/Dialogs.h"
+#include "wizard/PathBox.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
@@ -39,7 +40,8 @@ class SourcePage : public WizardPage {
   static constexpr const char* kExcelTitle = "Select Excel data sheet";
   static constexpr const char* kExcelFilter = "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx";
   static constexpr const char* kCsvTitle = "Select CSV file";
-  static constexpr const char* kCsvFilter = "CSV files(*.csv)|*.csv|Text files(*.txt)|*.txt|All files(*.*)|*.*";
+  static constexpr const char* kCsvFilter =
+      "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*";
 
   static constexpr const char* kBrowseForFile = "Please browse for the required file";
 
@@ -56,14 +58,18 @@ class SourcePage : public WizardPage {
   // Select an entry as the user would, handler included.
   void SelectSourceKind(int index);
   void SelectSeparator(int index);
+  // A file chosen other than by Browse (dropped on the window), taken as Browse takes it.
+  void UseFile(const std::string& name);
 
   SourceSettings Settings() const;
+  // What is asked when the file holds the other kind of source than chosen.
+  static std::string KindQuestion(const std::string& path, SourceKind fileKind);
   // A file must be chosen, and it must read.
   Verdict MayGoOn() override;
 
   QComboBox* cmbSource = nullptr;
   QComboBox* cmbDestination = nullptr;
-  QLineEdit* txtSrcFileName = nullptr;
+  PathBox* txtSrcFileName = nullptr;
   QPushButton* cmdOpen = nullptr;
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkHeaders = nullptr;
@@ -74,6 +80,9 @@ class SourcePage : public WizardPage {
   void cmbSeparator_Click();
   void chkHeaders_Click();
   void cmdOpen_Click();
+  // True when the file is of the kind chosen, or the user has had it read as
+  // the kind it is; false when the user keeps the choice and stays.
+  bool KindMatchesFile(const std::string& path, SourceKind chosen);
 
   std::unique_ptr<ISource>& currentSource_;
   SourceFactory factory_;
