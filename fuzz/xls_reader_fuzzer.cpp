@@ -12,7 +12,7 @@
 namespace {
 
 void ReadEverySheet(tabulift::Workbook& book) {
-  book.SetMaxCellsPerSheet(1 << 20);
+  book.SetExpansionLimits(1 << 20, 1 << 26);
   const size_t sheets = book.SheetNames().size();
   for (size_t i = 0; i < sheets; ++i) {
     auto rs = book.ReadSheet(i, i % 2 == 0);

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string zip = Package(parts[0], parts[1], parts[2]);
   try {
     auto book = tabulift::OpenWorkbookFromMemory(zip.data(), zip.size());
-    book->SetMaxCellsPerSheet(1 << 20);
+    book->SetExpansionLimits(1 << 20, 1 << 26);
     for (size_t i = 0; i < book->SheetNames().size(); ++i) book->ReadSheet(i, true);
   } catch (const tabulift::Error&) {
   }

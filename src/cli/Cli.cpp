@@ -54,7 +54,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, StopRequest* stop) {
   if (args.empty()) {
     PrintUsage(err);
     return 2;
@@ -71,7 +71,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return 0;
     }
     try {
-      CommandContext ctx{rest, out, err, &err == &std::cerr && IsTerminal(2)};
+      StopRequest ownStop;
+      CommandContext ctx{rest, out, err, &err == &std::cerr && IsTerminal(2), stop ? *stop : ownStop};
       int code = c.run(ctx);
       // What was printed is the command's result: a full disk or closed pipe
       // that swallowed it is a failure, not exit 0.

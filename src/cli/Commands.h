@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/StopRequest.h"
+
 namespace tabulift::cli {
 
 // What each command gets: its own arguments (after the command's name) and
@@ -13,6 +15,7 @@ struct CommandContext {
   std::ostream& out;
   std::ostream& err;
   bool progressOnTerminal;  // the error stream is a terminal
+  StopRequest& stop;        // raised to stop a run; Ctrl-C raises it
 };
 
 int TablesCommand(const CommandContext& ctx);

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/TerminalOutput.h"
 #include "conversion/ConversionRun.h"
@@ -23,7 +24,10 @@ const char* const kDumpHelp =
     "  --database NAME          start with \"Create Database\" and \"use\" lines for NAME\n"
     "  --create-table           write a \"Create Table\" line before each table's rows\n"
     "\n"
-    "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n";
+    "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n"
+    "\n"
+    "Ctrl-C stops after the row in hand and says so, with exit status 1; a second\n"
+    "Ctrl-C ends at once.\n";
 
 int DumpCommand(const CommandContext& ctx) {
   Options opts(ctx.args, {"-o", "--output", "--separator", "--encoding", "--table", "--database"},
@@ -44,10 +48,15 @@ int DumpCommand(const CommandContext& ctx) {
   request.DatabaseName = database.value_or("");
   request.CreateDatabaseStatement = database.has_value();
   request.CreateTableStatement = opts.Flag("--create-table");
+  request.stop = &ctx.stop;
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
-  const ConversionOutcome outcome = ConversionRun(std::move(request)).Run(progress);
+  const ConversionOutcome outcome = [&] {
+    StopOnInterrupt interrupt(ctx.stop);
+    return ConversionRun(std::move(request)).Run(progress);
+  }();
   progress.Finish();
   if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
+  if (outcome.stopped) SayStopped(ctx.err, "dump", outcome.Message());
   return outcome.Whole() ? 0 : 1;
 }
 

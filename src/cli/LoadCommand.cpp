@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 #include "cli/Options.h"
 #include "cli/TerminalOutput.h"
 #include "conversion/ConversionRun.h"
@@ -17,7 +18,7 @@ const char* const kLoadHelp =
     "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
-    "                         (--database NAME | --new-database NAME) [--merge] [--fast]\n"
+    "                         (--database NAME | --new-database NAME) [--merge] [--row-by-row]\n"
     "\n"
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
@@ -36,14 +37,18 @@ const char* const kLoadHelp =
     "  --merge                  append to tables that exist already (rows whose key is\n"
     "                           there already are skipped); without it such a table is\n"
     "                           dropped and created anew\n"
-    "  --fast                   send rows in large batches inside transactions; ends in\n"
-    "                           the same state as the default one-row-at-a-time load\n"
+    "  --row-by-row             send one row at a time instead of the default large\n"
+    "                           batches inside transactions; both end in the same state\n"
+    "                           (--fast, the default, is accepted too)\n"
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else asked\n"
     "for when standard input is a terminal, else empty. It is never an argument.\n"
     "\n"
     "Prints one line per table. Exit status 0 when every row of every table was stored\n"
-    "(or, with --merge, skipped as a duplicate key), 1 otherwise, 2 for bad usage.\n";
+    "(or, with --merge, skipped as a duplicate key), 1 otherwise, 2 for bad usage.\n"
+    "\n"
+    "Ctrl-C stops after the row or batch in hand: tables done stay, the lines say\n"
+    "what each holds, exit status 1. A second Ctrl-C ends at once.\n";
 
 namespace {
 
@@ -112,7 +117,7 @@ int LoadCommand(const CommandContext& ctx) {
   }
   Options opts(ctx.args,
                {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
-               {"--header", "--merge", "--fast"});
+               {"--header", "--merge", "--fast", "--row-by-row"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
   const auto user = opts.Value("--user");
@@ -130,7 +135,8 @@ int LoadCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(opts, "load", ctx.err, messenger);
   request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
-  request.options.Fast = opts.Flag("--fast");
+  if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
+  request.options.Fast = !opts.Flag("--row-by-row");
 
   MySqlDatabase db(messenger);
   db.ServerName = *host;
@@ -146,14 +152,18 @@ int LoadCommand(const CommandContext& ctx) {
   }
 
   request.serverDb = &db;
+  request.stop = &ctx.stop;
 
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
+  StopOnInterrupt interrupt(ctx.stop);
   // A line per table as it ends; the failure that ends the run after its table's line.
   const ConversionOutcome outcome = ConversionRun(std::move(request)).Run(progress, [&](const TableResult& table) {
     progress.Finish();
     ctx.out << table.Line() << "\n";
     if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
   });
+  if (outcome.stopped)
+    SayStopped(ctx.err, "load", "The conversion was stopped; each table holds the rows its line says were stored.");
   // Duplicate keys skipped by --merge and values the server changed do not
   // fail the load: every row is accounted for.
   return outcome.Judged() == Arrival::Incomplete ? 1 : 0;

@@ -39,6 +39,10 @@ void SayEncodingChosen(std::ostream& err, const std::string& command, const std:
       << ", the encoding its bytes suggest (--encoding NAME chooses another)\n";
 }
 
+void SayStopped(std::ostream& err, const std::string& command, const std::string& text) {
+  err << "tabulift-cli " << command << ": " << text << "\n";
+}
+
 void PrintError(std::ostream& err, const std::string& command, const std::string& text) {
   err << "tabulift-cli " << command << ": error: " << text << "\n";
 }

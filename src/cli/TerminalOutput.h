@@ -45,6 +45,10 @@ bool IsTerminal(int fd);
 // "tabulift-cli COMMAND: error: TEXT", the line that goes with exit status 1.
 void PrintError(std::ostream& err, const std::string& command, const std::string& text);
 
+// "tabulift-cli COMMAND: TEXT", the line that ends a run stopped on request
+// (Ctrl-C); it too goes with exit status 1.
+void SayStopped(std::ostream& err, const std::string& command, const std::string& text);
+
 // One line on the error stream when the text reader, left to choose, read
 // `file` in an encoding other than UTF-8: the user learns it before anything
 // is written.

@@ -80,11 +80,31 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
                             Messenger& messenger) {
   SourceKind kind;
   auto source = OpenSource(file, header, separator, encoding, messenger, kind);
-  const RecordSetArray recordSets = source->GetSourceRecordSets();
-  const std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);
-  if (recordSets.size() != names.size())
-    throw Error(5, "Tabulift", "The file '" + file + "' gave a different number of tables on a second read.");
+  const std::vector<std::string> tableNames = source->GetTableNames();
+  const std::vector<std::string> names = DisplayNames(tableNames, kind);
   if (names.empty()) throw Error(5, "Tabulift", "The file '" + file + "' holds no table.");
+  auto indexOf = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+
+  // Only the tables asked for are read: a workbook's other sheets may be
+  // large, or damaged.
+  RecordSetArray recordSets(names.size());
+  if (choices.empty()) {
+    recordSets = source->GetSourceRecordSets();
+    if (recordSets.size() != names.size())
+      throw Error(5, "Tabulift", "The file '" + file + "' gave a different number of tables on a second read.");
+  } else {
+    std::vector<size_t> wanted;
+    for (const TableChoice& c : choices) {
+      const size_t i = indexOf(c.sheet);
+      if (i < names.size() && std::find(wanted.begin(), wanted.end(), i) == wanted.end()) wanted.push_back(i);
+    }
+    std::vector<std::string> wantedNames;
+    for (size_t i : wanted) wantedNames.push_back(tableNames[i]);
+    const RecordSetArray read = source->GetChosenRecordSets(wantedNames);
+    for (size_t k = 0; k < wanted.size() && k < read.size(); ++k) recordSets[wanted[k]] = read[k];
+  }
 
   std::vector<SourceTable> tables;
   for (size_t i = 0; i < names.size(); ++i) tables.push_back({names[i], recordSets[i]});
@@ -100,7 +120,7 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
     return selection;
   }
   for (const TableChoice& c : choices) {
-    const size_t i = static_cast<size_t>(std::find(names.begin(), names.end(), c.sheet) - names.begin());
+    const size_t i = indexOf(c.sheet);
     if (i >= names.size()) {
       std::string known;
       for (const std::string& n : names) known += (known.empty() ? "'" : ", '") + n + "'";

@@ -32,6 +32,13 @@ DateTime UnpackDate(int64_t p) {
 
 MemoryRecordSet::MemoryRecordSet(std::vector<Field> fields) { fields_ = std::move(fields); }
 
+bool MemoryRecordSet::IsExternal(std::string_view text) const {
+  if (!external_ || text.empty()) return false;
+  const auto begin = reinterpret_cast<uintptr_t>(external_->data());
+  const auto at = reinterpret_cast<uintptr_t>(text.data());
+  return at >= begin && at - begin <= external_->size() - text.size() && text.size() <= external_->size();
+}
+
 void MemoryRecordSet::Reserve(int64_t rows) { cells_.reserve(static_cast<size_t>(rows) * fields_.size()); }
 
 void MemoryRecordSet::AppendRow(std::span<const Value> values) {
@@ -58,9 +65,14 @@ void MemoryRecordSet::AppendRow(std::span<const Value> values) {
         case Value::Kind::Text:
           if (v.text.size() > std::numeric_limits<uint32_t>::max())
             throw Error(7, "MemoryRecordSet", "A text value is larger than 4 GB.");
-          c.offset = arena_.size();
           c.length = static_cast<uint32_t>(v.text.size());
-          arena_.append(v.text);
+          if (IsExternal(v.text)) {
+            c.external = true;
+            c.offset = static_cast<uint64_t>(v.text.data() - external_->data());
+          } else {
+            c.offset = arena_.size();
+            arena_.append(v.text);
+          }
           break;
       }
     }
@@ -87,6 +99,7 @@ void MemoryRecordSet::Close() {
   cells_.shrink_to_fit();
   arena_.clear();
   arena_.shrink_to_fit();
+  external_.reset();
   rows_ = 0;
   current_ = 0;
   Load();
@@ -118,7 +131,7 @@ void MemoryRecordSet::Load() {
         v.date = UnpackDate(c.packedDate);
         break;
       case Value::Kind::Text:
-        v.text = std::string_view(arena_).substr(c.offset, c.length);
+        v.text = std::string_view(c.external ? *external_ : arena_).substr(c.offset, c.length);
         break;
     }
   }

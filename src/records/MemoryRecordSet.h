@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ class MemoryRecordSet : public RecordSet {
   void Reserve(int64_t rows);
   // Room for this many bytes of text, so that filling does not regrow it.
   void ReserveText(size_t bytes) { arena_.reserve(bytes); }
+  // Text held elsewhere that must not change while the record set lives: a
+  // value appended from inside it is referred to rather than copied, so a
+  // string that a million cells share stays one copy.
+  void ReferTo(std::shared_ptr<const std::string> text) { external_ = std::move(text); }
 
   int64_t RecordCount() const override { return rows_; }
   void MoveFirst() override;
@@ -31,7 +36,8 @@ class MemoryRecordSet : public RecordSet {
  private:
   struct Cell {
     Value::Kind kind = Value::Kind::Null;
-    uint32_t length = 0;  // text length
+    bool external = false;  // text in external_, not in the arena
+    uint32_t length = 0;    // text length
     union {
       int64_t integer;
       double number;
@@ -42,9 +48,11 @@ class MemoryRecordSet : public RecordSet {
   };
 
   void Load();
+  bool IsExternal(std::string_view text) const;
 
   std::vector<Cell> cells_;
   std::string arena_;
+  std::shared_ptr<const std::string> external_;
   int64_t rows_ = 0;
   int64_t current_ = 0;
   const char* loadedArena_ = nullptr;  // the arena the loaded row's text points into

@@ -1,6 +1,7 @@
 #include "sources/ColumnNames.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tabulift {
@@ -44,13 +45,19 @@ std::vector<std::string> MakeUniqueColumnNames(const std::vector<std::string>& h
     if (IsBlank(raw[i])) continue;
     if (taken.insert(Folded(raw[i])).second) names[i] = raw[i];
   }
+  // The numbers a base has tried stay taken, so each base resumes where it
+  // stopped: thousands of equal headers cost linear, not quadratic, time.
+  std::unordered_map<std::string, int> nextNumber;
   for (size_t i = 0; i < raw.size(); ++i) {
     if (!names[i].empty()) continue;
     std::string base = IsBlank(raw[i]) ? "F" + std::to_string(i + 1) : raw[i];
     std::string candidate = base;
-    for (int n = 1; !taken.insert(Folded(candidate)).second; ++n) {
-      std::string suffix = std::to_string(n);
-      candidate = Usable(base, kMaxColumnNameLength - suffix.size()) + suffix;
+    if (!taken.insert(Folded(candidate)).second) {
+      int& n = nextNumber.try_emplace(Folded(base), 1).first->second;
+      do {
+        std::string suffix = std::to_string(n++);
+        candidate = Usable(base, kMaxColumnNameLength - suffix.size()) + suffix;
+      } while (!taken.insert(Folded(candidate)).second);
     }
     names[i] = candidate;
   }

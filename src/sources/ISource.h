@@ -34,6 +34,12 @@ class ISource {
   virtual RecordSetArray GetSourceRecordSets() = 0;
   // The names of the source's tables, index 0 first.
   virtual std::vector<std::string> GetTableNames() = 0;
+  // The record sets of the named tables only (names as GetTableNames gives
+  // them), in the order asked; a source of many tables reads no other. An
+  // element is null when that table could not be read (the source has
+  // reported it), so one damaged table does not hold the others back. Throws
+  // tabulift::Error for a name the source does not have.
+  virtual RecordSetArray GetChosenRecordSets(const std::vector<std::string>& tableNames);
 
  protected:
   void SetEncodingRead(std::string v) { encodingRead_ = std::move(v); }
@@ -45,5 +51,8 @@ class ISource {
   std::string encoding_;
   std::string encodingRead_;
 };
+
+// The index of `name` in `names`; throws tabulift::Error when it is not there.
+size_t TableIndex(const std::vector<std::string>& names, const std::string& name);
 
 }  // namespace tabulift

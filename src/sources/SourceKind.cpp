@@ -1,28 +1,30 @@
 #include "sources/SourceKind.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "common/Error.h"
+#include "sources/FileContent.h"
 #include "sources/csv/CSV.h"
 #include "sources/csv/FileByteSource.h"
 #include "sources/workbook/Excell.h"
+#include "sources/workbook/Workbook.h"
 
 namespace tabulift {
 
 SourceKind DetectSourceKind(const std::string& path) {
-  static constexpr unsigned char kOle2[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  static constexpr unsigned char kZip[] = {'P', 'K', 3, 4};
-  unsigned char head[8] = {};
+  // Read as text, a web page or an XML export saved as .xls would have its
+  // markup stored as rows: the workbook reader reads it or names it.
+  if (HasWorkbookExtension(path)) return SourceKind::Excel;
+  char head[8] = {};
+  size_t got = 0;
   try {
     // As the text reader opens it: a pipe is refused, not waited on.
     FileByteSource file(path);
-    if (file.Read(reinterpret_cast<char*>(head), sizeof head) < sizeof head) return SourceKind::Csv;
+    got = file.Read(head, sizeof head);
   } catch (const Error&) {
     return SourceKind::Csv;
   }
-  if (std::memcmp(head, kOle2, sizeof kOle2) == 0 || std::memcmp(head, kZip, sizeof kZip) == 0)
-    return SourceKind::Excel;
-  return SourceKind::Csv;
+  return LooksLikeWorkbook(std::string_view(head, got)) ? SourceKind::Excel : SourceKind::Csv;
 }
 
 void CheckSourceFile(const std::string& path, SourceKind kind) {
@@ -30,7 +32,7 @@ void CheckSourceFile(const std::string& path, SourceKind kind) {
 }
 
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger) {
-  if (kind == SourceKind::Excel) return std::make_unique<Excell>();
+  if (kind == SourceKind::Excel) return std::make_unique<Excell>(messenger);
   return std::make_unique<CSV>(messenger);
 }
 

@@ -13,9 +13,11 @@ namespace tabulift {
 // in the order of the wizard's source list.
 enum class SourceKind { Excel, Csv };
 
-// What a file holds, judged by its first bytes (an OLE2 or zip container is
-// a workbook, anything else is delimited text), not by its extension.
-// A file that cannot be read counts as text, whose reader reports why.
+// What a file holds: a workbook when its name ends in a workbook extension
+// (HasWorkbookExtension), whatever it holds, or when its first bytes are a
+// workbook's (an OLE2 or zip container, a BIFF
+// stream); anything else is delimited text. A file that cannot be read
+// counts as text, whose reader reports why.
 SourceKind DetectSourceKind(const std::string& path);
 
 // Throws tabulift::Error, saying why, when a text source's file could not be

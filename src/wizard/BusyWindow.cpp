@@ -39,8 +39,9 @@ bool IsUserInput(QEvent::Type type) {
 
 }  // namespace
 
-void BusyWindow::Run(const std::function<void()>& work) {
+void BusyWindow::Run(const std::function<void()>& work, Interruption interruption) {
   busy_ = true;
+  interruption_ = std::move(interruption);
   qApp->installEventFilter(this);
   QApplication::setOverrideCursor(Qt::WaitCursor);
 
@@ -67,13 +68,19 @@ void BusyWindow::Run(const std::function<void()>& work) {
   QApplication::restoreOverrideCursor();
   qApp->removeEventFilter(this);
   busy_ = false;
+  interruption_ = {};
   if (failure) std::rethrow_exception(failure);
 }
 
 bool BusyWindow::eventFilter(QObject* watched, QEvent* event) {
   if (!busy_ || !IsUserInput(event->type()) || !watched->isWidgetType()) return false;
-  if (!window_ || static_cast<QWidget*>(watched)->window() != window_) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (!window_ || widget->window() != window_) return false;
+  QWidget* control = interruption_.control;
+  if (control && (widget == control || control->isAncestorOf(widget))) return false;
   event->ignore();  // a close event left accepted would still close the window
+  // Called inside the filter: the work goes on while the user answers.
+  if (event->type() == QEvent::Close && widget == window_ && interruption_.onClose) interruption_.onClose();
   return true;
 }
 

@@ -15,11 +15,20 @@ namespace tabulift::wizard {
 // work opens itself (message boxes) take input as usual.
 class BusyWindow : public QObject {
  public:
+  // Work the user may interrupt: `control` (a Cancel button) keeps taking
+  // input, and a close request aimed at the window, which is still dropped,
+  // calls `onClose` first.
+  struct Interruption {
+    QWidget* control = nullptr;
+    std::function<void()> onClose;
+  };
+
   explicit BusyWindow(QWidget* window) : QObject(window), window_(window) {}
 
   // Runs `work` on a thread of its own and returns when it has ended;
   // what it threw is thrown here, on the window's thread. Not re-entrant.
-  void Run(const std::function<void()>& work);
+  void Run(const std::function<void()>& work, Interruption interruption);
+  void Run(const std::function<void()>& work) { Run(work, Interruption()); }
   bool IsBusy() const { return busy_; }
 
  protected:
@@ -28,6 +37,7 @@ class BusyWindow : public QObject {
  private:
   QPointer<QWidget> window_;
   bool busy_ = false;
+  Interruption interruption_;
 };
 
 }  // namespace tabulift::wizard

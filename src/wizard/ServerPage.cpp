@@ -68,6 +68,8 @@ ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serv
       QStringLiteral("Send the rows in large batches inside transactions. Much faster; the tables end as a "
                      "row-by-row load would leave them."));
   PlaceTwips(chkFastLoad, 4800, 1605, 1650, 300);
+  // Ends in the same state as row by row, many times sooner.
+  chkFastLoad->setChecked(true);
 
   fraAddTo = new QGroupBox(QStringLiteral("Add to"), f);
   PlaceTwips(fraAddTo, 360, 2295, 6105, 1860);

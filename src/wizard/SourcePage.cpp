@@ -48,9 +48,20 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   cmbSeparator->addItem(QStringLiteral("Semicolon"), 59);
   cmbSeparator->setGeometry(212, 59, 120, 22);
 
+  PlacedLabel(QStringLiteral("Encoding ( CSV source only)"), this, QRect(38, 250, 170, 16));
+  cmbEncoding = new QComboBox(this);
+  cmbEncoding->setObjectName(QStringLiteral("cmbEncoding"));
+  for (const EncodingChoice& e : CommonEncodings())
+    cmbEncoding->addItem(QString::fromUtf8(e.label), QString::fromUtf8(e.name));
+  cmbEncoding->setGeometry(236, 247, 120, 22);
+  lblEncodingRead = new QLabel(this);
+  lblEncodingRead->setObjectName(QStringLiteral("lblEncodingRead"));
+  lblEncodingRead->setGeometry(236, 272, 196, 16);
+
   connect(cmbSource, &QComboBox::activated, this, [this] { cmbSource_Click(); });
   connect(cmbSeparator, &QComboBox::activated, this, [this] { cmbSeparator_Click(); });
   connect(chkHeaders, &QCheckBox::toggled, this, [this] { chkHeaders_Click(); });
+  connect(cmbEncoding, &QComboBox::activated, this, [this] { cmbEncoding_Click(); });
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
 }
 
@@ -58,6 +69,7 @@ void SourcePage::SelectFirstEntries() {
   SelectSourceKind(0);
   cmbDestination->setCurrentIndex(0);
   SelectSeparator(0);
+  SelectEncoding(0);
 }
 
 SourceSettings SourcePage::Settings() const {
@@ -69,6 +81,7 @@ SourceSettings SourcePage::Settings() const {
   s.firstRowHasNames = chkHeaders->isChecked();
   const int separator = cmbSeparator->currentIndex();
   if (separator >= 0) s.separator = std::string(1, static_cast<char>(cmbSeparator->itemData(separator).toInt()));
+  if (cmbEncoding->currentIndex() >= 0) s.encoding = cmbEncoding->currentData().toString().toStdString();
   return s;
 }
 
@@ -77,8 +90,10 @@ Verdict SourcePage::MayGoOn() {
   if (s.fileName.empty()) return Verdict::Stay(kBrowseForFile);
   if (!KindMatchesFile(s.fileName, s.kind)) return Verdict::Stay({});
   s = Settings();
-  if (!currentSource_ || !readTables_(*currentSource_, s.kind == SourceKind::Csv)) return Verdict::Stay({});
-  return Verdict::GoOn();
+  const bool read = currentSource_ && readTables_(*currentSource_, s.kind == SourceKind::Csv);
+  lastRead_ = {s.fileName, s.encoding, read && currentSource_ ? currentSource_->EncodingRead() : std::string()};
+  ShowEncodingRead();
+  return read ? Verdict::GoOn() : Verdict::Stay({});
 }
 
 std::string SourcePage::KindQuestion(const std::string& path, SourceKind fileKind) {
@@ -111,12 +126,19 @@ void SourcePage::SelectSeparator(int index) {
   cmbSeparator_Click();
 }
 
+void SourcePage::SelectEncoding(int index) {
+  cmbEncoding->setCurrentIndex(index);
+  cmbEncoding_Click();
+}
+
 void SourcePage::cmbSource_Click() {
   const int index = cmbSource->currentIndex();
   cmbSeparator->setEnabled(index != 0);
+  cmbEncoding->setEnabled(index != 0);
   currentSource_ = factory_(index == 0 ? SourceKind::Excel : SourceKind::Csv);
   txtSrcFileName->clear();
   cmbSeparator_Click();
+  cmbEncoding_Click();
   if (currentSource_) currentSource_->SetUseFirstLineForColumnNames(chkHeaders->isChecked());
 }
 
@@ -128,6 +150,22 @@ void SourcePage::cmbSeparator_Click() {
 
 void SourcePage::chkHeaders_Click() {
   if (currentSource_) currentSource_->SetUseFirstLineForColumnNames(chkHeaders->isChecked());
+}
+
+void SourcePage::cmbEncoding_Click() {
+  if (currentSource_) currentSource_->SetEncoding(Settings().encoding);
+  ShowEncodingRead();
+}
+
+void SourcePage::ShowEncodingRead() {
+  // Only while the file and the choice are those of the last reading.
+  const SourceSettings now = Settings();
+  QString text;
+  if (!lastRead_.encodingRead.empty() && lastRead_.fileName == now.fileName && lastRead_.choice == now.encoding) {
+    text = QStringLiteral("Read as %1").arg(QString::fromStdString(lastRead_.encodingRead));
+    if (IsAutomaticEncoding(now.encoding)) text += QStringLiteral(" (Automatic)");
+  }
+  lblEncodingRead->setText(text);
 }
 
 void SourcePage::cmdOpen_Click() {
@@ -142,6 +180,7 @@ void SourcePage::UseFile(const std::string& name) {
   txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());
   if (currentSource_) currentSource_->SetFileName(txtSrcFileName->text().toStdString());
+  ShowEncodingRead();
 }
 
 }  // namespace tabulift::wizard

@@ -13,6 +13,7 @@
 
 #include "sources/ISource.h"
 #include "sources/SourceKind.h"
+#include "sources/TextEncodingNames.h"
 #include "wizard/Dialogs.h"
 #include "wizard/PathBox.h"
 #include "wizard/WizardPage.h"
@@ -26,12 +27,13 @@ struct SourceSettings {
   std::string fileName;
   bool firstRowHasNames = false;
   std::string separator;
+  std::string encoding{kAutomaticEncoding};  // as iconv names it, or "auto"
 
   friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 };
 
-// Page 1, "ExcelCsv": source kind, destination, source file, header row and
-// separator. Keeps the wizard's current source object in step with them: a
+// Page 1, "ExcelCsv": source kind, destination, source file, header row,
+// separator and a text file's encoding. Keeps the wizard's current source object in step with them: a
 // new object on every choice of source kind, and each option handed on as
 // soon as it changes. Next reads the source into page 2.
 class SourcePage : public WizardPage {
@@ -58,6 +60,7 @@ class SourcePage : public WizardPage {
   // Select an entry as the user would, handler included.
   void SelectSourceKind(int index);
   void SelectSeparator(int index);
+  void SelectEncoding(int index);
   // A file chosen other than by Browse (dropped on the window), taken as Browse takes it.
   void UseFile(const std::string& name);
 
@@ -74,17 +77,27 @@ class SourcePage : public WizardPage {
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkHeaders = nullptr;
   QComboBox* cmbSeparator = nullptr;
+  // Below the options: the encoding of a text file, and beside it the one
+  // the last reading used (which Automatic chose).
+  QComboBox* cmbEncoding = nullptr;
+  QLabel* lblEncodingRead = nullptr;
 
  private:
   void cmbSource_Click();
   void cmbSeparator_Click();
   void chkHeaders_Click();
+  void cmbEncoding_Click();
+  void ShowEncodingRead();
   void cmdOpen_Click();
   // True when the file is of the kind chosen, or the user has had it read as
   // the kind it is; false when the user keeps the choice and stays.
   bool KindMatchesFile(const std::string& path, SourceKind chosen);
 
   std::unique_ptr<ISource>& currentSource_;
+  struct Reading {
+    std::string fileName, choice, encodingRead;
+  };
+  Reading lastRead_;  // the last Next's reading of a text file
   SourceFactory factory_;
   ReadTables readTables_;
   Dialogs& dialogs_;

@@ -200,9 +200,21 @@ void frmWizard::cmdGenerate_Click() {
   request.CreateDatabaseStatement = dump.createDatabaseStatement;
   request.CreateTableStatement = dump.createTableStatement;
 
+  // Cancel and the close box stop the run after the row or batch in hand;
+  // Finish stays out of reach.
+  StopRequest stop;
+  request.stop = &stop;
+  BusyWindow::Interruption interruption{
+      cmdNav_[static_cast<size_t>(NavButton::Cancel)], [this, &stop] {
+        if (stop.Raised()) return;
+        if (dialogs_.Show(kStopQuestion, MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes)
+          stop.Raise();
+      }};
+
   ConversionRun run(std::move(request));
   ConversionOutcome outcome;
-  finishPage_->ShowProgressOf([&](Progress& bars) { busy_->Run([&] { outcome = run.Run(bars); }); });
+  finishPage_->ShowProgressOf(
+      [&](Progress& bars) { busy_->Run([&] { outcome = run.Run(bars); }, std::move(interruption)); });
   dialogs_.Show(outcome.Message(), outcome.Icon());
 }
 

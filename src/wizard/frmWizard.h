@@ -35,6 +35,7 @@ namespace tabulift::wizard {
 // The project's web page, opened from the header band.
 inline constexpr const char* kProjectWebPage = "https://tabulift.example.org/";
 inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
+inline constexpr const char* kStopQuestion = "Stop the conversion?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
 // pages. It owns the current source, the record sets of the last read, the

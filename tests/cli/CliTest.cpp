@@ -122,6 +122,18 @@ TEST_F(CliTest, FailuresExitWithOneAndNeverLookLikeSuccess) {
   }
 }
 
+TEST_F(CliTest, ADumpStoppedOnRequestSaysSoWithExitStatusOne) {
+  const fs::path csv = Write("t.csv", "a\r\n1\r\n2\r\n");
+  tabulift::StopRequest stop;
+  stop.Raise();
+  out.str("");
+  err.str("");
+  EXPECT_EQ(tabulift::cli::Run({"dump", csv.string(), "-o", (dir / "t.sql").string()}, out, err, &stop), 1);
+  EXPECT_EQ(err.str(),
+            "tabulift-cli dump: The conversion was stopped; the dump file holds the lines written before it.\n");
+  EXPECT_EQ(ReadFile(dir / "t.sql").find("INSERT"), std::string::npos);
+}
+
 TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {
   // Once a missing file was listed under a name made from its path, exit 0.
   struct Case {
@@ -132,7 +144,7 @@ TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {
       {(dir / "missing.csv").string(), "The file does not exist: " + (dir / "missing.csv").string()},
       {dir.string(), "The path names a folder, not a file"},
       {(dir / "pipe.csv").string(), "Not a regular file (a pipe or a device cannot be read twice)"},
-      {kFixtures + "lookalike_html.xls", "is named as a workbook but holds a web page (HTML)"},
+      {kFixtures + "lookalike_html.xls", "it holds a web page (HTML), not an Excel workbook"},
       {Write("damaged.xlsx", std::string("PK\3\4", 4) + "not really a zip").string(), "the file is damaged"},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cli/Cli.h"
 #include "mysql/server/ServerFixture.h"
@@ -78,7 +83,7 @@ TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
   for (bool fast : {false, true}) {
     sql_->Exec("DELETE FROM people WHERE id <> 2");
     std::vector<std::string> merge = {"--header", "--database", dbName_, "--merge"};
-    if (fast) merge.push_back("--fast");
+    merge.push_back(fast ? "--fast" : "--row-by-row");
     EXPECT_EQ(Load(dups, merge), 0) << err_.str();
     EXPECT_EQ(out_.str(), "`people` (from people): merged, 2 rows of 3 stored, 1 duplicate skipped\n");
 
@@ -89,6 +94,29 @@ TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
               "`people` (from more): merged, 1 row of 3 stored; CUT SHORT at source row 2: server error 1048: "
               "Column 'name' cannot be null\n");
     EXPECT_EQ(sql_->Rows("SELECT id FROM people ORDER BY id"), (std::vector<Row>{{"1"}, {"2"}, {"3"}, {"4"}}));
+  }
+}
+
+// A merge with a duplicate key into a table that cannot roll back: only the
+// batched mode has to say it fell back to single rows.
+TEST_F(LoadCommand, BatchesAreTheDefaultAndRowByRowTheWayBack) {
+  sql_->Exec("CREATE TABLE aria (id int PRIMARY KEY) ENGINE=Aria");
+  const std::string file = Write("aria.csv", "id\r\n1\r\n2\r\n");
+  const std::string merged = "`aria` (from aria): merged, 1 row of 2 stored, 1 duplicate skipped";
+  const std::string note = " (fast mode not used: the table's engine cannot roll back a refused batch)";
+  const struct {
+    std::vector<std::string> mode;
+    std::string line;
+  } cases[] = {{{}, merged + note}, {{"--fast"}, merged + note}, {{"--row-by-row"}, merged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "default" : c.mode[0]);
+    sql_->Exec("DELETE FROM aria");
+    sql_->Exec("INSERT INTO aria VALUES (1)");
+    std::vector<std::string> args = {"--header", "--database", dbName_, "--merge"};
+    args.insert(args.end(), c.mode.begin(), c.mode.end());
+    EXPECT_EQ(Load(file, args), 0) << err_.str();
+    EXPECT_EQ(out_.str(), c.line + "\n");
+    EXPECT_EQ(sql_->Rows("SELECT id FROM aria ORDER BY id"), (std::vector<Row>{{"1"}, {"2"}}));
   }
 }
 
@@ -134,6 +162,99 @@ TEST_F(LoadCommand, PasswordComesFromTheEnvironmentAndIsNeverShown) {
   }
 }
 
+// An output stream that raises a stop request once a whole line has been
+// written to it: the load prints a table's line when the table has ended.
+class StopAfterFirstLine : public std::stringbuf {
+ public:
+  explicit StopAfterFirstLine(tabulift::StopRequest& stop) : stop_(stop) {}
+
+ protected:
+  int sync() override {
+    if (str().find('\n') != std::string::npos) stop_.Raise();
+    return 0;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::streamsize written = std::stringbuf::xsputn(s, n);
+    sync();
+    return written;
+  }
+
+ private:
+  tabulift::StopRequest& stop_;
+};
+
+TEST_F(LoadCommand, AStopRequestEndsTheRunAfterTheTableInHandWithExitStatusOne) {
+  tabulift::StopRequest stop;
+  StopAfterFirstLine lines(stop);
+  std::ostream out(&lines);
+  const int code =
+      tabulift::cli::Run({"load", TABULIFT_FIXTURES "/wizard/three_sheets.xlsx", "--header", "--host", env_.host,
+                          "--port", std::to_string(env_.port), "--user", env_.user, "--database", dbName_},
+                         out, err_, &stop);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(lines.str(),
+            "`Customers` (from Customers): created, 3 rows of 3 stored\n"
+            "`Orders` (from Orders): not attempted\n"
+            "`Products 2024` (from Products 2024): not attempted\n");
+  EXPECT_EQ(err_.str(),
+            "tabulift-cli load: The conversion was stopped; each table holds the rows its line says were stored.\n");
+  EXPECT_EQ(sql_->Rows("SHOW TABLES"), std::vector<Row>{{"Customers"}});
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM Customers"), "3");
+}
+
+// The program itself, interrupted by Ctrl-C (SIGINT) in the middle of a
+// table: it ends after the row in hand, says so and keeps what it stored.
+TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
+  constexpr int kRows = 100000;
+  std::string csv = "n\n";
+  for (int i = 1; i <= kRows; ++i) csv += std::to_string(i) + "\n";
+  const std::string file = Write("big.csv", csv);
+  const std::string outPath = (dir_ / "out").string(), errPath = (dir_ / "err").string();
+  const std::string port = std::to_string(env_.port);
+  const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_TRUE(outFd >= 0 && errFd >= 0);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // only async-signal-safe calls until exec
+    ::dup2(outFd, STDOUT_FILENO);
+    ::dup2(errFd, STDERR_FILENO);
+    ::execl(TABULIFT_CLI, TABULIFT_CLI, "load", file.c_str(), "--header", "--host", env_.host.c_str(), "--port",
+            port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(), "--row-by-row",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(outFd);
+  ::close(errFd);
+  // Interrupted once rows are arriving.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const std::string tableThere =
+      "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + dbName_ + "' AND TABLE_NAME = 'big'";
+  bool arriving = false;
+  while (!arriving && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    arriving = sql_->Scalar(tableThere) == "1" && std::stoi(sql_->Scalar("SELECT COUNT(*) FROM big")) >= 10;
+  }
+  EXPECT_TRUE(arriving) << "no row arrived within a minute";
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+
+  std::ifstream outFile(outPath), errFile(errPath);
+  std::string line, errors((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+  std::getline(outFile, line);
+  EXPECT_EQ(errors,
+            "tabulift-cli load: The conversion was stopped; each table holds the rows its line says were stored.\n");
+  const std::string stored = sql_->Scalar("SELECT COUNT(*) FROM big");
+  EXPECT_LT(std::stoi(stored), kRows);
+  EXPECT_EQ(line, "`big` (from big): created, " + stored + " rows of " + std::to_string(kRows) +
+                      " stored; STOPPED before source row " + std::to_string(std::stoi(stored) + 1));
+  EXPECT_EQ(sql_->Scalar("SELECT MAX(n) FROM big"), stored) << "the rows stored are the first ones, in order";
+}
+
 TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
   const std::string file = kFixtures + "python_minimal.csv";
   std::ostringstream out_, err_;
@@ -147,6 +268,7 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u"}, "--database NAME"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--new-database", "e"}, "one of"},
       {{"load", file, "--host", "h", "--user", "u", "--new-database", "  "}, "not blank"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--fast", "--row-by-row"}, "choose one"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},

@@ -114,3 +114,19 @@ TEST(TableSelection, ChoicesTheFileCannotSatisfyAreRefusedBeforeAnyRun) {
 }
 
 }  // namespace
+
+// Tables chosen by name are the only ones read: a damaged (or huge) sheet
+// that was not chosen neither stops the run nor is reported.
+TEST(TableSelection, OnlyTheChosenSheetsAreRead) {
+  const std::string book = kFixtures + "/workbook/damagedsheet.xlsx";
+  Messages messages;
+  const TableSelection chosen = SelectTables(book, true, ",", "auto", {{"Sales 2004", "sales"}}, messages);
+  EXPECT_EQ(Described(chosen), (std::vector<std::string>{"Sales 2004->sales"}));
+  ASSERT_TRUE(chosen.Chosen()[0].records);
+  EXPECT_EQ(chosen.Chosen()[0].records->RecordCount(), 5);
+  EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+
+  EXPECT_THROW(SelectTables(book, true, ",", "auto", {{"v1.2 data", "v"}}, messages), Error);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find("worksheet \"v1.2 data\""), std::string::npos) << messages.shown[0];
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+
 using namespace tabulift;
 using Names = std::vector<std::string>;
 
@@ -29,4 +32,19 @@ TEST(ColumnNames, BlankAndRepeatedNamesBecomeUnique) {
 TEST(ColumnNames, GeneratedNamesCountFromOne) {
   EXPECT_EQ(GeneratedColumnNames(3), (Names{"F1", "F2", "F3"}));
   EXPECT_TRUE(GeneratedColumnNames(0).empty());
+}
+
+// A sheet of thousands of equal headers (a wide export with one repeated
+// label) must not take quadratic time: 50,000 took minutes before.
+TEST(ColumnNames, ManyEqualNamesInLinearTime) {
+  const Names raw(50000, "Value");
+  const auto start = std::chrono::steady_clock::now();
+  const Names names = MakeUniqueColumnNames(raw);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  ASSERT_EQ(names.size(), raw.size());
+  EXPECT_EQ(names[0], "Value");
+  EXPECT_EQ(names[1], "Value1");
+  EXPECT_EQ(names.back(), "Value49999");
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "GatedSource.h"
 #include "WizardFixture.h"
 #include "conversion/ConversionRun.h"
 #include "mysql/server/ServerFixture.h"
@@ -74,6 +75,25 @@ class EndToEnd : public WizardFixture {
     ASSERT_EQ(wizard->shownPage(), Screen::Finish) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
     dialogs.messages.clear();
     Click(finish().cmdGenerate);
+  }
+
+  // "Start Conversion" with `act` run on the window's thread once the run
+  // has paused in `rs` (its table bar then shows the rows before the pause);
+  // `rs` is let go afterwards. Returns when the run has ended; false when it
+  // never paused.
+  bool StartConversionPausedIn(GatedRecordSet& rs, const std::function<void()>& act) {
+    bool paused = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (paused || !rs.Paused()) return;
+      paused = true;
+      act();
+      rs.Release();
+    });
+    poll.start();
+    StartConversion();
+    return paused;
   }
 
   // After a run: the button and Back stay disabled, the window stays open on page 5.

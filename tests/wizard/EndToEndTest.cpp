@@ -1,10 +1,8 @@
 // Both routes end to end: fixture files read by the real readers, the pages
 // filled in through the real window, "Start Conversion", and what reached
 // MySQL compared with what the files hold.
-#include <condition_variable>
-#include <mutex>
-
 #include "EndToEnd.h"
+#include "GatedSource.h"
 
 using namespace tabulift;
 using namespace tabulift::wizard;
@@ -24,6 +22,22 @@ const std::vector<Row> kPythonAll = {
     {"3", "", "0", "", "", "00501", "3000000000"},
 };
 const char* kPythonAllQuery = "SELECT id, name, amount, `when`, notes, zip, big FROM python_all ORDER BY id";
+
+std::unique_ptr<GatedSource> SourceOf(std::vector<GatedSource::Table> tables) {
+  return std::make_unique<GatedSource>(std::move(tables));
+}
+
+const ShownMessage kStopQuestion{"Stop the conversion?", MessageIcon::Question, MessageButtons::YesNo};
+
+// How the user asks to stop: the Cancel button or the window's close box.
+struct StopWay {
+  const char* name;
+  void (*ask)(frmWizard&);
+};
+const StopWay kStopWays[] = {
+    {"Cancel", [](frmWizard& w) { QTest::mouseClick(w.cmdNav(1), Qt::LeftButton); }},
+    {"close box", [](frmWizard& w) { w.close(); }},
+};
 
 TEST_F(ServerEndToEnd, ACsvFileOverwritesATableOfAnExistingDatabase) {
   sql_->Exec("CREATE TABLE python_all (junk int)");
@@ -55,8 +69,8 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
     Click(sheets().optMerge);
     Next();
     ConnectTo(dbName_);
-    EXPECT_FALSE(server().FastLoad());
-    if (fast) Click(server().chkFastLoad);
+    EXPECT_TRUE(server().FastLoad()) << "fast load is the default";
+    if (!fast) Click(server().chkFastLoad);
 
     StartConversion();
     EXPECT_EQ(dialogs.messages,
@@ -84,7 +98,7 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   Click(sheets().optMerge);
   Next();
   ConnectTo(dbName_);
-  Click(server().chkFastLoad);
+  ASSERT_TRUE(server().FastLoad());
 
   StartConversion();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -124,6 +138,38 @@ TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
   EXPECT_EQ(Rows("SELECT value FROM A"), std::vector<Row>{{"a1"}});
   EXPECT_EQ(Rows("SHOW TABLES LIKE 'C'").size(), 0u) << "the third table is not attempted";
+}
+
+TEST_F(ServerEndToEnd, AStoppedRunKeepsTheTablesDoneAndTheSummarySaysWhatWasStored) {
+  for (const StopWay& way : kStopWays) {
+    SCOPED_TRACE(way.name);
+    sql_->Exec("DROP TABLE IF EXISTS done, slow, never");
+    auto rs = std::make_shared<GatedRecordSet>(100, 51);
+    OpenWindow([rs](SourceKind) {
+      return SourceOf({{"done", std::make_shared<GatedRecordSet>(3, 0)},
+                       {"slow", rs},
+                       {"never", std::make_shared<GatedRecordSet>(5, 0)}});
+    });
+    ReadSource(0, 0, "/any/slow.xls", false);
+    Next();
+    ConnectTo(dbName_);
+    if (server().FastLoad()) Click(server().chkFastLoad);  // stops between rows
+    dialogs.answers = {MessageAnswer::Yes};
+    EXPECT_TRUE(StartConversionPausedIn(*rs, [&] { way.ask(*wizard); }));
+
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0], kStopQuestion);
+    EXPECT_EQ(dialogs.messages[1],
+              (ShownMessage{"The conversion was stopped:\n\n"
+                            "`done` (from done): created, 3 rows of 3 stored\n"
+                            "`slow` (from slow): created, 51 rows of 100 stored; STOPPED before source row 52\n"
+                            "`never` (from never): not attempted",
+                            MessageIcon::Warning, MessageButtons::Ok}));
+    EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
+    EXPECT_EQ(Rows("SELECT COUNT(*), MAX(value) FROM done"), (std::vector<Row>{{"3", "3"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*), MAX(value) FROM slow"), (std::vector<Row>{{"51", "51"}}));
+    EXPECT_EQ(Rows("SHOW TABLES LIKE 'never'").size(), 0u);
+  }
 }
 
 TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
@@ -227,97 +273,80 @@ TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
   EXPECT_FALSE(std::filesystem::exists(Path("no such folder")));
 }
 
-// Rows that stop coming on the move past row `pauseAt` until the test lets
-// them go (or a while has passed, so a failing test cannot hang). A writer
-// has then counted `pauseAt` - 1 rows on the table bar.
-class GatedRecordSet : public MemoryRecordSet {
- public:
-  GatedRecordSet(int rows, int pauseAt) : MemoryRecordSet({{"value", ado::Integer, {}}}), pauseAt_(pauseAt) {
-    for (int i = 1; i <= rows; ++i) AppendRow(std::vector<Value>{Value::OfInteger(i)});
-  }
-  void MoveNext() override {
-    MemoryRecordSet::MoveNext();
-    if (++read_ != pauseAt_) return;
-    std::unique_lock lock(mutex_);
-    paused_ = true;
-    released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
-  }
-  bool Paused() {
-    std::lock_guard lock(mutex_);
-    return paused_;
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    release_ = true;
-    released_.notify_all();
-  }
-
- private:
-  int pauseAt_;
-  int read_ = 0;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  bool paused_ = false, release_ = false;
-};
-
-class GatedSource : public ISource {
- public:
-  explicit GatedSource(std::shared_ptr<GatedRecordSet> rs) : rs_(std::move(rs)) {}
-  RecordSetArray GetSourceRecordSets() override { return {rs_}; }
-  std::vector<std::string> GetTableNames() override { return {"slow"}; }
-
- private:
-  std::shared_ptr<GatedRecordSet> rs_;
-};
-
-TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveButItTakesNoInput) {
+TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveAndOnlyCancelTakesInput) {
   auto rs = std::make_shared<GatedRecordSet>(100, 51);
-  OpenWindow([rs](SourceKind) { return std::make_unique<GatedSource>(rs); });
+  OpenWindow([rs](SourceKind) { return SourceOf({{"slow", rs}}); });
   ReadSource(0, 1, "/any/slow.xls", false);
   Next();
   DumpOptions(Path("slow.sql"), "", false);
 
   struct Seen {
     int ticks = 0;
-    bool paused = false;
     std::pair<int, int> tableBar, overallBar;
     bool busy = false;
   } seen;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    ++seen.ticks;
-    if (seen.paused || !rs->Paused() || finish().ProgressBar2->value() != 50) return;
-    seen.paused = true;
+  QTimer count;
+  QObject::connect(&count, &QTimer::timeout, [&] { ++seen.ticks; });
+  count.start(5);
+  const bool paused = StartConversionPausedIn(*rs, [&] {
+    // The bars show the latest numbers a few times a second.
+    QTest::qWaitFor([&] { return finish().ProgressBar2->value() == 50; }, 5000);
     seen.tableBar = Bar(finish().ProgressBar2);
     seen.overallBar = Bar(finish().ProgressBar1);
     seen.busy = wizard->Busy();
-    // Clicks, keys and the close box are dropped while the run goes on.
-    Click(wizard->cmdNav(1));
+    // Finish, Back and keys are dropped; Cancel and the close box ask, and
+    // No lets the run go on.
+    dialogs.answers = {MessageAnswer::No, MessageAnswer::No};
     Click(wizard->cmdNav(4));
     QTest::keyClick(wizard->cmdNav(0), Qt::Key_F1);
+    Click(wizard->cmdNav(1));
     wizard->close();
-    rs->Release();
   });
-  poll.start();
-  StartConversion();
-  poll.stop();
+  count.stop();
 
-  EXPECT_TRUE(seen.paused) << "the window's timers did not run during the run";
+  EXPECT_TRUE(paused) << "the window's timers did not run during the run";
   EXPECT_GT(seen.ticks, 1);
   EXPECT_TRUE(seen.busy);
   EXPECT_EQ(seen.tableBar, std::make_pair(50, 100));
   EXPECT_EQ(seen.overallBar, std::make_pair(0, 1));
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted}) << "no exit question, nothing else";
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{kStopQuestion, kStopQuestion, kCompleted}))
+      << "no exit question, nothing else";
   EXPECT_EQ(dialogs.endProgramCalls, 0);
   EXPECT_EQ(wizard->helpWindow(), nullptr);
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(100, 100));
 
-  // Afterwards the window takes input again: Cancel asks.
+  // Afterwards Cancel asks the exit question again.
   dialogs.answers = {MessageAnswer::No};
   Click(wizard->cmdNav(1));
   EXPECT_EQ(dialogs.messages.back().text, "Are yo sure you want to exit?");
+}
+
+TEST_F(EndToEnd, YesToTheStopQuestionEndsADumpAfterTheRowInHand) {
+  for (const StopWay& way : kStopWays) {
+    SCOPED_TRACE(way.name);
+    auto rs = std::make_shared<GatedRecordSet>(100, 51);
+    OpenWindow([rs](SourceKind) {
+      return SourceOf({{"slow", rs}, {"never", std::make_shared<GatedRecordSet>(5, 0)}});
+    });
+    ReadSource(0, 1, "/any/slow.xls", false);
+    Next();
+    DumpOptions(Path("slow.sql"), "", false);
+    dialogs.answers = {MessageAnswer::Yes};
+    EXPECT_TRUE(StartConversionPausedIn(*rs, [&] { way.ask(*wizard); }));
+
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0], kStopQuestion);
+    EXPECT_EQ(dialogs.messages[1],
+              (ShownMessage{"The conversion was stopped; the dump file holds the lines written before it.",
+                            MessageIcon::Warning, MessageButtons::Ok}));
+    EXPECT_EQ(dialogs.endProgramCalls, 0);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(wizard->Busy());
+    EXPECT_LT(finish().ProgressBar2->value(), 100) << "the rows after the stop were not written";
+    EXPECT_LT(finish().ProgressBar1->value(), finish().ProgressBar1->maximum());
+    EXPECT_EQ(ReadFile(Path("slow.sql")).find("never"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "FakeSources.h"
 #include "ScriptedDialogs.h"
+#include "sources/SourceKind.h"
 #include "wizard/DumpPage.h"
 #include "wizard/ServerPage.h"
 #include "wizard/SheetsPage.h"
@@ -83,6 +84,73 @@ TEST_F(SourcePageAlone, SettingsAreWhatTheControlsShow) {
   EXPECT_EQ(page.Settings(), (SourceSettings{SourceKind::Csv, Destination::DumpFile, "/x/t.csv", true, "\t"}));
   page.SelectSeparator(3);
   EXPECT_EQ(page.Settings().separator, ";");
+}
+
+// The page over the real readers, reading files that real programs wrote.
+class SourcePageReadingText : public ::testing::Test {
+ protected:
+  SourcePageReadingText() { page.SelectFirstEntries(); }
+
+  // The file as the Browse button takes it, then Next.
+  Verdict ChooseAndGoOn(const std::string& fixture) {
+    dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/" + fixture);
+    QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+    return page.MayGoOn();
+  }
+  int IndexOf(const char* label) const { return page.cmbEncoding->findText(QString::fromUtf8(label)); }
+  std::string FirstValue() const { return std::string(sets.at(0)->Fields(1).Value.text); }
+
+  ScriptedDialogs dialogs;
+  std::unique_ptr<ISource> current;
+  RecordSetArray sets;
+  SourcePage page{current, ReaderFactory(dialogs),
+                  [this](ISource& source, bool) {
+                    sets = source.GetSourceRecordSets();
+                    return sets.size() == 1 && sets[0];
+                  },
+                  dialogs};
+};
+
+TEST_F(SourcePageReadingText, TheEncodingListReachesTheTextSourceAndWhatWasReadIsShownBesideIt) {
+  QStringList offered;
+  for (int i = 0; i < page.cmbEncoding->count(); ++i) offered << page.cmbEncoding->itemText(i);
+  EXPECT_EQ(offered.join(QStringLiteral(", ")).toStdString(),
+            "Automatic, UTF-8, UTF-16, Windows-1252, Windows-1251, Windows-1250, ISO-8859-1, ISO-8859-2, "
+            "ISO-8859-15, Mac Roman, Shift-JIS, GB18030");
+  EXPECT_FALSE(page.cmbEncoding->isEnabled()) << "workbooks say their own encoding";
+  page.SelectSourceKind(1);
+  EXPECT_TRUE(page.cmbEncoding->isEnabled());
+  EXPECT_EQ(current->Encoding(), "auto");
+
+  // Automatic: a Russian Windows export, read in its code page, and said so.
+  ASSERT_TRUE(ChooseAndGoOn("python_cp1251.csv").goOn);
+  EXPECT_EQ(FirstValue(), "Имя");
+  EXPECT_EQ(page.lblEncodingRead->text().toStdString(), "Read as WINDOWS-1251 (Automatic)");
+
+  // Chosen by hand: Mac Roman, which the detector does not tell apart.
+  page.SelectEncoding(IndexOf("Mac Roman"));
+  EXPECT_EQ(current->Encoding(), "MACINTOSH");
+  EXPECT_EQ(page.Settings().encoding, "MACINTOSH");
+  EXPECT_EQ(page.lblEncodingRead->text().toStdString(), "") << "what was read before no longer holds";
+  ASSERT_TRUE(ChooseAndGoOn("python_mac_roman.csv").goOn);
+  EXPECT_EQ(FirstValue(), "Name");
+  for (int row = 0; row < 3; ++row) sets.at(0)->MoveNext();
+  EXPECT_EQ(FirstValue(), "Größe • ≠");
+  EXPECT_EQ(page.lblEncodingRead->text().toStdString(), "Read as MACINTOSH");
+
+  // A new text source keeps the choice on the page.
+  page.SelectSourceKind(0);
+  page.SelectSourceKind(1);
+  EXPECT_EQ(current->Encoding(), "MACINTOSH");
+
+  // Mostly UTF-8 with a stray byte: refused, with where, and nothing shown as read.
+  page.SelectEncoding(IndexOf("Automatic"));
+  dialogs.messages.clear();
+  EXPECT_FALSE(ChooseAndGoOn("python_utf8_one_cp1252_row.csv").goOn);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].text.find("line 4, byte offset 33 holds 0xFC"), std::string::npos)
+      << dialogs.messages[0].text;
+  EXPECT_EQ(page.lblEncodingRead->text().toStdString(), "");
 }
 
 class SheetsPageAlone : public ::testing::Test {
@@ -175,15 +243,15 @@ TEST(ServerPageSchemas, TheServersOwnSchemasAreToldApart) {
 }
 
 TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {
-  EXPECT_EQ(page.Settings(), (ServerSettings{"localhost", "root", "", "3306", false, "", false}));
+  EXPECT_EQ(page.Settings(), (ServerSettings{"localhost", "root", "", "3306", false, "", true}));
   page.txtDestHost->setText(QStringLiteral("db.example"));
   page.txtDestUserName->setText(QStringLiteral("ann"));
   page.txtDestPassword->setText(QStringLiteral("s3cret"));
   page.txtDestPortNumber->setText(QStringLiteral(" 3307"));
-  page.chkFastLoad->setChecked(true);
+  page.chkFastLoad->setChecked(false);
   page.optNewDb->click();
   page.txtDestNewDbName->setText(QStringLiteral("  sales 2024 "));
-  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", true}));
+  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", false}));
   page.optExistingDb->click();
   page.cmbDestExistingDatabase->addItems({QStringLiteral("one"), QStringLiteral(" two ")});
   page.cmbDestExistingDatabase->setCurrentIndex(1);

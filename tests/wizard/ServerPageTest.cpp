@@ -96,7 +96,7 @@ TEST_F(ServerPageAtStart, ReadyToConnectWithThePasswordMasked) {
   EXPECT_EQ(server().txtDestPortNumber->text(), "3306");
   EXPECT_EQ(server().txtDestPortNumber->maxLength(), 5);
   EXPECT_EQ(server().txtDestPassword->text(), "");
-  EXPECT_FALSE(server().chkFastLoad->isChecked());
+  EXPECT_TRUE(server().chkFastLoad->isChecked());
   EXPECT_EQ(wizard->serverDb(), nullptr);
 
   QTest::keyClicks(server().txtDestPassword, "s3cret");

@@ -23,24 +23,38 @@ std::unique_ptr<Workbook> Excell::Open() const {
   }
 }
 
+RecordSetArray Excell::Read(Workbook& book, const std::vector<std::string>& names, const std::vector<size_t>& which) {
+  RecordSetArray sets;
+  sets.reserve(which.size());
+  for (size_t i : which) {
+    try {
+      sets.push_back(book.ReadSheet(i, UseFirstLineForColumnNames()));
+    } catch (const Error& e) {
+      const Error failure =
+          InFile(Error(e.Number(), e.Source(), "worksheet \"" + names[i] + "\": " + e.Description()), FileName());
+      if (!messenger_) throw failure;
+      messenger_->Show(failure.Description(), MessageIcon::Error);
+      sets.push_back(nullptr);
+    }
+  }
+  return sets;
+}
+
 RecordSetArray Excell::GetSourceRecordSets() {
   std::unique_ptr<Workbook> book = Open();
-  try {
-    const std::vector<std::string> names = book->SheetNames();
-    if (names.empty()) throw WorkbookError("it holds no worksheet");
-    RecordSetArray sets;
-    sets.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      try {
-        sets.push_back(book->ReadSheet(i, UseFirstLineForColumnNames()));
-      } catch (const Error& e) {
-        throw Error(e.Number(), e.Source(), "worksheet \"" + names[i] + "\": " + e.Description());
-      }
-    }
-    return sets;
-  } catch (const Error& e) {
-    throw InFile(e, FileName());
-  }
+  const std::vector<std::string> names = book->SheetNames();
+  if (names.empty()) throw InFile(WorkbookError("it holds no worksheet"), FileName());
+  std::vector<size_t> all(names.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return Read(*book, names, all);
+}
+
+RecordSetArray Excell::GetChosenRecordSets(const std::vector<std::string>& tableNames) {
+  std::unique_ptr<Workbook> book = Open();
+  const std::vector<std::string> names = book->SheetNames();
+  std::vector<size_t> which;
+  for (const std::string& name : tableNames) which.push_back(TableIndex(names, name));
+  return Read(*book, names, which);
 }
 
 std::vector<std::string> Excell::GetTableNames() { return Open()->SheetNames(); }

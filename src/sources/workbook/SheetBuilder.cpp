@@ -9,7 +9,7 @@
 #include "sources/ColumnNames.h"
 #include "sources/Unicode.h"
 #include "sources/workbook/ExcelDate.h"
-#include "sources/workbook/GeneralNumber.h"
+#include "sources/workbook/NumberText.h"
 #include "sources/workbook/WorkbookError.h"
 
 namespace tabulift {
@@ -28,7 +28,7 @@ struct ColumnKinds {
   bool text = false;
   bool longText = false;
   uint64_t others = 0;     // numbers, dates and booleans
-  uint64_t textBytes = 0;  // of its text cells
+  uint64_t textBytes = 0;  // of its own (not shared) text cells
 
   int AdoType() const {
     bool numeric = int32 || int64 || real;
@@ -47,21 +47,49 @@ bool FitsInt64(double v) { return v >= -9223372036854775808.0 && v < 92233720368
 
 }  // namespace
 
-SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells, Storage* storage)
-    : shared_(shared), date1904_(date1904), maxCells_(maxCells), store_(storage ? *storage : own_) {
+namespace {
+
+[[noreturn]] void ThrowBeyond(const std::string& what) {
+  throw WorkbookError("the sheets read from it hold more than " + what +
+                      ", more than is read from one workbook; read fewer sheets at a time or split the workbook");
+}
+
+}  // namespace
+
+void ExpansionBudget::CheckCells(uint64_t cells) const {
+  if (cells > cellsLeft_) ThrowBeyond(std::to_string(maxCells_) + " cells");
+}
+
+void ExpansionBudget::CheckText(uint64_t bytes) const {
+  if (bytes > textLeft_)
+    ThrowBeyond(maxText_ >= (1u << 20) ? std::to_string(maxText_ >> 20) + " MB of text"
+                                       : std::to_string(maxText_) + " bytes of text");
+}
+
+void ExpansionBudget::TakeCells(uint64_t cells) {
+  CheckCells(cells);
+  cellsLeft_ -= cells;
+}
+
+void ExpansionBudget::TakeText(uint64_t bytes) {
+  CheckText(bytes);
+  textLeft_ -= bytes;
+}
+
+SheetBuilder::SheetBuilder(const SharedStrings* shared, bool date1904, ExpansionBudget* budget, Storage* storage)
+    : shared_(shared), date1904_(date1904), budget_(budget ? *budget : ownBudget_), store_(storage ? *storage : own_) {
   store_.cells.clear();
   store_.text.clear();
 }
 
 void SheetBuilder::Reserve(size_t cells) {
   // The size a file claims is a hint only; growth handles the rest.
-  store_.cells.reserve(std::min<size_t>(cells, std::min<uint64_t>(maxCells_, 1u << 22)));
+  store_.cells.reserve(std::min<size_t>(cells, 1u << 22));
 }
 
 SheetBuilder::Cell& SheetBuilder::Push(uint32_t row, uint32_t col, Kind kind) {
   std::vector<Cell>& cells = store_.cells;
-  if (cells.size() >= maxCells_)
-    throw WorkbookError("it holds more than " + std::to_string(maxCells_) + " cells, too many to read");
+  budget_.CheckCells(cells.size() + 1);
   if (col > UINT16_MAX) throw WorkbookError("a row holds more than 65536 columns");
   if (!cells.empty()) {
     const Cell& last = cells.back();
@@ -96,6 +124,7 @@ void SheetBuilder::AddText(uint32_t row, uint32_t col, std::string_view utf8) {
   Cell& c = Push(row, col, Kind::Text);
   if (utf8.size() > UINT32_MAX) throw WorkbookError("a cell holds more than 4 GB of text");
   std::string& text = store_.text;
+  budget_.CheckText(text.size() + utf8.size());
   c.ref = text.size();
   const auto length = static_cast<uint32_t>(utf8.size());
   text.append(reinterpret_cast<const char*>(&length), sizeof length);
@@ -129,7 +158,7 @@ std::string_view SheetBuilder::TextOf(const Cell& c) const {
 std::string SheetBuilder::DisplayText(const Cell& c) const {
   switch (c.kind) {
     case Kind::Number:
-      return GeneralNumberText(c.number);
+      return NumberText(c.number);
     case Kind::Date:
       return DateTimeText(*SerialToDateTime(c.number, date1904_));
     case Kind::Boolean:
@@ -158,9 +187,10 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
   }
   const uint64_t rowCount = uint64_t{lastRow} - firstRow + 1;
   const uint64_t colCount = uint64_t{lastCol} - firstCol + 1;
-  if (rowCount * colCount > maxCells_)
+  if (rowCount * colCount > budget_.MaxCells())
     throw WorkbookError("its data area of " + std::to_string(rowCount) + " rows and " + std::to_string(colCount) +
                         " columns is too large to read");
+  budget_.CheckCells(rowCount * colCount);
   const size_t cols = static_cast<size_t>(colCount);
 
   // Header names and where the data starts.
@@ -206,7 +236,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
       case Kind::Text: {
         k.text = true;
         std::string_view t = TextOf(*c);
-        k.textBytes += t.size();
+        if (c->kind == Kind::Text) k.textBytes += t.size();  // shared text is referred to, not copied
         if (!k.longText) k.longText = t.size() > kMaxVarCharLength && Utf8Length(t) > kMaxVarCharLength;
         break;
       }
@@ -225,6 +255,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
       textBytes += kinds[i].textBytes + 19 * kinds[i].others;
   }
   auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
+  if (shared_ && shared_->Count() > 0) rs->ReferTo(shared_->Share());
   rs->Reserve(static_cast<int64_t>(lastRow >= dataRow ? lastRow - dataRow + 1 : 0));
   rs->ReserveText(static_cast<size_t>(textBytes));
 
@@ -247,7 +278,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
           break;
         case Kind::Number:
           if (asText) {
-            scratch[i] = GeneralNumberText(cell->number);
+            scratch[i] = NumberText(cell->number);
             v = Value::OfText(scratch[i]);
           } else if (type == ado::Double) {
             v = Value::OfDouble(cell->number);
@@ -272,6 +303,8 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     }
     rs->AppendRow(row);
   }
+  budget_.TakeCells(rowCount * colCount);
+  budget_.TakeText(store_.text.size());
   store_.cells.clear();
   store_.text.clear();
   return rs;

@@ -11,9 +11,29 @@
 
 namespace tabulift {
 
-// Cells beyond this many (16 bytes each in the record set) make a worksheet
-// too large to read.
-constexpr uint64_t kDefaultMaxSheetCells = 100'000'000;
+// What the sheets read from one workbook may expand to in memory, all
+// together: a small file can describe a vast data area, and a zip can pack
+// gigabytes of cells into kilobytes. Each sheet read takes its share; going
+// past the limits throws tabulift::Error naming them.
+class ExpansionBudget {
+ public:
+  static constexpr uint64_t kDefaultCells = 100'000'000;  // 16 bytes each in a record set
+  static constexpr uint64_t kDefaultTextBytes = uint64_t{2} << 30;
+
+  explicit ExpansionBudget(uint64_t cells = kDefaultCells, uint64_t textBytes = kDefaultTextBytes)
+      : maxCells_(cells), maxText_(textBytes), cellsLeft_(cells), textLeft_(textBytes) {}
+
+  uint64_t MaxCells() const { return maxCells_; }
+  // Throws unless this many more cells or bytes of text fit.
+  void CheckCells(uint64_t cells) const;
+  void CheckText(uint64_t bytes) const;
+  void TakeCells(uint64_t cells);
+  void TakeText(uint64_t bytes);
+
+ private:
+  uint64_t maxCells_, maxText_;
+  uint64_t cellsLeft_, textLeft_;
+};
 
 // Collects the cells of one worksheet as a reader finds them (any order; a
 // later cell at the same place wins) and turns them into a record set: the
@@ -23,9 +43,9 @@ constexpr uint64_t kDefaultMaxSheetCells = 100'000'000;
 // Column types: numbers that are all integral within 32 bits are Integer,
 // within 64 bits BigInt, else Double; dates DateTime; booleans Boolean; text
 // VarWChar, or LongVarWChar when a value exceeds 255 characters. A column
-// mixing these kinds is text, numbers then shown as Excel's General format
-// shows them, dates as ISO text and booleans as TRUE/FALSE. Error cells are
-// null. A sheet without cells gives one empty text column F1.
+// mixing these kinds is text, numbers then written in full (NumberText),
+// dates as ISO text and booleans as TRUE/FALSE. Error cells are null. A sheet
+// without cells gives one empty text column F1.
 class SheetBuilder {
  private:
   enum class Kind : uint8_t { Number, Date, Boolean, Error, SharedText, Text };
@@ -49,8 +69,9 @@ class SheetBuilder {
     std::string text;
   };
 
-  // storage: kept by the caller, or null for the builder's own.
-  SheetBuilder(const SharedStrings* shared, bool date1904, uint64_t maxCells = kDefaultMaxSheetCells,
+  // budget: the workbook's, or null for one of the builder's own; storage:
+  // kept by the caller, or null for the builder's own.
+  SheetBuilder(const SharedStrings* shared, bool date1904, ExpansionBudget* budget = nullptr,
                Storage* storage = nullptr);
 
   void Reserve(size_t cells);
@@ -63,8 +84,8 @@ class SheetBuilder {
   void AddSharedText(uint32_t row, uint32_t col, uint32_t index);
   void AddText(uint32_t row, uint32_t col, std::string_view utf8);
 
-  // Throws tabulift::Error when the data area exceeds the cell limit. Leaves
-  // the storage empty for the next sheet.
+  // Throws tabulift::Error when the data area exceeds the budget, else takes
+  // its cells and text from it. Leaves the storage empty for the next sheet.
   std::shared_ptr<MemoryRecordSet> Build(bool header);
 
  private:
@@ -75,7 +96,8 @@ class SheetBuilder {
 
   const SharedStrings* shared_;
   bool date1904_;
-  uint64_t maxCells_;
+  ExpansionBudget ownBudget_;
+  ExpansionBudget& budget_;
   Storage own_;
   Storage& store_;
   bool ordered_ = true;

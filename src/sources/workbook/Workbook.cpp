@@ -5,10 +5,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "sources/FileContent.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/WorkbookError.h"
 #include "sources/workbook/XlsWorkbook.h"
 #include "sources/workbook/XlsxWorkbook.h"
+#include "sources/workbook/XmlSpreadsheetWorkbook.h"
 
 namespace tabulift {
 
@@ -93,12 +95,39 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     return std::make_unique<XlsxWorkbook>(std::move(zip));
   }
   // A bare BIFF stream without a container, as very old tools wrote it.
-  if (head >= 4 && magic[0] == 0x09 && (magic[1] == 0x00 || magic[1] == 0x02 || magic[1] == 0x04 || magic[1] == 0x08))
+  if (IsBareBiff(std::string_view(reinterpret_cast<const char*>(magic), head)))
     return std::make_unique<XlsWorkbook>(ReadAll(input.get(), size));
+
+  // Text under a workbook's name: what web applications export as .xls.
+  std::string text(static_cast<size_t>(std::min<gsf_off_t>(size, 4096)), '\0');
+  if (!text.empty() && !gsf_input_read(input.get(), text.size(), reinterpret_cast<guint8*>(text.data())))
+    throw WorkbookError("the file cannot be read");
+  gsf_input_seek(input.get(), 0, G_SEEK_SET);
+  if (LooksLikeXmlSpreadsheet(text)) return std::make_unique<XmlSpreadsheetWorkbook>(std::move(input));
+  if (!text.empty()) {
+    const ContentDescription content = DescribeContent(text);
+    throw WorkbookError("it holds " + content.what + ", not an Excel workbook; " + content.advice);
+  }
   throw WorkbookError("it is not an Excel workbook (.xls or .xlsx)");
 }
 
 }  // namespace
+
+bool IsBareBiff(std::string_view head) {
+  if (head.size() < 4 || head[0] != 0x09 || head[3] != 0) return false;
+  // The beginning record of Excel 2.x (4 bytes long), 3.0 and 4.0 (6), 5.0 (8)
+  // and 97 (16): type and length alike rule out text, even UTF-16 text.
+  const auto version = static_cast<uint8_t>(head[1]), length = static_cast<uint8_t>(head[2]);
+  return (version == 0x00 && length == 4) || ((version == 0x02 || version == 0x04) && length == 6) ||
+         (version == 0x08 && (length == 8 || length == 16));
+}
+
+bool LooksLikeWorkbook(std::string_view head) {
+  auto starts = [&](const uint8_t* magic, size_t n) {
+    return head.size() >= n && std::memcmp(head.data(), magic, n) == 0;
+  };
+  return starts(kOleMagic, sizeof kOleMagic) || starts(kZipMagic, sizeof kZipMagic) || IsBareBiff(head);
+}
 
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path) {
   // Opening a pipe would wait for a writer, for ever if none comes.

@@ -183,6 +183,19 @@ std::vector<std::string_view> WithContinues(const Record& first, RecordCursor& c
   return pieces;
 }
 
+// Excel 2.x to 4.0 files: their cell records differ from Excel 5.0 on, and
+// Excel 4.0 workbooks bundle their sheets differently again.
+[[noreturn]] void ThrowTooOld(const Record& bof) {
+  std::string what = "an Excel 2.x worksheet";
+  const uint16_t version = bof.type == kBof ? (bof.size >= 2 ? U16(bof.data) : 0) : bof.type;
+  const uint16_t kind = bof.size >= 4 ? U16(bof.data + 2) : 0;
+  if (version == kBof3 || version == 0x0300) what = "an Excel 3.0 worksheet";
+  if (version == kBof4 || version == 0x0400) what = kind == 0x0100 ? "an Excel 4.0 workbook" : "an Excel 4.0 worksheet";
+  throw WorkbookError("it is " + what +
+                      ", a format too old to be read; open it in Excel or LibreOffice Calc and save it as an Excel "
+                      "workbook (.xlsx or .xls), then read that file");
+}
+
 [[noreturn]] void ThrowShortRecord() { throw DamagedWorkbookError("a record is shorter than its kind needs"); }
 
 }  // namespace
@@ -202,10 +215,7 @@ void XlsWorkbook::ParseGlobals() {
   RecordCursor cursor(stream_, 0);
   Record r;
   if (!cursor.Next(r)) throw WorkbookError("the workbook stream is empty");
-  if (r.type == kBof2 || r.type == kBof3 || r.type == kBof4)
-    throw WorkbookError(
-        "it is an Excel 2.x, 3.0 or 4.0 file, which cannot be read; save it in a newer Excel "
-        "format first");
+  if (r.type == kBof2 || r.type == kBof3 || r.type == kBof4) ThrowTooOld(r);
   if (r.type != kBof || r.size < 4) throw DamagedWorkbookError("the workbook stream has no beginning record");
   const uint16_t version = U16(r.data);
   const uint16_t kind = U16(r.data + 2);
@@ -214,9 +224,7 @@ void XlsWorkbook::ParseGlobals() {
   else if (version == 0x0500)
     biff_ = 5;
   else if (version >= 0x0200 && version <= 0x0400)
-    throw WorkbookError(
-        "it is an Excel 2.x, 3.0 or 4.0 file, which cannot be read; save it in a newer Excel "
-        "format first");
+    ThrowTooOld(r);
   else
     biff_ = r.size >= 16 ? 8 : 5;  // writers that leave the version out
   if (kind != kBofGlobals)
@@ -322,6 +330,7 @@ void XlsWorkbook::ParseSharedStrings() {
     reader.Skip(4ull * runs);  // formatting runs
     reader.Skip(extra);        // phonetic and other extended data
   }
+  budget_.TakeText(sst_.Arena().size());
 }
 
 bool XlsWorkbook::IsWorksheet(uint8_t sheetType, uint32_t offset) const {
@@ -352,7 +361,7 @@ std::vector<std::string> XlsWorkbook::SheetNames() {
 std::shared_ptr<MemoryRecordSet> XlsWorkbook::ReadSheet(size_t index, bool header) {
   const Sheet& sheet = sheets_.at(index);
   ParseSharedStrings();
-  SheetBuilder builder(&sst_, date1904_, maxCells_, &storage_);
+  SheetBuilder builder(&sst_, date1904_, &budget_, &storage_);
   RecordCursor cursor(stream_, sheet.offset);
   Record r;
   if (!cursor.Next(r) || r.type != kBof) throw DamagedWorkbookError("the worksheet is not where the workbook says");

@@ -69,47 +69,6 @@ bool ParseCellReference(const char* ref, uint32_t& row, uint32_t& col) {
   return true;
 }
 
-std::string_view Trimmed(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool ParseUnsigned(std::string_view s, uint64_t& out) {
-  s = Trimmed(s);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
-
-bool ParseDouble(std::string_view s, double& out) {
-  s = Trimmed(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
-
-// "2024-03-05T14:07:09" (the cell type "d"); the time part may be missing.
-bool ParseIsoDate(std::string_view s, DateTime& d) {
-  int fields[6] = {0, 0, 0, 0, 0, 0};
-  const char seps[] = {'-', '-', 'T', ':', ':'};
-  size_t pos = 0;
-  for (int i = 0; i < 6; ++i) {
-    size_t begin = pos;
-    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
-    if (pos == begin) return false;
-    std::from_chars(s.data() + begin, s.data() + pos, fields[i]);
-    if (i == 5 || pos >= s.size() || s[pos] != seps[i]) {
-      if (i < 2) return false;
-      break;
-    }
-    ++pos;
-  }
-  d = DateTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-  return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour < 24 &&
-         d.minute < 60 && d.second < 60;
-}
-
 class RelationshipsHandler : public XmlHandler {
  public:
   struct Relationship {
@@ -158,7 +117,7 @@ class WorkbookHandler : public XmlHandler {
 
 class SharedStringsHandler : public XmlHandler {
  public:
-  explicit SharedStringsHandler(SharedStrings& sst) : sst_(sst) {}
+  SharedStringsHandler(SharedStrings& sst, const ExpansionBudget& budget) : sst_(sst), budget_(budget) {}
 
   void StartElement(std::string_view name, const char** a) override {
     if (name == "si") {
@@ -185,11 +144,15 @@ class SharedStringsHandler : public XmlHandler {
     }
   }
   void Characters(std::string_view text) override {
-    if (collect_) sst_.Arena().append(text);
+    if (!collect_) return;
+    // A few kilobytes of zip can inflate to gigabytes of strings.
+    budget_.CheckText(sst_.Arena().size() + text.size());
+    sst_.Arena().append(text);
   }
 
  private:
   SharedStrings& sst_;
+  const ExpansionBudget& budget_;
   bool inItem_ = false;
   bool collect_ = false;
   int phonetic_ = 0;
@@ -493,8 +456,9 @@ void XlsxWorkbook::LoadSharedParts() {
   if (sharedLoaded_) return;
   std::string sharedPart = sharedStringsPart_.empty() ? "xl/sharedStrings.xml" : sharedStringsPart_;
   if (GsfPtr<GsfInput> in = OpenPart(sharedPart)) {
-    SharedStringsHandler h(sst_);
+    SharedStringsHandler h(sst_, budget_);
     ParseXml(in.get(), h, sharedPart);
+    budget_.TakeText(sst_.Arena().size());
   }
   std::string stylesPart = stylesPart_.empty() ? "xl/styles.xml" : stylesPart_;
   if (GsfPtr<GsfInput> in = OpenPart(stylesPart)) {
@@ -516,7 +480,7 @@ std::shared_ptr<MemoryRecordSet> XlsxWorkbook::ReadSheet(size_t index, bool head
   LoadSharedParts();
   GsfPtr<GsfInput> in = OpenPart(sheet.part);
   if (!in) throw DamagedWorkbookError("the worksheet is missing from the package");
-  SheetBuilder builder(&sst_, date1904_, maxCells_, &storage_);
+  SheetBuilder builder(&sst_, date1904_, &budget_, &storage_);
   SheetHandler h(builder, sst_, formats_, date1904_);
   ParseXml(in.get(), h, sheet.part);
   return builder.Build(header);

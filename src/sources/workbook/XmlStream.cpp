@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -109,6 +110,46 @@ void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName)
     }
     if (last) break;
   }
+}
+
+std::string_view Trimmed(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool ParseUnsigned(std::string_view s, uint64_t& out) {
+  s = Trimmed(s);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool ParseDouble(std::string_view s, double& out) {
+  s = Trimmed(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool ParseIsoDate(std::string_view s, DateTime& d) {
+  int fields[6] = {0, 0, 0, 0, 0, 0};
+  const char seps[] = {'-', '-', 'T', ':', ':'};
+  size_t pos = 0;
+  for (int i = 0; i < 6; ++i) {
+    size_t begin = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    if (pos == begin) return false;
+    std::from_chars(s.data() + begin, s.data() + pos, fields[i]);
+    if (i == 5 || pos >= s.size() || s[pos] != seps[i]) {
+      if (i < 2) return false;
+      break;
+    }
+    ++pos;
+  }
+  d = DateTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.hour < 24 &&
+         d.minute < 60 && d.second < 60;
 }
 
 }  // namespace tabulift

@@ -2,8 +2,11 @@
 
 #include <gsf/gsf.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "records/Value.h"
 
 namespace tabulift {
 
@@ -36,5 +39,14 @@ inline std::string_view XmlLocalName(const char* name) {
 // Throws a workbook error naming the part for malformed XML; an exception
 // from the handler ends the parse and travels on.
 void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName);
+
+// Values as the XML workbook formats write them. Each takes the whole text
+// less surrounding blanks and fails on anything else.
+std::string_view Trimmed(std::string_view s);
+bool ParseUnsigned(std::string_view s, uint64_t& out);
+bool ParseDouble(std::string_view s, double& out);
+// "2024-03-05T14:07:09" with any fraction of a second after it; the time part
+// may be missing.
+bool ParseIsoDate(std::string_view s, DateTime& d);
 
 }  // namespace tabulift

@@ -8,22 +8,11 @@
 
 #include "common/Messenger.h"
 #include "records/RecordSet.h"
+#include "support/RecordingMessenger.h"
 
 namespace tabulift::testing {
 
-// Keeps every message the core shows.
-class RecordingMessenger : public Messenger {
- public:
-  struct Message {
-    std::string text;
-    MessageIcon icon;
-  };
-  MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons) override {
-    messages.push_back({text, icon});
-    return MessageAnswer::Ok;
-  }
-  std::vector<Message> messages;
-};
+using test::RecordingMessenger;
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempFolder {

@@ -15,6 +15,7 @@
 #include "common/Error.h"
 #include "sources/workbook/Workbook.h"
 #include "sources/workbook/XlsWorkbook.h"
+#include "support/RecordingMessenger.h"
 
 using namespace tabulift;
 using test::Render;
@@ -201,6 +202,11 @@ TEST(Excell, ClearErrorsForFilesItCannotRead) {
       {Fixture("calc.ods"), "OpenDocument"},
       {Fixture("truncated.xls"), "damaged"},
       {Fixture("no-such-file.xls"), "cannot be opened"},
+      // Web applications' ".xls" exports that are no workbook, and files
+      // older than Excel 5.0: each named, with what to do.
+      {Fixture("webpage.xls"), "it holds a web page (HTML), not an Excel workbook; open it in a spreadsheet program"},
+      {Fixture("notaworkbook.xls"), "it holds delimited text, not an Excel workbook; rename it to .csv"},
+      {Fixture("excel4.xls"), "it is an Excel 4.0 worksheet, a format too old to be read; open it in Excel"},
   };
   for (const Case& c : cases) {
     Excell source;
@@ -277,4 +283,85 @@ TEST(Excell, ContentNotExtensionDecidesTheFormat) {
     EXPECT_EQ(r.tables[0], kSales) << p;
   }
   fs::remove_all(dir);
+}
+
+// Barcodes, IDs and phone numbers in columns that also hold text keep every
+// digit; read without the header row, the header's text makes every column
+// text, the fractions included.
+TEST(Excell, NumbersInTextColumnsKeepEveryDigit) {
+  const Table withHeader = {
+      {"barcode:202", "price:5", "phone:202"},
+      {"4006381333931", "265.17456", "4915112345678"},
+      {"123456789012", "0.333333333333333", "n/a"},
+      {"N/A", "0.1", "4930123456"},
+  };
+  const Table withoutHeader = {
+      {"F1:202", "F2:202", "F3:202"},
+      {"barcode", "price", "phone"},
+      {"4006381333931", "265.17456", "4915112345678"},
+      {"123456789012", "0.333333333333333", "n/a"},
+      {"N/A", "0.1", "4930123456"},
+  };
+  for (const char* file : {"ids.xls", "ids.xlsx"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ReadWorkbook(Fixture(file), true).tables, std::vector<Table>{withHeader});
+    EXPECT_EQ(ReadWorkbook(Fixture(file), false).tables, std::vector<Table>{withoutHeader});
+  }
+}
+
+// Excel 2003 XML, as web applications export it under an .xls name.
+TEST(Excell, ReadsExcel2003XmlWorkbooks) {
+  Read r = ReadWorkbook(Fixture("xml2003.xls"), true);
+  EXPECT_EQ(r.names, (Names{"Orders 2003", "Second"}));
+  const Table orders = {
+      {"id:3", "customer:202", "when:7", "amount:5", "barcode:202", "note:202"},
+      {"1", "Ünïcödé & <Co>", "2024-03-05 14:07:09", "265.17456", "4006381333931", "line\nbreak"},
+      // LibreOffice writes a time of day alone on Excel's day zero (and drops
+      // the time itself); day zero is the time-only date.
+      {"2", "O'Brien", "1899-12-30 00:00:00", "-3.25", "N/A", "NULL"},
+      {"3", "日本語", "1999-12-31 00:00:00", "0.333333333333333", "123456789012", "NULL"},
+  };
+  ASSERT_EQ(r.tables.size(), 2u);
+  EXPECT_EQ(r.tables[0], orders);
+  EXPECT_EQ(r.tables[1], (Table{{"flag:11"}, {"true"}, {"false"}}));
+}
+
+// Only the chosen worksheets are read, and one that cannot be read is
+// reported on its own while the others arrive.
+TEST(Excell, ChosenSheetsAloneAndDamagedOnesApart) {
+  test::RecordingMessenger messenger;
+  Excell source(messenger);
+  source.SetFileName(Fixture("damagedsheet.xlsx"));
+  source.SetUseFirstLineForColumnNames(true);
+  ASSERT_EQ(source.GetTableNames()[1], "v1.2 data");
+
+  RecordSetArray chosen = source.GetChosenRecordSets({"Ünïcödé ✓", "Sales 2004"});
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(Render(*chosen[0]), kUnicode);
+  EXPECT_EQ(Render(*chosen[1]), kSales);
+  EXPECT_TRUE(messenger.messages.empty()) << "the damaged sheet was read though not chosen";
+
+  chosen = source.GetChosenRecordSets({"Sales 2004", "v1.2 data", "Empty"});
+  ASSERT_EQ(chosen.size(), 3u);
+  EXPECT_EQ(Render(*chosen[0]), kSales);
+  EXPECT_FALSE(chosen[1]);
+  EXPECT_EQ(Render(*chosen[2]), kEmpty);
+  ASSERT_EQ(messenger.messages.size(), 1u);
+  EXPECT_EQ(messenger.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(messenger.messages[0].text.rfind(
+                "Cannot read the workbook \"" + Fixture("damagedsheet.xlsx") + "\": worksheet \"v1.2 data\": ", 0),
+            0u)
+      << messenger.messages[0].text;
+
+  // All of them: the same, one null among the record sets.
+  RecordSetArray all = source.GetSourceRecordSets();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_TRUE(all[0] && !all[1] && all[2] && all[3]);
+  EXPECT_EQ(messenger.messages.size(), 2u);
+
+  EXPECT_THROW(source.GetChosenRecordSets({"No such sheet"}), Error);
+  // Without a messenger the damaged sheet fails the call.
+  Excell strict;
+  strict.SetFileName(Fixture("damagedsheet.xlsx"));
+  EXPECT_THROW(strict.GetChosenRecordSets({"v1.2 data"}), Error);
 }

@@ -3,14 +3,16 @@
 #include <freexl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "WorkbookTestSupport.h"
 #include "common/Error.h"
 #include "sources/workbook/Excell.h"
-#include "sources/workbook/GeneralNumber.h"
 
 using namespace tabulift;
 
@@ -83,6 +85,19 @@ std::optional<std::vector<OracleSheet>> ReadWithFreeXl(const std::string& path) 
   return sheets;
 }
 
+// A number written as text must keep every digit Excel keeps: integers
+// exactly, anything else to 15 significant digits.
+bool SameNumberText(std::string_view text, double number) {
+  char* end = nullptr;
+  const std::string s(text);
+  const double read = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end != '\0') return false;
+  if (read == number) return true;
+  char rounded[40];
+  std::snprintf(rounded, sizeof rounded, "%.15g", number);
+  return read == std::strtod(rounded, nullptr);
+}
+
 // Whether our value says what FreeXL's cell says. withFormulas: FreeXL leaves
 // formula results out, so its nulls prove nothing there.
 bool Same(const Value& ours, const OracleCell& theirs, bool withFormulas, std::string& why) {
@@ -99,7 +114,7 @@ bool Same(const Value& ours, const OracleCell& theirs, bool withFormulas, std::s
       if (ours.kind == Value::Kind::Double) return ours.number == theirs.number;
       if (ours.kind == Value::Kind::Boolean) return ours.integer == theirs.number;
       if (ours.kind == Value::Kind::Text)
-        return ours.text == GeneralNumberText(theirs.number) ||
+        return SameNumberText(ours.text, theirs.number) ||
                (theirs.type == FREEXL_CELL_INT && ours.text == (theirs.number ? "TRUE" : "FALSE"));
       return false;
     case FREEXL_CELL_TEXT:
@@ -136,6 +151,9 @@ TEST(FreeXlOracle, EveryXlsFixtureReadsAlike) {
     if (entry.path().extension() != ".xls") continue;
     const std::string file = entry.path().filename().string();
     if (file == "lo1904.xls") continue;
+    // Excel 2.x-4.0 files are refused on purpose (naming their format);
+    // FreeXL reads them.
+    if (file == "excel4.xls") continue;
     std::optional<std::vector<OracleSheet>> oracle = ReadWithFreeXl(entry.path().string());
     Excell source;
     source.SetFileName(entry.path().string());

@@ -84,22 +84,22 @@ TEST(SheetBuilder, ColumnTypeFollowsEveryCell) {
          b.AddText(2, 0, long256);
        },
        {{"c:203"}, {"a"}, {long256}}},
-      {"mixed numbers and text show numbers as General",
+      {"mixed numbers and text keep every digit of the numbers",
        [](SheetBuilder& b) {
-         b.AddNumber(1, 0, 1000, false);
+         b.AddNumber(1, 0, 4006381333931, false);
          b.AddSharedText(2, 0, 0);
          b.AddNumber(3, 0, 1.0 / 3, false);
-         b.AddNumber(4, 0, 1e20, false);
+         b.AddNumber(4, 0, 123456789012, false);
          b.AddBoolean(5, 0, true);
          b.AddNumber(6, 0, 45356, true);
          b.AddNumber(7, 0, 45356.25, true);
          b.AddError(8, 0);
        },
        {{"c:202"},
-        {"1000"},
+        {"4006381333931"},
         {"sharedlong"},
-        {"0.333333333"},
-        {"1E+20"},
+        {"0.333333333333333"},
+        {"123456789012"},
         {"TRUE"},
         {"2024-03-05"},
         {"2024-03-05 06:00:00"},
@@ -185,12 +185,61 @@ TEST(SheetBuilder, EmptySheetHasOneTextColumn) {
 
 TEST(SheetBuilder, RefusesAreasBeyondTheCellLimit) {
   SharedStrings shared;
-  SheetBuilder b(&shared, false, 1000);
+  ExpansionBudget tiny(1000);
+  SheetBuilder b(&shared, false, &tiny);
   b.AddNumber(0, 0, 1, false);
   b.AddNumber(1000, 0, 1, false);  // 1001 rows x 1 column
   EXPECT_THROW(b.Build(false), Error);
-  SheetBuilder c(&shared, false, 2);
+  ExpansionBudget two(2);
+  SheetBuilder c(&shared, false, &two);
   c.AddNumber(0, 0, 1, false);
   c.AddNumber(0, 1, 1, false);
   EXPECT_THROW(c.AddNumber(0, 2, 1, false), Error);
+}
+
+// The limits hold for all sheets of a workbook together, not each alone: ten
+// sheets just under a per-sheet limit once took ten times the memory.
+TEST(SheetBuilder, SheetsShareOneBudget) {
+  SharedStrings shared;
+  ExpansionBudget budget(10, 100);
+  auto sheet = [&](uint32_t rows, std::string_view text) {
+    SheetBuilder b(&shared, false, &budget);
+    for (uint32_t r = 0; r < rows; ++r) b.AddText(r, 0, text);
+    return b.Build(false);
+  };
+  EXPECT_EQ(sheet(4, "abc")->RecordCount(), 4);
+  EXPECT_EQ(sheet(4, "abc")->RecordCount(), 4);
+  try {
+    sheet(4, "abc");  // 12 cells in all
+    ADD_FAILURE() << "read past the budget";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("more than 10 cells"), std::string::npos) << e.Description();
+    EXPECT_NE(e.Description().find("read fewer sheets"), std::string::npos) << e.Description();
+  }
+  ExpansionBudget text(1000, 10);
+  SheetBuilder b(&shared, false, &text);
+  b.AddText(0, 0, "12345");
+  EXPECT_THROW(b.AddText(1, 0, "123456"), Error);
+}
+
+// A shared string repeated in many cells is held once: the record set refers
+// to the workbook's table instead of copying it into every cell.
+TEST(SheetBuilder, SharedStringsAreNotCopiedPerCell) {
+  auto shared = std::make_unique<SharedStrings>();
+  shared->Arena() = std::string(100000, 's');
+  shared->EndString();
+  const char* held = shared->Get(0).data();
+  SheetBuilder b(shared.get(), false);
+  for (uint32_t r = 0; r < 1000; ++r) b.AddSharedText(r, 0, 0);
+  b.AddText(1000, 0, "own");
+  auto rs = b.Build(false);
+  shared.reset();  // the workbook is gone; its strings live on with the record set
+  ASSERT_EQ(rs->RecordCount(), 1001);
+  for (int r = 0; r < 1000; ++r, rs->MoveNext()) {
+    ASSERT_EQ(rs->Fields(0).Value.text.data(), held) << r;
+    ASSERT_EQ(rs->Fields(0).Value.text.size(), 100000u);
+  }
+  EXPECT_EQ(rs->Fields(0).Value.text, "own");
+  rs->MoveFirst();
+  EXPECT_EQ(rs->Fields(0).Value.text, std::string(100000, 's'));
 }

@@ -5,7 +5,7 @@
 #include "sources/Unicode.h"
 #include "sources/workbook/CellFormats.h"
 #include "sources/workbook/ExcelDate.h"
-#include "sources/workbook/GeneralNumber.h"
+#include "sources/workbook/NumberText.h"
 #include "sources/workbook/XlsxWorkbook.h"
 
 using namespace tabulift;
@@ -114,7 +114,9 @@ TEST(ExcelDate, IsoTextDropsMidnight) {
   EXPECT_EQ(DateTimeText({1899, 12, 30, 0, 0, 1}), "1899-12-30 00:00:01");
 }
 
-TEST(GeneralNumber, ShowsNumbersAsExcelsGeneralFormat) {
+// Numbers in a text column keep every digit a user sees in Excel: barcodes,
+// IDs and phone numbers above all, never "4.00638E+12".
+TEST(NumberText, WritesNumbersInFull) {
   struct Case {
     double value;
     const char* want;
@@ -124,31 +126,34 @@ TEST(GeneralNumber, ShowsNumbersAsExcelsGeneralFormat) {
       {-0.0, "0"},
       {1000, "1000"},
       {-42, "-42"},
+      {4006381333931, "4006381333931"},
+      {123456789012, "123456789012"},
+      {4915112345678, "4915112345678"},
+      {-5000000000, "-5000000000"},
+      {4111111111111111, "4111111111111111"},  // integral: all digits, as an integer column has them
+      {9007199254740993.0, "9007199254740992"},
       {0.1, "0.1"},
       {2.5, "2.5"},
-      {1.0 / 3, "0.333333333"},
-      {2.0 / 3, "0.666666667"},
-      {-1.0 / 3, "-0.333333333"},
-      {123456.789012, "123456.789"},
-      {12345678901.0, "12345678901"},
-      {12345678901.4, "12345678901"},
-      {99999999999.6, "1E+11"},
-      {123456789012.0, "1.23457E+11"},
-      {1e11, "1E+11"},
-      {1e20, "1E+20"},
-      {-1e20, "-1E+20"},
-      {1.5e100, "1.5E+100"},
-      {1.23456789e100, "1.2346E+100"},
-      {0.0001, "0.0001"},
-      {0.00001, "1E-05"},
-      {0.000123456789, "0.000123457"},
-      {1.5e-10, "1.5E-10"},
-      {3000000000.0, "3000000000"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {-1.0 / 3, "-0.333333333333333"},
+      {265.17456, "265.17456"},
       {0.1 + 0.2, "0.3"},
-      {1234.5678, "1234.5678"},
+      {123456.789012, "123456.789012"},
+      {12345678.90123456, "12345678.9012346"},
+      {99999999999.6, "99999999999.6"},
+      {123456789012345.6, "123456789012346"},
+      {0.0001, "0.0001"},
+      {0.000123456789, "0.000123456789"},
+      {-0.00098765, "-0.00098765"},
+      // Where Excel itself writes an exponent.
+      {0.00001, "1E-05"},
+      {1.5e-10, "1.5E-10"},
       {1e-300, "1E-300"},
+      {1e20, "1E+20"},
+      {-1.23456789012345678e25, "-1.23456789012346E+25"},
   };
-  for (const Case& c : cases) EXPECT_EQ(GeneralNumberText(c.value), c.want) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(NumberText(c.value), c.want) << c.value;
 }
 
 TEST(TextEncoding, Utf16AndCodePages) {

@@ -195,8 +195,8 @@ TEST(XlsRecords, RefusesWhatItCannotRead) {
   std::string good = Stream("", {{"S", Number(0, 0, 1)}});
   const Case cases[] = {
       {"password", Stream(Rec(0x002F, std::string(54, '\0')), {{"S", ""}}), "protected by a password"},
-      {"Excel 4.0", Rec(0x0409, U16(0) + U16(0x0100) + U16(0)) + kEof, "Excel 2.x, 3.0 or 4.0"},
-      {"Excel 3.0 version", Rec(0x0809, U16(0x0300) + U16(0x0005) + U32(0)) + kEof, "Excel 2.x, 3.0 or 4.0"},
+      {"Excel 4.0", Rec(0x0409, U16(0) + U16(0x0100) + U16(0)) + kEof, "an Excel 4.0 workbook, a format too old"},
+      {"Excel 3.0 version", Rec(0x0809, U16(0x0300) + U16(0x0005) + U32(0)) + kEof, "an Excel 3.0 worksheet"},
       {"no BOF", Number(0, 0, 1), "damaged"},
       {"empty", "", "empty"},
       {"globals without EOF", Bof(0x0005), "damaged"},
@@ -263,7 +263,7 @@ TEST(XlsRecords, DamagedStreamsFailCleanly) {
   auto readAll = [](const std::string& s) {
     try {
       XlsWorkbook book(s);
-      book.SetMaxCellsPerSheet(1 << 20);
+      book.SetExpansionLimits(1 << 20, 1 << 26);
       for (size_t i = 0; i < book.SheetNames().size(); ++i) book.ReadSheet(i, i % 2 == 0);
       return true;
     } catch (const Error&) {

@@ -171,3 +171,44 @@ TEST(XlsxPackage, CellsWithoutReferencesFollowOneAnother) {
                                                        {"1", "NULL", "NULL", "2", "3"},
                                                        {"next", "NULL", "NULL", "NULL", "NULL"}}));
 }
+
+// A zip bomb: sheets that are each within reach but together expand past
+// what a workbook may, and a shared string table that inflates past its
+// share. Each refuses with the limit named instead of taking the memory.
+TEST(XlsxPackage, AllSheetsTogetherStayWithinTheBudget) {
+  std::string rows;
+  for (int r = 1; r <= 600; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>0</v></c></row>";
+  const std::string sheet = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+  const std::map<std::string, std::string> parts = {
+      {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="A" sheetId="1" r:id="a"/>)"
+                          R"(<sheet name="B" sheetId="2" r:id="b"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels", Rels({{"a", kRel + "worksheet", "worksheets/a.xml"},
+                                           {"b", kRel + "worksheet", "worksheets/b.xml"},
+                                           {"s", kRel + "sharedStrings", "sharedStrings.xml"}})},
+      {"xl/sharedStrings.xml", "<sst><si><t>" + std::string(5000, 'x') + "</t></si></sst>"},
+      {"xl/worksheets/a.xml", sheet},
+      {"xl/worksheets/b.xml", sheet},
+  };
+  auto book = Open(parts);
+  book->SetExpansionLimits(1000, 1 << 20);
+  EXPECT_EQ(book->ReadSheet(0, false)->RecordCount(), 600);
+  try {
+    book->ReadSheet(1, false);
+    ADD_FAILURE() << "the second sheet was read past the budget";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("more than 1000 cells"), std::string::npos) << e.Description();
+  }
+  // Each sheet alone fits.
+  book = Open(parts);
+  book->SetExpansionLimits(1000, 1 << 20);
+  EXPECT_EQ(book->ReadSheet(1, false)->RecordCount(), 600);
+
+  book = Open(parts);
+  book->SetExpansionLimits(1000, 4000);
+  try {
+    book->ReadSheet(0, false);
+    ADD_FAILURE() << "the shared strings were read past the budget";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("more than 4000 bytes of text"), std::string::npos) << e.Description();
+  }
+}
