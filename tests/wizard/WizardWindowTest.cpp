@@ -609,9 +609,12 @@ TEST_F(WizardWindow, AFileDroppedOnPageZeroOrOneBecomesTheSourceFile) {
 TEST_F(WizardWindow, AFileOfTheOtherKindIsNamedAndReadAsWhatItIsWhenTheUserAgrees) {
   QTemporaryDir dir;
   const std::string workbook = dir.filePath("sales.csv").toStdString();  // a workbook under a text name
-  const std::string text = dir.filePath("book.xlsx").toStdString();      // and the other way round
+  const std::string text = dir.filePath("data.csv").toStdString();
+  // A workbook's name wins over what it holds: its own reader says what is wrong.
+  const std::string textAsWorkbook = dir.filePath("book.xlsx").toStdString();
   std::ofstream(workbook, std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(60, '\0');
   std::ofstream(text, std::ios::binary) << "a,b\n1,2\n";
+  std::ofstream(textAsWorkbook, std::ios::binary) << "a,b\n1,2\n";
   struct Case {
     int kind;
     std::string file;
@@ -623,7 +626,7 @@ TEST_F(WizardWindow, AFileOfTheOtherKindIsNamedAndReadAsWhatItIsWhenTheUserAgree
       {1, workbook, MessageAnswer::Yes, 0, true},   {1, workbook, MessageAnswer::No, 1, false},
       {0, text, MessageAnswer::Yes, 1, true},       {0, text, MessageAnswer::No, 0, false},
       {0, workbook, std::nullopt, 0, true},         {1, text, std::nullopt, 1, true},
-      {1, "/not/there.csv", std::nullopt, 1, true},
+      {1, "/not/there.csv", std::nullopt, 1, true}, {0, textAsWorkbook, std::nullopt, 0, true},
   };
   world.tables = {{"A", {"1"}}};
   for (const Case& c : cases) {
