@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <QSignalBlocker>
+
 #include "common/Error.h"
 #include "wizard/Fonts.h"
 
@@ -187,10 +189,15 @@ void ServerPage::cmdDestConnect_Click() {
     if (!settings.newDatabase) {
       std::vector<std::string> names;
       busy_.Run([&] { names = db.GetDatabases(); });
-      cmbDestExistingDatabase->clear();
-      // The server's own schemas refuse user tables.
-      for (const std::string& name : names)
-        if (!IsSystemSchema(name)) cmbDestExistingDatabase->addItem(QString::fromStdString(name));
+      {
+        // Filling the list selects its first entry; only the choice below counts.
+        const QSignalBlocker quiet(cmbDestExistingDatabase);
+        cmbDestExistingDatabase->clear();
+        // The server's own schemas refuse user tables.
+        for (const std::string& name : names)
+          if (!IsSystemSchema(name)) cmbDestExistingDatabase->addItem(QString::fromStdString(name));
+        cmbDestExistingDatabase->setCurrentIndex(-1);
+      }
       cmbDestExistingDatabase->setEnabled(true);
       cmdDestConnect->setEnabled(false);
       // Only the database named like the source is a safe guess.

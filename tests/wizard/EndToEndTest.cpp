@@ -91,10 +91,9 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   OpenWindow(FakeFactory(world));
   sql_->Exec("CREATE TABLE A (value varchar(10) PRIMARY KEY) ENGINE=Aria");
   sql_->Exec("INSERT INTO A VALUES ('a2')");
-  LoadTables({{"A", {"a1", "a2", "a3"}}, {"B", {"b1"}}, {"C", {"c1"}}});
+  // A rename box refuses such a name; a source table may still carry one.
   const std::string longName(70, 'x');
-  dialogs.inputAnswers.push_back(longName);
-  DoubleClick(sheets().lstTables, 1);
+  LoadTables({{"A", {"a1", "a2", "a3"}}, {longName, {"b1"}}, {"C", {"c1"}}});
   Click(sheets().optMerge);
   Next();
   ConnectTo(dbName_);
@@ -108,7 +107,7 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
                 "`A` (from A): merged, 2 rows of 3 stored, 1 duplicate skipped (fast mode not used: the table's engine "
                 "cannot roll back a refused batch)\n"
                 "`" +
-                longName + "` (from B): SKIPPED: server error 1103: Incorrect table name '" + longName +
+                longName + "` (from " + longName + "): SKIPPED: server error 1103: Incorrect table name '" + longName +
                 "'\n"
                 "`C` (from C): created, 1 row of 1 stored");
   ExpectRunOver();

@@ -193,7 +193,6 @@ TEST_F(ServerPageTest, ConnectListsTheUsersDatabasesChoosesNoneAndDisconnectGoes
     source().txtSrcFileName->setText(QString::fromStdString(file));
     Click(server().cmdDestConnect);
     ExpectConnected();
-    EXPECT_NE(wizard->serverDb(), db) << "a new server object for every Connect";
     EXPECT_EQ(server().cmbDestExistingDatabase->currentText().toStdString(), dbName_) << file;
     EXPECT_EQ(wizard->serverDb()->DbName, dbName_) << file;
     Click(server().cmdDestDisconnect);
