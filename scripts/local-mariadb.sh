@@ -8,7 +8,9 @@
 # DIR/env exports TABULIFT_TEST_MYSQL_HOST, _PORT, _USER, _PASSWORD (a user with
 # every right), _LIMITED_USER, _LIMITED_PASSWORD (no CREATE right), _SOCKET, and
 # _NONSTRICT_USER, _NONSTRICT_PASSWORD (a user whose sessions start with an
-# empty sql_mode; it has no rights until a test grants some).
+# empty sql_mode; it has no rights until a test grants some), and
+# _LATIN1_USER, _LATIN1_PASSWORD (a user whose sessions start with latin1 as
+# the server's character set, as on many older servers; no rights either).
 set -euo pipefail
 
 cmd=${1:?start or stop}
@@ -73,6 +75,7 @@ mariadb --no-defaults -uroot --socket="$sock" -e 'select 1' >/dev/null 2>&1 \
 password="tabulift-test-$RANDOM$RANDOM"
 limited_password="limited-$RANDOM$RANDOM"
 nonstrict_password="nonstrict-$RANDOM$RANDOM"
+latin1_password="latin1-$RANDOM$RANDOM"
 mariadb --no-defaults -uroot --socket="$sock" <<SQL
 CREATE USER 'tabulift'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER 'tabulift'@'localhost' IDENTIFIED BY '$password';
@@ -85,8 +88,10 @@ GRANT SELECT, INSERT ON \`limited_db\`.* TO 'limited'@'localhost';
 CREATE DATABASE \`limited_db\`;
 CREATE USER 'nonstrict'@'127.0.0.1' IDENTIFIED BY '$nonstrict_password';
 CREATE USER 'nonstrict'@'localhost' IDENTIFIED BY '$nonstrict_password';
+CREATE USER 'latin1'@'127.0.0.1' IDENTIFIED BY '$latin1_password';
+CREATE USER 'latin1'@'localhost' IDENTIFIED BY '$latin1_password';
 -- init_connect runs only for users without the admin rights.
-SET GLOBAL init_connect = 'SET sql_mode = IF(SUBSTRING_INDEX(USER(), ''@'', 1) = ''nonstrict'', '''', @@sql_mode)';
+SET GLOBAL init_connect = 'SET sql_mode = IF(SUBSTRING_INDEX(USER(), ''@'', 1) = ''nonstrict'', '''', @@sql_mode), character_set_server = IF(SUBSTRING_INDEX(USER(), ''@'', 1) = ''latin1'', ''latin1'', @@character_set_server), collation_server = IF(SUBSTRING_INDEX(USER(), ''@'', 1) = ''latin1'', ''latin1_swedish_ci'', @@collation_server)';
 SQL
 
 cat >"$dir/env" <<ENV
@@ -99,5 +104,7 @@ export TABULIFT_TEST_MYSQL_LIMITED_USER=limited
 export TABULIFT_TEST_MYSQL_LIMITED_PASSWORD=$limited_password
 export TABULIFT_TEST_MYSQL_NONSTRICT_USER=nonstrict
 export TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD=$nonstrict_password
+export TABULIFT_TEST_MYSQL_LATIN1_USER=latin1
+export TABULIFT_TEST_MYSQL_LATIN1_PASSWORD=$latin1_password
 ENV
 echo "private MariaDB on 127.0.0.1:$port (socket $sock)" >&2

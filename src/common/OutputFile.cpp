@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -24,6 +25,13 @@ constexpr off_t kReplaceFromSize = 8 << 20;
 }
 
 }  // namespace
+
+int CreateBeside(const std::string& path, const std::string& tag, std::string& created) {
+  std::string name = path + tag + "XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) created = std::move(name);
+  return fd;
+}
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) {

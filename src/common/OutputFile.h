@@ -6,6 +6,12 @@
 
 namespace tabulift {
 
+// Creates a new file beside `path`, named path + tag + six random characters,
+// readable and writable by this user only. It is never a file or link that
+// exists already (O_EXCL), so nobody can aim it elsewhere in advance.
+// Returns its descriptor and sets `created`, or -1 with errno.
+int CreateBeside(const std::string& path, const std::string& tag, std::string& created);
+
 // A file written through one large buffer. Created (or replaced) on Open;
 // every failure, the final flush and close included, throws tabulift::Error,
 // so a full disk is never mistaken for success. Closes on destruction.

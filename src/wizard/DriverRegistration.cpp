@@ -1,11 +1,17 @@
 #include "wizard/DriverRegistration.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "common/OutputFile.h"
 
 #ifndef TABULIFT_ODBC_DRIVER_DIR
 #define TABULIFT_ODBC_DRIVER_DIR "/usr/lib/odbc"
@@ -39,27 +45,23 @@ bool SectionName(const std::string& line, std::string& name) {
 }
 
 // Replaces the file by writing a sibling and renaming it over, so a failed
-// write never leaves half a configuration behind.
+// write never leaves half a configuration behind. The sibling gets a name
+// nobody can know or prepare in advance: this may run as root in /etc.
 void ReplaceFile(const std::filesystem::path& file, const std::string& content) {
-  std::error_code ec;
-  const auto perms = std::filesystem::status(file, ec).permissions();
-  if (ec) return;
-  std::filesystem::path temp = file;
-  temp += ".tabulift-new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << content;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return;
-    }
+  struct stat old;
+  if (::stat(file.c_str(), &old) != 0) return;
+  std::string temp;
+  const int fd = CreateBeside(file.string(), ".tabulift-", temp);
+  if (fd < 0) return;
+  bool ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  for (size_t done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  std::filesystem::permissions(temp, perms, ec);
-  std::filesystem::rename(temp, file, ec);
-  if (ec) std::filesystem::remove(temp, ec);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) ::unlink(temp.c_str());
 }
 
 }  // namespace

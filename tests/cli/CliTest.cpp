@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "mysql/dump/MySqlScript.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,12 +72,14 @@ TEST_F(CliTest, DumpsACsvWithHeaderRenameAndStatements) {
                  "orders.2024=sales", "--database", "shop", "--create-table"}),
             0)
       << err.str();
-  EXPECT_EQ(ReadFile(sql),
-            "Create Database `shop`;\r\n"
-            "use `shop`;\r\n"
-            "Create Table `sales`(`id` int,`name` varchar(255),`price` double);\r\n"
-            "INSERT INTO `sales` (`id`, `name`, `price`)  VALUES(1, 'O\\'Brien; Sons',  12.5);\r\n"
-            "INSERT INTO `sales` (`id`, `name`, `price`)  VALUES(2, 'Grüße', NULL);\r\n");
+  EXPECT_EQ(ReadFile(sql), std::string(tabulift::MySqlScript::kSessionStart) +
+                               "Create Database `shop` CHARACTER SET utf8mb4;\r\n"
+                               "use `shop`;\r\n"
+                               "Create Table `sales`(`id` int,`name` varchar(255),`price` double) CHARACTER SET "
+                               "utf8mb4;\r\n"
+                               "INSERT INTO `sales` (`id`, `name`, `price`)  VALUES(1, 'O\\'Brien; Sons',  12.5);\r\n"
+                               "INSERT INTO `sales` (`id`, `name`, `price`)  VALUES(2, 'Grüße', NULL);\r\n" +
+                               std::string(tabulift::MySqlScript::kSessionEnd));
   EXPECT_EQ(err.str(), "");  // no progress bar when stderr is not a terminal
 }
 
@@ -83,9 +87,10 @@ TEST_F(CliTest, WithoutOptionsEveryRowIsDataInGeneratedColumns) {
   auto csv = Write("t.csv", "a,b\n1,2\n");
   auto sql = dir / "t.sql";
   ASSERT_EQ(Cli({"dump", csv.string(), "--output=" + sql.string()}), 0) << err.str();
-  EXPECT_EQ(ReadFile(sql),
-            "INSERT INTO `t` (`F1`, `F2`)  VALUES('a', 'b');\r\n"
-            "INSERT INTO `t` (`F1`, `F2`)  VALUES('1', '2');\r\n");
+  EXPECT_EQ(ReadFile(sql), std::string(tabulift::MySqlScript::kSessionStart) +
+                               "INSERT INTO `t` (`F1`, `F2`)  VALUES('a', 'b');\r\n"
+                               "INSERT INTO `t` (`F1`, `F2`)  VALUES('1', '2');\r\n" +
+                               std::string(tabulift::MySqlScript::kSessionEnd));
 }
 
 TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {

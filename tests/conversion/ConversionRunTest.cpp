@@ -8,6 +8,7 @@
 
 #include "StopWhen.h"
 #include "conversion/ConversionRun.h"
+#include "mysql/dump/MySqlScript.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
 
@@ -149,10 +150,11 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(),
-            "Create Database ` shop `;\r\nuse ` shop `;\r\n"
-            "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
-            "INSERT INTO `X` (`n`)  VALUES(6);\r\nINSERT INTO `B` (`n`)  VALUES(3);\r\n");
+  EXPECT_EQ(text.str(), std::string(MySqlScript::kSessionStart) +
+                            "Create Database ` shop ` CHARACTER SET utf8mb4;\r\nuse ` shop `;\r\n"
+                            "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
+                            "INSERT INTO `X` (`n`)  VALUES(6);\r\nINSERT INTO `B` (`n`)  VALUES(3);\r\n" +
+                            std::string(MySqlScript::kSessionEnd));
   std::filesystem::remove(file);
 }
 
@@ -233,11 +235,13 @@ TEST(ConversionRun, AStoppedDumpEndsBetweenRowsKeepsTheLinesWrittenAndSaysSo) {
   };
   const std::string a1 = "INSERT INTO `A` (`n`)  VALUES(1);\r\n", a2 = "INSERT INTO `A` (`n`)  VALUES(2);\r\n",
                     a3 = "INSERT INTO `A` (`n`)  VALUES(3);\r\n";
+  const std::string a =
+      std::string(MySqlScript::kSessionStart) + "Create Table `A`(`n` int) CHARACTER SET utf8mb4;\r\n";
   using S = TableResult::State;
   const Case cases[] = {
-      {"after the second row", 2, -1, "Create Table `A`(`n` int);\r\n" + a1 + a2, {S::Stopped, S::NotAttempted}},
-      {"before the first row", 0, -1, "Create Table `A`(`n` int);\r\n", {S::Stopped, S::NotAttempted}},
-      {"between the tables", -1, 1, "Create Table `A`(`n` int);\r\n" + a1 + a2 + a3, {S::Ended, S::Stopped}},
+      {"after the second row", 2, -1, a + a1 + a2, {S::Stopped, S::NotAttempted}},
+      {"before the first row", 0, -1, a, {S::Stopped, S::NotAttempted}},
+      {"between the tables", -1, 1, a + a1 + a2 + a3, {S::Ended, S::Stopped}},
   };
   for (const Case& c : cases) {
     StopRequest stop;

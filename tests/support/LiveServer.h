@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tabulift::test_support {
 
@@ -61,6 +64,53 @@ inline MysqlHandle ConnectForCheck(const LiveServer& s, const std::string& datab
 inline void ExecOrFail(MYSQL* m, const std::string& sql) {
   if (mysql_real_query(m, sql.data(), sql.size()) != 0)
     ADD_FAILURE() << sql << ": " << mysql_errno(m) << " " << mysql_error(m);
+}
+
+using Row = std::vector<std::optional<std::string>>;
+
+// Every row of a query's result, NULL as nullopt; a failure fails the test.
+inline std::vector<Row> QueryRows(MYSQL* m, const std::string& sql) {
+  std::vector<Row> rows;
+  if (mysql_real_query(m, sql.data(), sql.size()) != 0) {
+    ADD_FAILURE() << sql << ": " << mysql_errno(m) << " " << mysql_error(m);
+    return rows;
+  }
+  MYSQL_RES* res = mysql_store_result(m);
+  if (!res) return rows;
+  const unsigned n = mysql_num_fields(res);
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    const unsigned long* len = mysql_fetch_lengths(res);
+    Row r;
+    for (unsigned i = 0; i < n; ++i) r.push_back(row[i] ? std::optional(std::string(row[i], len[i])) : std::nullopt);
+    rows.push_back(std::move(r));
+  }
+  mysql_free_result(res);
+  return rows;
+}
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs an SQL file through the mariadb command-line client, as a user loads
+// a dump; clientOptions are added to its command line as they are. Gives the
+// client's exit status, its output (stdout and stderr) in `output`.
+inline int LoadThroughClient(const LiveServer& s, const std::string& file, const std::string& clientOptions,
+                             std::string& output) {
+  ::setenv("MYSQL_PWD", s.password.c_str(), 1);  // keeps it off the command line
+  const std::string cmd = "mariadb --no-defaults --batch --skip-column-names --protocol=TCP -h " + ShellQuote(s.host) +
+                          " -P " + std::to_string(s.port) + " -u " + ShellQuote(s.user) + " " + clientOptions + " < " +
+                          ShellQuote(file) + " 2>&1";
+  output.clear();
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+  const int status = ::pclose(p);
+  ::unsetenv("MYSQL_PWD");
+  return status;
 }
 
 }  // namespace tabulift::test_support

@@ -113,6 +113,21 @@ TEST(DriverRegistration, WritesThroughASymbolicLinkAndKeepsPermissions) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(DriverRegistration, ALinkPlantedWhereTheNewFileGoesIsNotFollowed) {
+  QTemporaryDir dir;
+  const fs::path folder = dir.path().toStdString();
+  WriteAll(folder / "odbcinst.ini", "[MySQL ODBC 3.51 Driver]\nDriver=\n");
+  WriteAll(folder / "victim", "precious\n");
+  // Names a writer of the sibling file might choose; none may lead to the victim.
+  for (const char* planted : {"odbcinst.ini.tabulift-new", "odbcinst.ini.tmp", "odbcinst.ini.new", "odbcinst.ini~"})
+    fs::create_symlink(folder / "victim", folder / planted);
+  CheckDriverRegistration(folder / "odbcinst.ini", kLib);
+  EXPECT_EQ(ReadAll(folder / "odbcinst.ini"), "[MySQL ODBC 3.51 Driver]\nDriver=" + kLib + "\n");
+  EXPECT_FALSE(fs::is_symlink(folder / "odbcinst.ini"));
+  EXPECT_EQ(ReadAll(folder / "victim"), "precious\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6) << "no file left beside it";
+}
+
 TEST(DriverRegistration, LooksInTheFolderOdbcsysiniNamesElseInEtc) {
   {
     ScopedEnv env("ODBCSYSINI", "/tmp/odbc-here");

@@ -3,6 +3,7 @@
 // MySQL compared with what the files hold.
 #include "EndToEnd.h"
 #include "GatedSource.h"
+#include "mysql/dump/MySqlScript.h"
 
 using namespace tabulift;
 using namespace tabulift::wizard;
@@ -185,8 +186,10 @@ TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
 
   const std::string dump = ReadFile(Path("python all.sql"));
-  EXPECT_EQ(
-      dump.rfind("Create Database `" + database + "`;\r\nuse `" + database + "`;\r\nCreate Table `python_all`(", 0), 0u)
+  EXPECT_EQ(dump.rfind(std::string(MySqlScript::kSessionStart) + "Create Database `" + database +
+                           "` CHARACTER SET utf8mb4;\r\nuse `" + database + "`;\r\nCreate Table `python_all`(",
+                       0),
+            0u)
       << dump;
   LoadWithClient(Path("python all.sql"));
   Sql loaded(env_, database);
@@ -250,7 +253,7 @@ TEST_F(Workbook, IntoADumpInMapOrderThatTheClientLoads) {
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
 
   const std::string dump = ReadFile(Path("book.sql"));
-  EXPECT_EQ(dump.rfind("Create Table `products`(", 0), 0u) << dump;
+  EXPECT_EQ(dump.rfind(std::string(MySqlScript::kSessionStart) + "Create Table `products`(", 0), 0u) << dump;
   EXPECT_NE(dump.find("\r\nCreate Table `Orders`("), std::string::npos);
   EXPECT_EQ(dump.find("Customers"), std::string::npos);
   LoadWithClient(Path("book.sql"));

@@ -191,30 +191,47 @@ void AppendCharacter(std::string& out, std::string_view text) {
 
 // Most numbers from files are short decimals (12.5, 1234.56): m / 10^k for a
 // small k. When such a decimal reads back as exactly the value, it is also the
-// value rounded to 15 digits, and its digits can be laid out directly.
-bool AppendShortDecimal(std::string& out, double value) {
+// value rounded to 15 digits. Gives k and m, or -1 for any other value.
+int ShortDecimalScale(double magnitude, int64_t& m) {
   static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-5 && magnitude < 1e14)) return false;
+  if (!(magnitude >= 1e-5 && magnitude < 1e14)) return -1;
   for (int k = 0; k < 9; ++k) {
     const double scaled = magnitude * kPow10[k];
-    if (scaled >= 1e15) return false;
-    const auto m = static_cast<int64_t>(scaled + 0.5);  // scaled is positive
-    if (static_cast<double>(m) / kPow10[k] != magnitude) continue;
-    // Laid out from the end: k fraction digits (at least one), the point,
-    // then the whole part.
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    auto rest = static_cast<uint64_t>(m);
-    if (k == 0) *--p = '0';
-    for (int i = 0; i < k; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
-    *--p = '.';
-    p = PutDigits(p, rest);
-    out.append(p, static_cast<size_t>(end - p));
-    return true;
+    if (scaled >= 1e15) return -1;
+    m = static_cast<int64_t>(scaled + 0.5);  // scaled is positive
+    if (static_cast<double>(m) / kPow10[k] == magnitude) return k;
   }
-  return false;
+  return -1;
+}
+
+// Such a decimal's digits, laid out directly.
+bool AppendShortDecimal(std::string& out, double value) {
+  int64_t m = 0;
+  const int k = ShortDecimalScale(std::fabs(value), m);
+  if (k < 0) return false;
+  // Laid out from the end: k fraction digits (at least one), the point, then
+  // the whole part.
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  auto rest = static_cast<uint64_t>(m);
+  if (k == 0) *--p = '0';
+  for (int i = 0; i < k; ++i, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+  *--p = '.';
+  p = PutDigits(p, rest);
+  out.append(p, static_cast<size_t>(end - p));
+  return true;
+}
+
+// The magnitude in scientific form (d.ddde+XX) with at most `digits`
+// significant digits: the shortest text that reads back as the value is the
+// rounded one when it has no more digits than asked for; only longer ones
+// need rounding. Returns the end of the text.
+char* RoundedScientific(char* buf, size_t size, double magnitude, int digits) {
+  auto r = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific);
+  if (std::find(buf, r.ptr, 'e') - buf > digits + 1)
+    r = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific, digits - 1);
+  return r.ptr;
 }
 
 }  // namespace
@@ -231,21 +248,16 @@ void AppendFractional(std::string& out, double value, int digits) {
   }
   // Round to the significant digits first, then lay the digits out.
   if (digits == 15 && AppendShortDecimal(out, value)) return;
-  // The shortest text that reads back as the value is the rounded one when it
-  // has no more digits than asked for; only longer ones need rounding.
-  const double magnitude = std::fabs(value);
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-  if (std::find(buf, r.ptr, 'e') - buf > digits + 1)
-    r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, digits - 1);
+  const char* const end = RoundedScientific(buf, sizeof buf, std::fabs(value), digits);
   // buf holds d.ddddde+XX: collect the digits and the exponent.
   char digitsBuf[40];
   int n = 0;
   const char* p = buf;
-  for (; p < r.ptr && *p != 'e'; ++p)
+  for (; p < end && *p != 'e'; ++p)
     if (*p != '.') digitsBuf[n++] = *p;
   int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
   while (n > 1 && digitsBuf[n - 1] == '0') --n;
   const std::string_view mantissa(digitsBuf, static_cast<size_t>(n));
 
@@ -274,6 +286,19 @@ void AppendFractional(std::string& out, double value, int digits) {
   }
 }
 
+double SignificantDouble(double value, int digits) {
+  if (!std::isfinite(value) || value == 0) return value;
+  int64_t m = 0;
+  if (digits == 15 && ShortDecimalScale(std::fabs(value), m) >= 0) return value;
+  char buf[40];
+  const char* const end = RoundedScientific(buf, sizeof buf, std::fabs(value), digits);
+  double rounded = 0;
+  std::from_chars(buf, end, rounded);
+  return value < 0 ? -rounded : rounded;
+}
+
+int SignificantDigits(int adoType) { return adoType == ado::Single ? 7 : 15; }
+
 void AppendDataValue(std::string& out, const Field& fld) {
   const Value& v = fld.Value;
   if (v.IsNull()) {
@@ -297,7 +322,7 @@ void AppendDataValue(std::string& out, const Field& fld) {
       } else if (v.kind == Value::Kind::Text) {
         AppendCharacter(out, v.text);
       } else {
-        AppendFractional(out, v.number, fld.Type == ado::Single ? 7 : 15);
+        AppendFractional(out, v.number, SignificantDigits(fld.Type));
       }
       return;
     case LiteralGroup::Boolean:

@@ -13,10 +13,11 @@ bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& 
   tablesWritten_ = 0;
   output_.Open(ScriptFileName);
   std::string& out = output_.Buffer();
+  out.append(kSessionStart);
   if (CreateDatabaseStatement) {
     out.append("Create Database ");
     AppendQuotedName(out, DatabaseName);
-    out.append(";").append(kLineEnd);
+    out.append(kCharacterSetClause).append(";").append(kLineEnd);
     out.append("use ");
     AppendQuotedName(out, DatabaseName);
     out.append(";").append(kLineEnd);
@@ -28,8 +29,11 @@ bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& 
     if (!WriteTable(*t.records, t.target, progress, stop)) break;
     progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }
+  const bool whole = tablesWritten_ == tables.size();
+  // A stopped dump does not end as a finished one does.
+  if (whole) output_.Buffer().append(kSessionEnd);
   output_.Close();
-  return tablesWritten_ == tables.size();
+  return whole;
 }
 
 void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& dicSheets,
@@ -48,6 +52,7 @@ bool MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
   if (fieldCount == 0) throw Error(9, "MySqlScript", "The table '" + table + "' has no columns.");
 
   if (CreateTableStatement) {
+    const std::vector<std::string_view> types = TableColumnTypes(r.AllFields(), ColumnFlavour::Dump);
     out.append("Create Table ");
     AppendQuotedName(out, table);
     out.push_back('(');
@@ -55,9 +60,9 @@ bool MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
       if (k > 0) out.push_back(',');
       AppendQuotedName(out, r.Fields(k).Name);
       out.push_back(' ');
-      out.append(GetColumnType(r.Fields(k)));
+      out.append(types[static_cast<size_t>(k)]);
     }
-    out.append(");").append(kLineEnd);
+    out.append(")").append(kCharacterSetClause).append(";").append(kLineEnd);
     output_.Commit();
   }
 

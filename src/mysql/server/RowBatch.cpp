@@ -1,11 +1,16 @@
 #include "mysql/server/RowBatch.h"
 
+#include "mysql/dump/DataValue.h"
+
 namespace tabulift {
 
 void RowBatch::Append(const RecordSet& rs) {
   for (int j = 0; j < fieldCount_; ++j) {
-    Value v = rs.Fields(j).Value;
+    const Field& field = rs.Fields(j);
+    Value v = field.Value;
     Text text;
+    // The value the dump's literal stands for, so both routes store the same.
+    if (v.kind == Value::Kind::Double) v.number = SignificantDouble(v.number, SignificantDigits(field.Type));
     if (v.kind == Value::Kind::Text) {
       text = {arena_.size(), v.text.size()};
       arena_.append(v.text);

@@ -5,17 +5,21 @@
 
 namespace tabulift::server_sql {
 
-std::string CreateDatabase(std::string_view name) { return "Create Database " + QuotedName(name); }
+std::string CreateDatabase(std::string_view name) {
+  return "Create Database " + QuotedName(name) + std::string(kCharacterSetClause);
+}
 
 std::string CreateTable(std::string_view table, const std::vector<Field>& fields) {
+  const std::vector<std::string_view> types = TableColumnTypes(fields, ColumnFlavour::Server);
   std::string sql = "Create Table " + QuotedName(table) + " (";
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) sql += ", ";
     sql += QuotedName(fields[i].Name);
     sql += ' ';
-    sql += ColumnTypeFor(fields[i], ColumnFlavour::Server);
+    sql += types[i];
   }
   sql += ')';
+  sql += kCharacterSetClause;
   return sql;
 }
 

@@ -13,9 +13,10 @@ namespace tabulift {
 // they are bound parameters.
 namespace server_sql {
 
-// "Create Database `db`"
+// "Create Database `db` CHARACTER SET utf8mb4"
 std::string CreateDatabase(std::string_view name);
-// "Create Table `T` (`a` int, `b` text)": server flavour column types.
+// "Create Table `T` (`a` int, `b` text) CHARACTER SET utf8mb4": server
+// flavour column types, fitted to the row limit.
 std::string CreateTable(std::string_view table, const std::vector<Field>& fields);
 // "drop table `T`"
 std::string DropTable(std::string_view table);

@@ -23,6 +23,7 @@ struct Tally {
   std::vector<std::string> header;
   std::vector<CsvType> types;
   std::vector<char> longText;
+  std::vector<uint64_t> longestBytes;
   int64_t rows = 0;
 };
 
@@ -35,6 +36,7 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
   bool headerPending = header;
   std::vector<CsvType>& types = tally.types;
   std::vector<char>& longText = tally.longText;
+  std::vector<uint64_t>& longest = tally.longestBytes;
   while (tokenizer.Next()) {
     std::span<const CsvField> fields = tokenizer.Fields();
     if (headerPending) {
@@ -45,12 +47,14 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
     if (fields.size() > types.size()) {
       types.resize(fields.size(), CsvType::Null);
       longText.resize(fields.size(), 0);
+      longest.resize(fields.size(), 0);
     }
     for (size_t i = 0; i < fields.size(); ++i) {
       const CsvField& f = fields[i];
       if (f.text.empty() && !f.quoted) continue;  // null: no vote
       if (types[i] != CsvType::Text) types[i] = WidenCsvType(types[i], ClassifyCsvValue(f.text).type);
       if (!longText[i] && LongerThanVarchar(f.text)) longText[i] = 1;
+      longest[i] = std::max<uint64_t>(longest[i], f.text.size());
     }
     ++tally.rows;
   }
@@ -61,10 +65,12 @@ void Merge(Tally& into, const Tally& other) {
   if (other.types.size() > into.types.size()) {
     into.types.resize(other.types.size(), CsvType::Null);
     into.longText.resize(other.types.size(), 0);
+    into.longestBytes.resize(other.types.size(), 0);
   }
   for (size_t i = 0; i < other.types.size(); ++i) {
     into.types[i] = WidenCsvType(into.types[i], other.types[i]);
     into.longText[i] |= other.longText[i];
+    into.longestBytes[i] = std::max(into.longestBytes[i], other.longestBytes[i]);
   }
   into.rows += other.rows;
 }
@@ -144,7 +150,9 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   if (width == 0) throw Error(csv_error::NoData, "CSV", "The file holds no data: it is empty or has only blank lines.");
   tally.types.resize(width, CsvType::Null);
   tally.longText.resize(width, 0);
+  tally.longestBytes.resize(width, 0);
   profile.types = tally.types;
+  profile.longestBytes = tally.longestBytes;
   for (size_t i = 0; i < width; ++i) profile.adoTypes.push_back(AdoTypeOf(tally.types[i], tally.longText[i] != 0));
   if (options.header) {
     tally.header.resize(width);  // columns beyond the header get generated names

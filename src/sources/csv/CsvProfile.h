@@ -31,6 +31,7 @@ struct CsvProfile {
   std::vector<std::string> names;
   std::vector<CsvType> types;
   std::vector<int> adoTypes;
+  std::vector<uint64_t> longestBytes;  // per column, of its values in UTF-8
   int64_t rowCount = 0;
 };
 

@@ -16,7 +16,7 @@ CsvRecordSet::CsvRecordSet(std::unique_ptr<ByteSource> raw, CsvProfile profile, 
   readAhead_ = std::make_unique<CsvReadAhead>(*reader_, options.readAhead);
   fields_.reserve(profile_.names.size());
   for (size_t i = 0; i < profile_.names.size(); ++i)
-    fields_.push_back(Field{profile_.names[i], profile_.adoTypes[i], Value::Null()});
+    fields_.push_back(Field{profile_.names[i], profile_.adoTypes[i], Value::Null(), profile_.longestBytes[i]});
   MoveFirst();
 }
 

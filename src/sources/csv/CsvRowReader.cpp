@@ -117,7 +117,8 @@ void CsvRowReader::Convert(CsvRowBatch& batch, size_t row) {
     std::string_view text = record[i].text;
     CsvType type = profile_.types[i];
     if (type == CsvType::Text) {
-      if (profile_.adoTypes[i] == ado::VarWChar && LongerThanVarchar(text))
+      // The column's type was sized from the first reading's values.
+      if (text.size() > profile_.longestBytes[i] || (profile_.adoTypes[i] == ado::VarWChar && LongerThanVarchar(text)))
         ThrowChanged("a value is longer than before");
       size_t offset = batch.arena.size();
       batch.arena.append(text);

@@ -29,6 +29,7 @@ struct ColumnKinds {
   bool longText = false;
   uint64_t others = 0;     // numbers, dates and booleans
   uint64_t textBytes = 0;  // of its own (not shared) text cells
+  uint64_t longestText = 0;
 
   int AdoType() const {
     bool numeric = int32 || int64 || real;
@@ -237,10 +238,26 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
         k.text = true;
         std::string_view t = TextOf(*c);
         if (c->kind == Kind::Text) k.textBytes += t.size();  // shared text is referred to, not copied
+        k.longestText = std::max<uint64_t>(k.longestText, t.size());
         if (!k.longText) k.longText = t.size() > kMaxVarCharLength && Utf8Length(t) > kMaxVarCharLength;
         break;
       }
     }
+  }
+
+  // Numbers, dates and booleans in a text column become text too; only such
+  // mixed columns need their display lengths.
+  std::vector<char> mixed(cols, 0);
+  bool anyMixed = false;
+  for (size_t i = 0; i < cols; ++i) {
+    const int type = kinds[i].AdoType();
+    mixed[i] = kinds[i].others > 0 && (type == ado::VarWChar || type == ado::LongVarWChar);
+    anyMixed = anyMixed || mixed[i];
+  }
+  for (auto c = dataBegin; anyMixed && c != cells.cend(); ++c) {
+    const size_t i = c->col - firstCol;
+    if (mixed[i] && c->kind != Kind::Text && c->kind != Kind::SharedText && c->kind != Kind::Error)
+      kinds[i].longestText = std::max<uint64_t>(kinds[i].longestText, DisplayText(*c).size());
   }
 
   std::vector<Field> fields(cols);
@@ -250,6 +267,7 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     types[i] = kinds[i].AdoType();
     fields[i].Name = std::move(names[i]);
     fields[i].Type = types[i];
+    fields[i].LongestBytes = kinds[i].longestText;
     // Numbers, dates and booleans in a text column take at most 19 bytes.
     if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar)
       textBytes += kinds[i].textBytes + 19 * kinds[i].others;

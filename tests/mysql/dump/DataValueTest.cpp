@@ -142,3 +142,21 @@ TEST(DataValue, EscapesFoundAtEveryPositionOfLongText) {
     }
   }
 }
+
+TEST(DataValue, TheServerRouteStoresWhatTheLiteralReadsBackAs) {
+  EXPECT_EQ(SignificantDouble(265.17456000000004, 15), 265.17456);
+  EXPECT_EQ(SignificantDouble(1.0 / 3, 15), 0.333333333333333);
+  EXPECT_EQ(SignificantDouble(-2.0 / 3 * 1e20, 15), -6.66666666666667e19);
+  EXPECT_EQ(SignificantDouble(1.0 / 3, 7), 0.3333333);
+  std::mt19937_64 rnd(11);
+  for (int i = 0; i < 100000; ++i) {
+    double v = std::ldexp(static_cast<double>(rnd() >> 11), static_cast<int>(rnd() % 200) - 120);
+    if (i % 2) v = -v;
+    if (i % 5 == 0) v = static_cast<double>(static_cast<int64_t>(rnd() % 1000000000)) / std::pow(10.0, rnd() % 9);
+    for (int digits : {15, 7}) {
+      std::string text;
+      AppendFractional(text, v, digits);
+      ASSERT_EQ(SignificantDouble(v, digits), std::strtod(text.c_str(), nullptr)) << text << " " << digits;
+    }
+  }
+}

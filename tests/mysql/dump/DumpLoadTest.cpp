@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "mysql/dump/MySqlScript.h"
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 struct Row {
   int64_t id;
   std::optional<std::string> text;
@@ -31,6 +26,32 @@ struct Row {
   std::optional<int64_t> big;
   std::optional<DateTime> when;
 };
+
+// A dump of one table into its own database, written to a temporary file
+// that goes with the object.
+struct DumpFile {
+  DumpFile(const std::string& database, const std::string& table, const RecordSetPtr& rs, bool createDatabase = true)
+      : db(database), path(fs::temp_directory_path() / ("tabulift-" + database + ".sql")) {
+    MySqlScript script;
+    script.ScriptFileName = path.string();
+    script.DatabaseName = db;
+    script.CreateDatabaseStatement = createDatabase;
+    script.CreateTableStatement = true;
+    SheetMap map;
+    map.Add("sheet", table);
+    script.GenerateScriptFile({rs}, map, [](const std::string&) { return size_t{0}; });
+  }
+  ~DumpFile() { fs::remove(path); }
+
+  std::string db;
+  fs::path path;
+};
+
+std::vector<std::string> Column(MYSQL* m, const std::string& sql) {
+  std::vector<std::string> values;
+  for (const test_support::Row& row : test_support::QueryRows(m, sql)) values.push_back(row[0].value_or("NULL"));
+  return values;
+}
 
 }  // namespace
 
@@ -62,23 +83,12 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
   }
 
   const std::string db = "dump load " + std::to_string(::getpid());
-  const fs::path file = fs::temp_directory_path() / ("tabulift-dumpload-" + std::to_string(::getpid()) + ".sql");
-  MySqlScript script;
-  script.ScriptFileName = file.string();
-  script.DatabaseName = db;
-  script.CreateDatabaseStatement = true;
-  script.CreateTableStatement = true;
-  SheetMap map;
-  map.Add("sheet", "my table");
-  script.GenerateScriptFile({rs}, map, [](const std::string&) { return size_t{0}; });
-
-  ::setenv("MYSQL_PWD", server.password.c_str(), 1);  // keeps it off the command line
-  const std::string cmd = "mariadb --no-defaults --default-character-set=utf8mb4 --protocol=TCP -h " +
-                          ShellQuote(server.host) + " -P " + std::to_string(server.port) + " -u " +
-                          ShellQuote(server.user) + " < " + ShellQuote(file.string()) + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  ::unsetenv("MYSQL_PWD");
-  fs::remove(file);
+  {
+    DumpFile dump(db, "my table", rs);
+    std::string output;
+    ASSERT_EQ(test_support::LoadThroughClient(server, dump.path.string(), "--default-character-set=utf8mb4", output), 0)
+        << output;
+  }
 
   auto check = test_support::ConnectForCheck(server, db);
   ASSERT_TRUE(check);
@@ -124,4 +134,82 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
   }
   mysql_free_result(res);
   test_support::ExecOrFail(check.get(), "DROP DATABASE `" + db + "`");
+}
+
+TEST(DumpLoad, LoadsTheSameWhateverTheClientSessionSays) {
+  test_support::LiveServer server;
+  TABULIFT_REQUIRE_LIVE_SERVER(server);
+  // Under NO_BACKSLASH_ESCAPES the first value would end its literal at \'
+  // and run the rest as SQL.
+  const std::vector<std::string> texts = {
+      "x\\'); DROP TABLE victim; #", "C:\\data\\new", "\\'", "ends in \\", "Grüße, 日本語, 🎉", "say \"hi\""};
+  auto rs = std::make_shared<MemoryRecordSet>(std::vector<Field>{{"k", ado::Integer, {}}, {"v", ado::VarWChar, {}}});
+  for (size_t i = 0; i < texts.size(); ++i)
+    rs->AppendRow(std::vector<Value>{Value::OfInteger(static_cast<int64_t>(i)), Value::OfText(texts[i])});
+
+  struct Case {
+    const char* mode;
+    const char* charset;
+  };
+  const Case cases[] = {{"NO_BACKSLASH_ESCAPES", "utf8mb4"},
+                        {"ANSI_QUOTES", "utf8mb4"},
+                        {"ANSI,NO_BACKSLASH_ESCAPES", "latin1"},
+                        {"", "latin1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("client sql_mode '") + c.mode + "', character set " + c.charset);
+    const std::string db = "dump modes " + std::to_string(::getpid());
+    auto check = test_support::ConnectForCheck(server);
+    ASSERT_TRUE(check);
+    test_support::ExecOrFail(check.get(), "DROP DATABASE IF EXISTS `" + db + "`");
+    test_support::ExecOrFail(check.get(), "CREATE DATABASE `" + db + "`");
+    test_support::ExecOrFail(check.get(), "CREATE TABLE `" + db + "`.victim (a int)");
+    DumpFile dump(db, "T", rs, false);
+    // What the session says after the dump: it must be the client's own again.
+    std::ofstream(dump.path, std::ios::app) << "SELECT @@SESSION.sql_mode, @@character_set_client;\n";
+    std::string output;
+    const std::string options = std::string("--default-character-set=") + c.charset +
+                                " --init-command=\"SET SESSION sql_mode='" + c.mode + "'\" --database='" + db + "'";
+    ASSERT_EQ(test_support::LoadThroughClient(server, dump.path.string(), options, output), 0) << output;
+    // The server spells a mode out in its own way (ANSI stands for several).
+    test_support::ExecOrFail(check.get(), std::string("SET SESSION sql_mode='") + c.mode + "'");
+    EXPECT_EQ(output, Column(check.get(), "SELECT @@SESSION.sql_mode")[0] + "\t" + c.charset + "\n");
+
+    EXPECT_EQ(Column(check.get(), "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + db +
+                                      "' AND TABLE_NAME = 'victim'"),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(Column(check.get(), "SELECT v FROM `" + db + "`.T ORDER BY k"), texts);
+    test_support::ExecOrFail(check.get(), "DROP DATABASE `" + db + "`");
+  }
+}
+
+TEST(DumpLoad, DatabaseAndTablesAreUtf8mb4WhereTheServerDefaultsToLatin1) {
+  test_support::LiveServer server;
+  TABULIFT_REQUIRE_LIVE_SERVER(server);
+  auto rs = std::make_shared<MemoryRecordSet>(std::vector<Field>{{"v", ado::VarWChar, {}}});
+  rs->AppendRow(std::vector<Value>{Value::OfText("Zürich, Łódź, 東京, 😀")});
+  auto check = test_support::ConnectForCheck(server);
+  ASSERT_TRUE(check);
+  const std::string latin1 = " SET SESSION character_set_server=latin1, collation_server=latin1_swedish_ci";
+  for (bool createDatabase : {true, false}) {
+    SCOPED_TRACE(createDatabase ? "Create Database in the dump" : "an existing latin1 database");
+    const std::string db = "dump latin1 " + std::to_string(::getpid());
+    test_support::ExecOrFail(check.get(), "DROP DATABASE IF EXISTS `" + db + "`");
+    if (!createDatabase) test_support::ExecOrFail(check.get(), "CREATE DATABASE `" + db + "` CHARACTER SET latin1");
+    DumpFile dump(db, "T", rs, createDatabase);
+    std::string output;
+    const std::string options =
+        "--init-command=\"" + latin1 + "\"" + (createDatabase ? "" : " --database='" + db + "'");
+    ASSERT_EQ(test_support::LoadThroughClient(server, dump.path.string(), options, output), 0) << output;
+    if (createDatabase)
+      EXPECT_EQ(Column(check.get(),
+                       "SELECT DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA "
+                       "WHERE SCHEMA_NAME = '" +
+                           db + "'"),
+                std::vector<std::string>{"utf8mb4"});
+    EXPECT_EQ(Column(check.get(), "SELECT CHARACTER_SET_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                                      db + "' AND TABLE_NAME = 'T'"),
+              std::vector<std::string>{"utf8mb4"});
+    EXPECT_EQ(Column(check.get(), "SELECT v FROM `" + db + "`.T"), std::vector<std::string>{"Zürich, Łódź, 東京, 😀"});
+    test_support::ExecOrFail(check.get(), "DROP DATABASE `" + db + "`");
+  }
 }

@@ -29,6 +29,11 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
+// The statements of a finished dump between the session's set-up and restore.
+std::string Framed(const std::string& statements) {
+  return std::string(MySqlScript::kSessionStart) + statements + std::string(MySqlScript::kSessionEnd);
+}
+
 struct RecordingProgress : Progress {
   std::vector<std::string> calls;
   void SetOverallMaximum(int64_t v) override { calls.push_back("overall max " + std::to_string(v)); }
@@ -70,11 +75,18 @@ TEST_F(MySqlScriptTest, WritesTheDocumentedExampleByteForByte) {
   map.Add("items", "items");
   script.GenerateScriptFile({items}, map, IndexIn({"items"}));
   EXPECT_EQ(ReadFile(script.ScriptFileName),
-            "Create Database `shop`;\r\n"
+            "SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+            "@OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION, @OLD_SQL_MODE=@@SQL_MODE;\r\n"
+            "SET NAMES utf8mb4;\r\n"
+            "SET SQL_MODE='STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO';\r\n"
+            "Create Database `shop` CHARACTER SET utf8mb4;\r\n"
             "use `shop`;\r\n"
-            "Create Table `items`(`name` varchar(255),`price` double);\r\n"
+            "Create Table `items`(`name` varchar(255),`price` double) CHARACTER SET utf8mb4;\r\n"
             "INSERT INTO `items` (`name`, `price`)  VALUES('O\\'Brien',  42.0);\r\n"
-            "INSERT INTO `items` (`name`, `price`)  VALUES('C:\\\\data', NULL);\r\n");
+            "INSERT INTO `items` (`name`, `price`)  VALUES('C:\\\\data', NULL);\r\n"
+            "SET SQL_MODE=@OLD_SQL_MODE;\r\n"
+            "SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT, CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS, "
+            "COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION;\r\n");
 }
 
 TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
@@ -87,8 +99,8 @@ TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
   };
   const Case cases[] = {
       {false, false, "INSERT INTO `T` (`a`)  VALUES(7);\r\n"},
-      {true, false, "Create Database `d`;\r\nuse `d`;\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
-      {false, true, "Create Table `T`(`a` int);\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
+      {true, false, "Create Database `d` CHARACTER SET utf8mb4;\r\nuse `d`;\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
+      {false, true, "Create Table `T`(`a` int) CHARACTER SET utf8mb4;\r\nINSERT INTO `T` (`a`)  VALUES(7);\r\n"},
   };
   for (const Case& c : cases) {
     // An existing file is replaced, never appended to.
@@ -97,7 +109,7 @@ TEST_F(MySqlScriptTest, StatementFlagsChooseTheLines) {
     script.CreateDatabaseStatement = c.db;
     script.CreateTableStatement = c.table;
     script.GenerateScriptFile({t}, map, IndexIn({"T"}));
-    EXPECT_EQ(ReadFile(script.ScriptFileName), c.want);
+    EXPECT_EQ(ReadFile(script.ScriptFileName), Framed(c.want));
   }
 }
 
@@ -112,12 +124,11 @@ TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
   script.CreateTableStatement = true;
   RecordingProgress progress;
   script.GenerateScriptFile({a, b, c}, map, IndexIn({"A", "B", "C"}), progress);
-  EXPECT_EQ(ReadFile(script.ScriptFileName),
-            "Create Table `X`(`w` int);\r\n"
-            "INSERT INTO `X` (`w`)  VALUES(3);\r\n"
-            "Create Table `B`(`v` varchar(255));\r\n"
-            "INSERT INTO `B` (`v`)  VALUES('b1');\r\n"
-            "INSERT INTO `B` (`v`)  VALUES('b2');\r\n");
+  EXPECT_EQ(ReadFile(script.ScriptFileName), Framed("Create Table `X`(`w` int) CHARACTER SET utf8mb4;\r\n"
+                                                    "INSERT INTO `X` (`w`)  VALUES(3);\r\n"
+                                                    "Create Table `B`(`v` varchar(255)) CHARACTER SET utf8mb4;\r\n"
+                                                    "INSERT INTO `B` (`v`)  VALUES('b1');\r\n"
+                                                    "INSERT INTO `B` (`v`)  VALUES('b2');\r\n"));
   EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "table max 1", "table 0", "table 1", "overall 1",
                                                       "table max 2", "table 0", "table 1", "table 2", "overall 2"}));
 }
@@ -141,10 +152,10 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
   RecordingProgress progress;
   script.GenerateScriptFile({empty, liar, odd}, map, IndexIn({"e", "l", "o"}), progress);
   EXPECT_EQ(ReadFile(script.ScriptFileName),
-            "Create Table `e`(`a` int);\r\n"
-            "Create Table `l`(`b` int);\r\n"
-            "Create Table ` my``table `(`we``ird` int);\r\n"
-            "INSERT INTO ` my``table ` (`we``ird`)  VALUES(5);\r\n");
+            Framed("Create Table `e`(`a` int) CHARACTER SET utf8mb4;\r\n"
+                   "Create Table `l`(`b` int) CHARACTER SET utf8mb4;\r\n"
+                   "Create Table ` my``table `(`we``ird` int) CHARACTER SET utf8mb4;\r\n"
+                   "INSERT INTO ` my``table ` (`we``ird`)  VALUES(5);\r\n"));
   EXPECT_EQ(progress.calls.back(), "overall 3");
 }
 
@@ -166,7 +177,8 @@ TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
       EXPECT_NE(e.Description().find("130"), std::string::npos) << e.Description();
     }
   }
-  EXPECT_EQ(ReadFile(dir / "out.sql"), "INSERT INTO `Target` (`n`, `blob`)  VALUES(1, NULL);\r\n");
+  EXPECT_EQ(ReadFile(dir / "out.sql"),
+            std::string(MySqlScript::kSessionStart) + "INSERT INTO `Target` (`n`, `blob`)  VALUES(1, NULL);\r\n");
 }
 
 TEST_F(MySqlScriptTest, FileThatCannotBeCreatedFailsBeforeAnything) {

@@ -22,7 +22,7 @@
 
 namespace tabulift::test {
 
-using Row = std::vector<std::optional<std::string>>;
+using test_support::Row;
 
 // A name between backquotes for the test's own statements.
 inline std::string Quoted(const std::string& name) {
@@ -55,25 +55,7 @@ class Sql {
     if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
   }
 
-  std::vector<Row> Rows(const std::string& sql) {
-    std::vector<Row> rows;
-    if (mysql_query(m_, sql.c_str()) != 0) {
-      ADD_FAILURE() << sql << ": " << mysql_errno(m_) << " " << mysql_error(m_);
-      return rows;
-    }
-    MYSQL_RES* r = mysql_store_result(m_);
-    if (!r) return rows;
-    const unsigned n = mysql_num_fields(r);
-    while (MYSQL_ROW row = mysql_fetch_row(r)) {
-      const unsigned long* len = mysql_fetch_lengths(r);
-      Row out;
-      for (unsigned i = 0; i < n; ++i)
-        out.push_back(row[i] ? std::optional<std::string>(std::string(row[i], len[i])) : std::nullopt);
-      rows.push_back(std::move(out));
-    }
-    mysql_free_result(r);
-    return rows;
-  }
+  std::vector<Row> Rows(const std::string& sql) { return test_support::QueryRows(m_, sql); }
 
   std::string Scalar(const std::string& sql) {
     auto rows = Rows(sql);

@@ -8,16 +8,18 @@ using namespace tabulift;
 
 TEST(ServerSql, TableStatementJoinsNamesAndServerTypes) {
   EXPECT_EQ(server_sql::CreateTable("T", {{"a", ado::Integer, {}}, {"b", ado::LongVarWChar, {}}}),
-            "Create Table `T` (`a` int, `b` text)");
-  EXPECT_EQ(server_sql::CreateTable("One", {{"x", ado::Double, {}}}), "Create Table `One` (`x` double)");
+            "Create Table `T` (`a` int, `b` text) CHARACTER SET utf8mb4");
+  EXPECT_EQ(server_sql::CreateTable("One", {{"x", ado::Double, {}}}),
+            "Create Table `One` (`x` double) CHARACTER SET utf8mb4");
   EXPECT_EQ(server_sql::CreateTable("T", {{"c", ado::Currency, {}}, {"v", ado::VarWChar, {}}}),
-            "Create Table `T` (`c` double, `v` varchar(255))");
+            "Create Table `T` (`c` double, `v` varchar(255)) CHARACTER SET utf8mb4");
 }
 
 TEST(ServerSql, NamesCannotLeaveTheirBackquotes) {
   EXPECT_EQ(server_sql::DropTable("x`; drop database y; -- "), "drop table `x``; drop database y; -- `");
-  EXPECT_EQ(server_sql::CreateDatabase("d`"), "Create Database `d```");
-  EXPECT_EQ(server_sql::CreateTable("t`", {{"f`", ado::Integer, {}}}), "Create Table `t``` (`f``` int)");
+  EXPECT_EQ(server_sql::CreateDatabase("d`"), "Create Database `d``` CHARACTER SET utf8mb4");
+  EXPECT_EQ(server_sql::CreateTable("t`", {{"f`", ado::Integer, {}}}),
+            "Create Table `t``` (`f``` int) CHARACTER SET utf8mb4");
 }
 
 TEST(ServerSql, InsertHasOnePlaceholderPerValue) {

@@ -124,8 +124,8 @@ TEST_F(Transfer, ValuesArriveIntact) {
   EXPECT_EQ(c[2], std::nullopt);
   EXPECT_EQ(std::strtod(a[3]->c_str(), nullptr), 0.1);
   EXPECT_EQ(std::strtod(b[3]->c_str(), nullptr), -2.5e300);
-  EXPECT_DOUBLE_EQ(std::strtod(c[3]->c_str(), nullptr), 1.0 / 3);
-  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM Vals WHERE dbl = 1e0/3"), "1");
+  // 15 significant digits, as Excel shows it and the dump writes it.
+  EXPECT_EQ(c[3], "0.333333333333333");
   EXPECT_EQ(a[4], "2024-03-05 14:07:09");
   EXPECT_EQ(b[4], "1899-12-30 08:30:00");
   EXPECT_EQ(c[4], "9999-12-31 23:59:59");
@@ -345,4 +345,63 @@ TEST_F(Transfer, FailuresOutsideTheTableStopTheRun) {
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 12);
   }
+}
+
+TEST_F(Transfer, WideTablesAndLongTextsAreStoredWhole) {
+  // A full Excel cell of CJK text passes the 65,535 bytes of a text column.
+  std::string cjk;
+  for (int i = 0; i < 32767; ++i) cjk += "漢";
+  for (size_t width : {65u, 300u}) {
+    SCOPED_TRACE(std::to_string(width) + " columns");
+    std::vector<Field> fields;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < width; ++i) {
+      fields.push_back(Field{"c" + std::to_string(i), ado::VarWChar, {}, 255});
+      texts.push_back(std::string(255, static_cast<char>('a' + i % 26)));
+    }
+    fields.push_back(Field{"long", ado::LongVarWChar, {}, cjk.size()});
+    texts.push_back(cjk);
+    std::vector<Value> row;
+    for (const std::string& t : texts) row.push_back(T(t));
+    auto rs = MakeRecordSet(fields, {row});
+    const std::string table = "Wide" + std::to_string(width);
+    const TransferReport r = db_->TransferData(*rs, table);
+    ASSERT_TRUE(r.Complete()) << r.ServerError << " " << r.ServerMessage;
+    EXPECT_EQ(r.Warnings, 0);
+    EXPECT_EQ(sql_->Scalar("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + dbName_ +
+                           "' AND TABLE_NAME = '" + table + "' AND COLUMN_NAME = 'long'"),
+              "mediumtext");
+    const auto got = All(table);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(got[0][i], texts[i]) << i;
+  }
+}
+
+TEST_F(Transfer, DatabaseAndTablesAreUtf8mb4WhereTheServerDefaultsToLatin1) {
+  const char* user = std::getenv("TABULIFT_TEST_MYSQL_LATIN1_USER");
+  const char* password = std::getenv("TABULIFT_TEST_MYSQL_LATIN1_PASSWORD");
+  ASSERT_TRUE(user && password) << "no latin1 test user";
+  const std::string created = dbName_ + "_new";
+  for (const std::string& db : {dbName_, created})
+    for (const char* host : {"127.0.0.1", "localhost"})
+      admin_->Exec("GRANT ALL ON " + Quoted(db) + ".* TO 'latin1'@'" + host + "'");
+  auto latin1 = MakeDatabase(user, password);
+  ASSERT_EQ(latin1->OpenConnection(false)->QueryColumn("SELECT @@character_set_server"),
+            std::vector<std::string>{"latin1"});
+
+  ASSERT_TRUE(latin1->CreateDatabase(created));
+  EXPECT_EQ(admin_->Scalar("SELECT DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
+                           created + "'"),
+            "utf8mb4");
+  admin_->Exec("DROP DATABASE " + Quoted(created));
+
+  // A database of its own that defaults to latin1, as older servers make them.
+  admin_->Exec("ALTER DATABASE " + Quoted(dbName_) + " CHARACTER SET latin1");
+  latin1->DbName = dbName_;
+  auto rs = MakeRecordSet({{"v", ado::VarWChar, {}}}, {{T("Zürich, Łódź, 東京, 😀")}});
+  const TransferReport r = latin1->TransferData(*rs, "Names");
+  ASSERT_TRUE(r.Complete()) << r.ServerMessage;
+  EXPECT_EQ(r.Warnings, 0);
+  EXPECT_EQ(All("Names"), (std::vector<Row>{{"Zürich, Łódź, 東京, 😀"}}));
 }

@@ -243,3 +243,25 @@ TEST(SheetBuilder, SharedStringsAreNotCopiedPerCell) {
   rs->MoveFirst();
   EXPECT_EQ(rs->Fields(0).Value.text, std::string(100000, 's'));
 }
+
+TEST(SheetBuilder, EachColumnCarriesItsLongestTextInBytes) {
+  std::string cjk;
+  for (int i = 0; i < 32767; ++i) cjk += "漢";  // a full cell: 98,301 bytes
+  SharedStrings shared;
+  shared.Arena() = cjk;
+  shared.EndString();
+  SheetBuilder b(&shared, false);
+  b.AddText(0, 0, "long");
+  b.AddText(0, 1, "mixed");
+  b.AddText(0, 2, "numbers");
+  b.AddText(1, 0, "short");
+  b.AddSharedText(2, 0, 0);
+  b.AddText(1, 1, "Zürich");
+  b.AddNumber(2, 1, 12345678, false);
+  b.AddNumber(1, 2, 1, false);
+  auto rs = b.Build(true);
+  ASSERT_EQ(rs->FieldCount(), 3);
+  EXPECT_EQ(rs->Fields(0).LongestBytes, cjk.size());
+  EXPECT_EQ(rs->Fields(1).LongestBytes, 8u);  // 12345678 as text; a header is no value
+  EXPECT_EQ(rs->Fields(2).LongestBytes, 0u);
+}
