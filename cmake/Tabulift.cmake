@@ -1,12 +1,17 @@
 # Settings every target of ours shares, and the layer libraries.
 
-# Standard, warnings and (for Qt targets) moc, in one place.
+# Standard, warnings, (for Qt targets) moc and (for executables of the
+# sanitizer build) the sanitizers' runtime options, in one place.
 function(tabulift_target_defaults target)
   target_compile_features(${target} PRIVATE cxx_std_20)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   get_target_property(links ${target} LINK_LIBRARIES)
   if(links MATCHES "Qt6::")
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(TARGET tabulift_sanitizer_defaults AND type STREQUAL "EXECUTABLE")
+    target_link_libraries(${target} PRIVATE tabulift_sanitizer_defaults)
   endif()
 endfunction()
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need (only those missing),
 # then configures and builds into build/. Safe to run again.
+#   scripts/setup.sh              the normal build, in build/
+#   scripts/setup.sh --sanitize   everything but the benchmarks with AddressSanitizer
+#                                 and UndefinedBehaviorSanitizer, in build-asan/
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -30,6 +33,12 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+build_dir="$here/build"
+options=()
+if [ "${1:-}" = --sanitize ]; then
+  build_dir="$here/build-asan"
+  options=(-DTABULIFT_SANITIZE=ON -DTABULIFT_WITH_BENCH=OFF)
+fi
 build_type=${BUILD_TYPE:-RelWithDebInfo}
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-cmake --build "$here/build" -j"$(nproc)"
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"

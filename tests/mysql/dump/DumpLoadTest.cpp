@@ -65,7 +65,7 @@ TEST(DumpLoad, TrickyValuesArriveIntactThroughTheMysqlClient) {
       {3, "line one\nline two", 0.1, 0, DateTime{2000, 2, 29, 0, 0, 0}},
       {4, "windows\r\nbreak and lone\rCR", 1234.5678, -1, DateTime{9999, 12, 31, 23, 59, 59}},
       {5, "Grüße, 日本語, emoji 🎉, tab\there", 1e20, 1, std::nullopt},
-      {6, std::string("nul\0and ctrl-z\x1a!", 18), 6.02214076e-23, std::nullopt, DateTime{1000, 1, 1, 0, 0, 0}},
+      {6, std::string("nul\0and ctrl-z\x1a!", 16), 6.02214076e-23, std::nullopt, DateTime{1000, 1, 1, 0, 0, 0}},
       {7, "", std::nullopt, 2147483648LL, DateTime{2024, 1, 1, 0, 0, 0}},
       {8, std::nullopt, 123456789012345.0, 5, DateTime{2024, 1, 1, 0, 0, 0}},
       {9, "back\\slash at end\\", -0.000012, 7, DateTime{2024, 1, 1, 0, 0, 0}},
