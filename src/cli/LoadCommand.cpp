@@ -164,9 +164,9 @@ int LoadCommand(const CommandContext& ctx) {
   });
   if (outcome.stopped)
     SayStopped(ctx.err, "load", "The conversion was stopped; each table holds the rows its line says were stored.");
-  // Duplicate keys skipped by --merge and values the server changed do not
-  // fail the load: every row is accounted for.
-  return outcome.Judged() == Arrival::Incomplete ? 1 : 0;
+  // Duplicate keys skipped by --merge do not fail the load; a value the
+  // server changed as it stored it does.
+  return outcome.Judged() > Arrival::Accounted ? 1 : 0;
 }
 
 }  // namespace tabulift::cli

@@ -2,21 +2,17 @@
 
 #include <algorithm>
 
+#include "mysql/dump/SqlName.h"
+
 namespace tabulift {
 
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Target names are shown trimmed, as the server names the table.
+// Target names are shown as the table is named.
 std::string Heading(const std::string& source, const std::string& table) {
   return "`" + table + "` (from " + source + "): ";
 }
@@ -36,15 +32,25 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
     case TableAction::Skipped:
       line += "SKIPPED";
       break;
+    case TableAction::Kept:
+      line += "NOT OVERWRITTEN, the existing table kept as it was";
+      break;
   }
   if (r.Action != TableAction::Skipped) {
-    line += ", " + Plural(r.RowsStored, "row", "rows") + " of " + std::to_string(r.SourceRows) + " stored";
-    if (r.DuplicatesSkipped > 0) line += ", " + Plural(r.DuplicatesSkipped, "duplicate", "duplicates") + " skipped";
-    if (r.Warnings > 0) line += ", " + Plural(r.Warnings, "warning", "warnings") + " from the server";
+    if (r.Action != TableAction::Kept) {
+      line += ", " + Plural(r.RowsStored, "row", "rows") + " of " + std::to_string(r.SourceRows) + " stored";
+      if (r.RowsInDoubt > 0) line += ", " + std::to_string(r.RowsInDoubt) + " unknown (the connection was lost)";
+      if (r.DuplicatesSkipped > 0) line += ", " + Plural(r.DuplicatesSkipped, "duplicate", "duplicates") + " skipped";
+    }
+    if (r.Warnings > 0) {
+      line += ", " + Plural(r.Warnings, "warning", "warnings") + " from the server";
+      if (!r.FirstWarning.empty()) line += " (first: " + r.FirstWarning + ")";
+    }
     if (r.CutShort) line += "; CUT SHORT at source row " + std::to_string(r.StoppedAtRow);
     if (r.Stopped) line += "; STOPPED before source row " + std::to_string(r.StoppedAtRow);
   }
   if (r.ServerError != 0) line += ": server error " + std::to_string(r.ServerError) + ": " + r.ServerMessage;
+  if (!r.Refusal.empty()) line += ": " + r.Refusal;
   if (!r.FastModeNote.empty()) line += " (" + r.FastModeNote + ")";
   return line;
 }
@@ -57,11 +63,11 @@ std::string Summary(const TableResult& t, const std::string& reason) {
       if (t.report) return TransferSummary(t.source, *t.report);
       break;
     case TableResult::State::Failed:
-      return Heading(t.source, TrimBlanks(t.target)) + "FAILED" + (reason.empty() ? "" : ": " + reason);
+      return Heading(t.source, TableName(t.target)) + "FAILED" + (reason.empty() ? "" : ": " + reason);
     case TableResult::State::NotAttempted:
       break;
   }
-  return Heading(t.source, TrimBlanks(t.target)) + "not attempted";
+  return Heading(t.source, TableName(t.target)) + "not attempted";
 }
 
 }  // namespace
@@ -69,9 +75,9 @@ std::string Summary(const TableResult& t, const std::string& reason) {
 Arrival TableResult::Judged() const {
   if (state != State::Ended) return Arrival::Incomplete;
   if (!report) return Arrival::Whole;  // a dump table is written whole or not at all
+  if (report->Whole()) return Arrival::Whole;
   if (!report->Complete()) return Arrival::Incomplete;
-  if (report->RowsStored == report->SourceRows && report->Warnings == 0) return Arrival::Whole;
-  return Arrival::Accounted;
+  return report->Warnings > 0 ? Arrival::Changed : Arrival::Accounted;
 }
 
 std::string TableResult::Line() const { return Summary(*this, failure); }

@@ -13,10 +13,12 @@ namespace tabulift {
 // front-ends judge a run by. Ordered from best to worst.
 enum class Arrival {
   Whole,       // every source row stored, unchanged
-  Accounted,   // every source row stored or, merging, skipped as a duplicate
-               // key; values may have been changed by the server (warnings)
-  Incomplete,  // rows missing: the table skipped, cut short, stopped, failed
-               // or never reached
+  Accounted,   // every source row stored unchanged or, merging, skipped as a
+               // duplicate key
+  Changed,     // every row accounted for, but the server changed or cut
+               // values as it stored them (warnings outside strict mode)
+  Incomplete,  // rows missing or in doubt: the table skipped, kept, cut
+               // short, stopped, failed or never reached
 };
 
 // One chosen table at the end of a run.

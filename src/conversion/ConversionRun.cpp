@@ -1,9 +1,12 @@
 #include "conversion/ConversionRun.h"
 
 #include <exception>
+#include <unordered_map>
 
 #include "common/Error.h"
+#include "common/MySqlNames.h"
 #include "mysql/dump/MySqlScript.h"
+#include "mysql/dump/SqlName.h"
 
 namespace tabulift {
 
@@ -39,6 +42,27 @@ void Fail(ConversionOutcome& outcome, const std::string& description) {
   }
 }
 
+// Two chosen tables whose targets name one MySQL table (after the name rule,
+// compared as a server with lower_case_table_names 1 or 2 compares them)
+// would overwrite or merge into each other: the later one is refused and
+// the run ends before anything is written. False when the targets are apart.
+bool RefuseCollision(const std::vector<ChosenTable>& tables, ConversionOutcome& outcome) {
+  std::unordered_map<std::string, size_t> seen;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const std::string table = TableName(tables[i].target);
+    const auto [it, fresh] = seen.emplace(FoldedMySqlName(table), i);
+    if (fresh) continue;
+    const std::string why = "The tables '" + tables[it->second].source + "' and '" + tables[i].source +
+                            "' would both be stored in table `" + table +
+                            "`; choose another table name for one of them. Nothing was written.";
+    outcome.failure = why;
+    outcome.tables[i].state = TableResult::State::Failed;
+    outcome.tables[i].failure = why;
+    return true;
+  }
+  return false;
+}
+
 // Never raised: a run started without a stop request.
 const StopRequest kNeverStopped;
 
@@ -61,6 +85,10 @@ ConversionOutcome ConversionRun::Run(Progress& progress, const TableListener& li
       if (listener) listener(outcome.tables[told]);
     }
   };
+  if (RefuseCollision(request_.tables, outcome)) {
+    tell(true);
+    return outcome;
+  }
   try {
     if (request_.toServer)
       ToServer(progress, outcome, [&] { tell(false); });
@@ -92,6 +120,7 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
     const ChosenTable& chosen = request_.tables[i];
     if (!chosen.records)
       throw Error(9, "Tabulift", "The table '" + chosen.source + "' has not been read from the source.");
+    options.MergeByName = chosen.namedColumns;
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
     if (result.report->Stopped) {
       result.state = TableResult::State::Stopped;

@@ -25,7 +25,7 @@ const ChosenTable* TableSelection::Find(const std::string& source) const { retur
 bool TableSelection::Choose(size_t index, const std::string& target) {
   const SourceTable& t = tables_.at(index);
   if (Find(t.name)) return false;
-  chosen_.push_back({t.name, target, t.records});
+  chosen_.push_back({t.name, target, t.records, t.namedColumns});
   SyncMap();
   return true;
 }
@@ -107,7 +107,7 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
   }
 
   std::vector<SourceTable> tables;
-  for (size_t i = 0; i < names.size(); ++i) tables.push_back({names[i], recordSets[i]});
+  for (size_t i = 0; i < names.size(); ++i) tables.push_back({names[i], recordSets[i], header});
   TableSelection selection(std::move(tables));
   selection.encodingRead_ = source->EncodingRead();
   auto readable = [&](size_t i) {

@@ -15,6 +15,9 @@ namespace tabulift {
 struct SourceTable {
   std::string name;
   RecordSetPtr records;
+  // Its column names come from a header row, not F1..Fn: merging matches
+  // them to a table's columns by name.
+  bool namedColumns = false;
 };
 
 // One table chosen for a run: the display name of its source table, the
@@ -23,6 +26,7 @@ struct ChosenTable {
   std::string source;
   std::string target;
   RecordSetPtr records;
+  bool namedColumns = false;  // as its source table's
 };
 
 // A table asked for by name, into a MySQL table of the given name.

@@ -126,7 +126,7 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   std::vector<SourceTable> tables;
   for (size_t i = 0; i < names.size(); ++i) {
     now.names.push_back(DisplayName(names[i], csvNames));
-    tables.push_back({now.names.back(), rs_[i]});
+    tables.push_back({now.names.back(), rs_[i], source.UseFirstLineForColumnNames()});
   }
   selection_ = TableSelection(std::move(tables));
   if (before && SameRead(*before, now)) {

@@ -122,10 +122,45 @@ TEST_F(LoadCommand, BatchesAreTheDefaultAndRowByRowTheWayBack) {
 
 TEST_F(LoadCommand, ARunStoppedByAFailureSaysSo) {
   sql_->Exec("CREATE TABLE narrow (a int)");
-  const std::string file = Write("narrow.csv", "a,b\r\n1,2\r\n");
-  EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--merge"}), 1);
+  const std::string file = Write("narrow.csv", "1,2\r\n");
+  EXPECT_EQ(Load(file, {"--database", dbName_, "--merge"}), 1);
   EXPECT_EQ(out_.str().rfind("`narrow` (from narrow): FAILED: Table `narrow` has 1 columns", 0), 0u) << out_.str();
   EXPECT_NE(err_.str().find("error:"), std::string::npos);
+}
+
+TEST_F(LoadCommand, HeadersMergeByNameAndUnknownNamesAreRefused) {
+  sql_->Exec("CREATE TABLE people (first_name varchar(20), last_name varchar(20))");
+  const std::string reordered = Write("people.csv", "Last_Name,first_name\r\nTuring,Alan\r\n");
+  EXPECT_EQ(Load(reordered, {"--header", "--database", dbName_, "--merge"}), 0) << err_.str();
+  const std::string other = Write("contacts.csv", "email,phone\r\na@b,123\r\n");
+  EXPECT_EQ(Load(other, {"--header", "--database", dbName_, "--merge", "--table", "contacts=people"}), 1);
+  EXPECT_EQ(out_.str(),
+            "`people` (from contacts): SKIPPED: the table has no column named `email`, `phone`; nothing was merged\n");
+  EXPECT_EQ(sql_->Rows("SELECT first_name, last_name FROM people"), (std::vector<Row>{{"Alan", "Turing"}}));
+}
+
+TEST_F(LoadCommand, TwoTablesForOneTargetAreRefusedNamingBoth) {
+  const std::string book = TABULIFT_FIXTURES "/workbook/formulas.xlsx";
+  EXPECT_EQ(Load(book, {"--database", dbName_, "--table", "Formulas=Data ", "--table", "Sheet.2=data"}), 1);
+  EXPECT_NE(err_.str().find("'Formulas' and 'Sheet.2'"), std::string::npos) << err_.str();
+  EXPECT_TRUE(sql_->Rows("SHOW TABLES").empty());
+}
+
+TEST_F(LoadCommand, ValuesTheServerChangedFailTheLoad) {
+  const auto [user, password] = NonStrictUser();
+  ASSERT_TRUE(user) << "the test script makes a non-strict user";
+  sql_->Exec("CREATE TABLE short (id int, name varchar(3))");
+  const std::string file = Write("short.csv", "id,name\r\n1,Ann\r\n2,Bertha\r\n");
+  ::setenv("TABULIFT_PASSWORD", password, 1);
+  out_.str("");
+  err_.str("");
+  const int status = tabulift::cli::Run({"load", file, "--header", "--host", env_.host, "--port",
+                                         std::to_string(env_.port), "--user", user, "--database", dbName_, "--merge"},
+                                        out_, err_);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out_.str(),
+            "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the server (first: Data truncated for "
+            "column 'name' at row 1)\n");
 }
 
 TEST_F(LoadCommand, NewDatabaseIsCreatedOnceThenRefused) {

@@ -189,7 +189,7 @@ TEST(ConversionOutcome, OneRuleJudgesEveryTable) {
       {"every row stored", TableResult::State::Ended, Report("T", TableAction::Merged, 3, 3), Arrival::Whole},
       {"a dump table written", TableResult::State::Ended, std::nullopt, Arrival::Whole},
       {"duplicates skipped", TableResult::State::Ended, dups, Arrival::Accounted},
-      {"values changed by the server", TableResult::State::Ended, changed, Arrival::Accounted},
+      {"values changed by the server", TableResult::State::Ended, changed, Arrival::Changed},
       {"cut short", TableResult::State::Ended, cut, Arrival::Incomplete},
       {"skipped", TableResult::State::Ended, Report("T", TableAction::Skipped, 3, 0), Arrival::Incomplete},
       {"fewer rows than the source", TableResult::State::Ended, Report("T", TableAction::Created, 3, 2),

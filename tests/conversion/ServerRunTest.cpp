@@ -3,6 +3,11 @@
 // tables, and what the front-ends are told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 #include "StopWhen.h"
 #include "conversion/ConversionRun.h"
 #include "mysql/server/ServerFixture.h"
@@ -116,6 +121,153 @@ TEST_F(ServerRun, AStopEndsTheCopyBetweenRowsOrBatchesAndKeepsWhatWasSent) {
     }
     EXPECT_EQ(told[1], "`B` (from B): not attempted") << c.what;
     EXPECT_EQ(outcome.Message(), "The conversion was stopped:\n\n" + told[0] + "\n" + told[1]) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ServerRunRules : public ServerRun {
+ protected:
+  std::vector<std::string> Tables() {
+    std::vector<std::string> names;
+    for (const Row& r : sql_->Rows("SHOW TABLES")) names.push_back(*r[0]);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+RecordSetPtr People(const std::vector<std::pair<int, const char*>>& rows) {
+  std::vector<std::vector<Value>> values;
+  for (auto& [id, name] : rows) values.push_back({Value::OfInteger(id), Value::OfText(name)});
+  return MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+}
+
+TEST_F(ServerRunRules, TargetsThatNameOneTableAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {"a trailing blank", "Data", "Data "},
+      {"case", "Data", "DATA"},
+      {"case beyond ASCII", "Äpfel", "äpfel"},
+      {"cut at 64 characters", std::string(64, 'x') + "1", std::string(64, 'x') + "2"},
+  };
+  for (const Case& c : cases) {
+    for (bool toServer : {true, false}) {
+      ConversionRequest request =
+          Request({{"one", "first", Ids(1, 2)}, {"A", c.first, Ids(1, 2)}, {"B", c.second, Ids(3, 3)}});
+      request.toServer = toServer;
+      request.ScriptFileName = ::testing::TempDir() + "collide.sql";
+      std::remove(request.ScriptFileName.c_str());
+      Progress none;
+      ConversionOutcome outcome;
+      const auto told = Run(request, none, outcome);
+      ASSERT_TRUE(outcome.failure) << c.what;
+      EXPECT_NE(outcome.failure->find("'A' and 'B'"), std::string::npos) << *outcome.failure;
+      EXPECT_EQ(outcome.tables[2].state, TableResult::State::Failed) << c.what;
+      EXPECT_EQ(outcome.Judged(), Arrival::Incomplete) << c.what;
+      EXPECT_TRUE(Tables().empty()) << c.what;
+      EXPECT_FALSE(std::ifstream(request.ScriptFileName).good()) << c.what;
+    }
+  }
+}
+
+TEST_F(ServerRunRules, ValuesTheServerChangedFailTheRunAndNameTheFirstWarning) {
+  const auto [user, password] = NonStrictUser();
+  ASSERT_TRUE(user) << "the test script makes a non-strict user";
+  auto db = MakeDatabase(user, password);
+  db->DbName = dbName_;
+  sql_->Exec("CREATE TABLE short (id int, name varchar(3))");
+  for (bool fast : {false, true}) {
+    sql_->Exec("DELETE FROM short");
+    ConversionRequest request = Request({{"people", "short", People({{1, "Ann"}, {2, "Bertha"}, {3, "Cy"}})}});
+    request.serverDb = db.get();
+    request.options.IfExists = ExistingTable::Merge;
+    request.options.Fast = fast;
+    Progress none;
+    ConversionOutcome outcome;
+    const auto told = Run(request, none, outcome);
+    EXPECT_EQ(outcome.Judged(), Arrival::Changed) << fast;
+    EXPECT_FALSE(outcome.Whole());
+    EXPECT_EQ(told, (std::vector<std::string>{"`short` (from people): merged, 3 rows of 3 stored, 1 warning from the "
+                                              "server (first: Data truncated for column 'name' at row 1)"}))
+        << fast;
+    EXPECT_EQ(sql_->Scalar("SELECT name FROM short WHERE id = 2"), "Ber");
+  }
+}
+
+TEST_F(ServerRunRules, MergeWithAHeaderMatchesColumnsByName) {
+  sql_->Exec("CREATE TABLE people (first_name varchar(20), last_name varchar(20), age int)");
+  auto named = [](std::vector<std::string> names, std::vector<const char*> row) {
+    std::vector<Field> fields;
+    std::vector<Value> values;
+    for (size_t i = 0; i < names.size(); ++i) {
+      fields.push_back({names[i], ado::VarWChar, {}});
+      values.push_back(Value::OfText(row[i]));
+    }
+    return MakeRecordSet(fields, {values});
+  };
+  ConversionRequest request =
+      Request({{"reordered", "people", named({"AGE", "Last_Name", "first_name"}, {"41", "Turing", "Alan"}), true},
+               {"contacts", "people", named({"email", "age", "phone"}, {"a@b", "3", "123"}), true},
+               {"no header", "people", named({"F1", "F2", "F3"}, {"Ada", "Lovelace", "36"}), false}});
+  request.options.IfExists = ExistingTable::Merge;
+  // One target three times is a collision; each source goes alone.
+  std::vector<std::string> lines;
+  for (const ChosenTable& t : request.tables) {
+    ConversionRequest one = request;
+    one.tables = {t};
+    Progress none;
+    ConversionOutcome outcome;
+    const auto told = Run(one, none, outcome);
+    lines.insert(lines.end(), told.begin(), told.end());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "`people` (from reordered): merged, 1 row of 1 stored",
+                       "`people` (from contacts): SKIPPED: the table has no column named `email`, `phone`; nothing "
+                       "was merged",
+                       "`people` (from no header): merged, 1 row of 1 stored"}));
+  EXPECT_EQ(sql_->Rows("SELECT first_name, last_name, age FROM people ORDER BY age"),
+            (std::vector<Row>{{"Ada", "Lovelace", "36"}, {"Alan", "Turing", "41"}}));
+}
+
+TEST_F(ServerRunRules, OverwriteSwapsInAWholeNewTableOrKeepsTheOldOne) {
+  struct Case {
+    const char* what;
+    RecordSetPtr rows;
+    int64_t stopAt;  // table bar value that raises the stop; -1 never
+    std::string line;
+    std::vector<Row> left;
+  };
+  const std::vector<Row> old = {{"1", "old one"}, {"2", "old two"}};
+  const Case cases[] = {
+      {"arrives whole",
+       People({{7, "seven"}, {8, "eight"}}),
+       -1,
+       "`people` (from new): overwritten, 2 rows of 2 stored",
+       {{"7", "seven"}, {"8", "eight"}}},
+      {"a row refused", People({{7, "seven"}, {8, std::string(300, 'x').c_str()}}), -1,
+       "`people` (from new): NOT OVERWRITTEN, the existing table kept as it was; CUT SHORT at source row 2: server "
+       "error 1406: Data too long for column 'name' at row 1",
+       old},
+      {"stopped", People({{7, "seven"}, {8, "eight"}, {9, "nine"}}), 1,
+       "`people` (from new): NOT OVERWRITTEN, the existing table kept as it was; STOPPED before source row 2", old},
+  };
+  for (const Case& c : cases) {
+    sql_->Exec("DROP TABLE IF EXISTS people");
+    sql_->Exec("CREATE TABLE people (id int, name text)");
+    sql_->Exec("INSERT INTO people VALUES (1, 'old one'), (2, 'old two')");
+    StopRequest stop;
+    ConversionRequest request = Request({{"new", "people", c.rows}});
+    request.stop = &stop;
+    StopWhen bars(stop, c.stopAt, -1);
+    ConversionOutcome outcome;
+    EXPECT_EQ(Run(request, bars, outcome), std::vector<std::string>{c.line}) << c.what;
+    EXPECT_EQ(sql_->Rows("SELECT id, name FROM people ORDER BY id"), c.left) << c.what;
+    EXPECT_EQ(Tables(), std::vector<std::string>{"people"}) << c.what;  // no table of ours left behind
   }
 }
 

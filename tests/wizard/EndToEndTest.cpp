@@ -87,12 +87,14 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
 
 // Fake tables of one text column on the real server: a merge with a
 // duplicate into a table that cannot roll back (so fast load says it was not
-// used), a table the server refuses, and one stored whole.
+// used), a table under a name too long for MySQL (stored under its first 64
+// characters, as the dump names it), and a merge the server cuts short.
 TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   OpenWindow(FakeFactory(world));
   sql_->Exec("CREATE TABLE A (value varchar(10) PRIMARY KEY) ENGINE=Aria");
   sql_->Exec("INSERT INTO A VALUES ('a2')");
-  // A rename box refuses such a name; a source table may still carry one.
+  sql_->Exec("CREATE TABLE C (value varchar(1))");
+  // The rename box refuses such a name; a source table may still carry one.
   const std::string longName(70, 'x');
   LoadTables({{"A", {"a1", "a2", "a3"}}, {longName, {"b1"}}, {"C", {"c1"}}});
   Click(sheets().optMerge);
@@ -103,18 +105,21 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   StartConversion();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Warning);
+  const std::string cut(64, 'x');
   EXPECT_EQ(dialogs.messages[0].text,
             kPartly +
                 "`A` (from A): merged, 2 rows of 3 stored, 1 duplicate skipped (fast mode not used: the table's engine "
                 "cannot roll back a refused batch)\n"
                 "`" +
-                longName + "` (from " + longName + "): SKIPPED: server error 1103: Incorrect table name '" + longName +
-                "'\n"
-                "`C` (from C): created, 1 row of 1 stored");
+                cut + "` (from " + longName +
+                "): created, 1 row of 1 stored\n"
+                "`C` (from C): merged, 0 rows of 1 stored; CUT SHORT at source row 1: server error 1406: Data too long "
+                "for column 'value' at row 1");
   ExpectRunOver();
-  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a skipped table counts too";
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a table cut short counts too";
   EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
-  EXPECT_EQ(Rows("SELECT value FROM C"), std::vector<Row>{{"c1"}});
+  EXPECT_EQ(Rows("SELECT value FROM " + cut), std::vector<Row>{{"b1"}});
+  EXPECT_TRUE(Rows("SELECT value FROM C").empty());
 }
 
 TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {

@@ -26,7 +26,7 @@ bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& 
   for (const ScriptTable& t : tables) {
     if (stop.Raised()) break;
     if (!t.records) throw Error(9, "MySqlScript", "The table '" + t.source + "' has not been read from the source.");
-    if (!WriteTable(*t.records, t.target, progress, stop)) break;
+    if (!WriteTable(*t.records, TableName(t.target), progress, stop)) break;
     progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }
   const bool whole = tablesWritten_ == tables.size();

@@ -115,4 +115,15 @@ void MySqlConnection::Rollback() {
 
 unsigned MySqlConnection::WarningCount() { return mysql_warning_count(mysql_); }
 
+std::string MySqlConnection::FirstWarning() {
+  // Level, Code, Message: the message is what the user needs.
+  constexpr std::string_view kShow = "SHOW WARNINGS LIMIT 1";
+  if (mysql_real_query(mysql_, kShow.data(), kShow.size()) != 0) return {};
+  ResultGuard r{mysql_store_result(mysql_)};
+  if (!r.res || mysql_num_fields(r.res) < 3) return {};
+  MYSQL_ROW row = mysql_fetch_row(r.res);
+  if (!row || !row[2]) return {};
+  return std::string(row[2], mysql_fetch_lengths(r.res)[2]);
+}
+
 }  // namespace tabulift

@@ -50,6 +50,9 @@ class MySqlConnection {
 
   // Warnings of the last statement.
   unsigned WarningCount();
+  // The text of the first warning of the last statement; empty when there is
+  // none or it cannot be read.
+  std::string FirstWarning();
 
   MYSQL* Handle() { return mysql_; }
   [[noreturn]] void ThrowLastError();

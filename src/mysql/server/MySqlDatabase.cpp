@@ -2,8 +2,12 @@
 
 #include <mysql.h>
 
+#include <cstdio>
+#include <random>
+
 #include "common/Error.h"
 #include "mysql/dump/ColumnType.h"
+#include "mysql/dump/SqlName.h"
 #include "mysql/server/MySqlError.h"
 #include "mysql/server/ServerSql.h"
 #include "mysql/server/TableCopy.h"
@@ -14,10 +18,34 @@ namespace {
 
 constexpr const char* kSource = "My SQL Sever";
 
-std::string TrimBlanks(const std::string& s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+constexpr unsigned kTableExists = 1050;
+constexpr unsigned kCommandDenied = 1142;
+constexpr long kNotATable = 1347;  // the server's own number for "is not BASE TABLE"
+
+void Refused(const MySqlError& e, TransferReport& report) {
+  report.ServerError = e.Native();
+  report.ServerMessage = e.Description();
+}
+
+// Whether a CREATE TABLE that failed with `native` found the table there. A
+// user without the CREATE right may still have one to merge into.
+bool Exists(MySqlConnection& con, const std::string& table, unsigned native) {
+  if (native == kTableExists) return true;
+  if (native != kCommandDenied) return false;
+  try {
+    con.ResultColumnNames(server_sql::SelectNoRows(table));
+    return true;
+  } catch (const MySqlError&) {
+    return false;
+  }
+}
+
+// A table name of ours, unlikely to be anyone else's, within 64 characters.
+std::string TemporaryName(const char* role) {
+  std::random_device random;
+  char name[64];
+  std::snprintf(name, sizeof name, "tabulift_%s_%08x%08x", role, random(), random());
+  return name;
 }
 
 }  // namespace
@@ -86,36 +114,95 @@ TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& New
 TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& NewTableName,
                                            const TransferOptions& options, Progress& progress) {
   TransferReport report;
-  report.Table = TrimBlanks(NewTableName);
+  report.Table = TableName(NewTableName);
   report.SourceRows = rs.RecordCount();
 
   auto con = OpenConnection(true);
-  const std::string createTable = server_sql::CreateTable(report.Table, rs.AllFields());
-  report.Action = TableAction::Created;
-  for (;;) {
-    try {
-      con->Execute(createTable);
-      break;
-    } catch (const MySqlError& e) {
-      const bool exists = e.Native() == 1050;
-      if (exists && options.IfExists == ExistingTable::Overwrite && report.Action == TableAction::Created) {
-        con->Execute(server_sql::DropTable(report.Table));  // a failure here stops the run
-        report.Action = TableAction::Overwritten;
-        continue;
-      }
-      if (exists && options.IfExists == ExistingTable::Merge) {
-        report.Action = TableAction::Merged;
-        break;
-      }
+  try {
+    con->Execute(server_sql::CreateTable(report.Table, rs.AllFields()));
+  } catch (const MySqlError& e) {
+    if (!Exists(*con, report.Table, e.Native())) {
       if (e.Native() == 1064) messenger_->Show(" Invalid Separator ", MessageIcon::None);
       report.Action = TableAction::Skipped;
-      report.ServerError = e.Native();
-      report.ServerMessage = e.Description();
+      Refused(e, report);
       return report;
     }
+    if (options.IfExists == ExistingTable::Merge) {
+      report.Action = TableAction::Merged;
+      CopyTableContent(*con, rs, report.Table, options, progress, report);
+    } else {
+      Overwrite(*con, rs, options, progress, report);
+    }
+    return report;
   }
+  report.Action = TableAction::Created;
   CopyTableContent(*con, rs, report.Table, options, progress, report);
   return report;
+}
+
+void MySqlDatabase::Overwrite(MySqlConnection& con, RecordSet& rs, const TransferOptions& options, Progress& progress,
+                              TransferReport& report) {
+  // RENAME moves a view as well, and DROP TABLE would then fail on it.
+  const auto kind = con.ResultColumnNames(server_sql::ShowCreateTable(report.Table));
+  if (!kind.empty() && kind[0] == "View")
+    throw Error(kNotATable, kSource, "`" + report.Table + "` is a view, not a table; it was left as it was.");
+
+  // The old table stays untouched until the new one has arrived whole.
+  const std::string fresh = TemporaryName("new");
+  try {
+    con.Execute(server_sql::CreateTable(fresh, rs.AllFields()));
+  } catch (const MySqlError& e) {
+    report.Action = TableAction::Kept;
+    Refused(e, report);
+    return;
+  }
+  report.Action = TableAction::Overwritten;  // once swapped in
+  try {
+    CopyTableContent(con, rs, fresh, options, progress, report);
+  } catch (const Error& e) {
+    const std::string note = KeepOld(con, fresh, report);
+    throw Error(
+        e.Number(), e.Source(),
+        e.Description() + " The table `" + report.Table + "` was kept as it was." + (note.empty() ? "" : " " + note));
+  } catch (...) {
+    KeepOld(con, fresh, report);
+    throw;
+  }
+  if (!report.Whole()) {
+    report.Refusal = KeepOld(con, fresh, report);
+    return;
+  }
+  const std::string old = TemporaryName("old");
+  try {
+    con.Execute(server_sql::RenameTables(report.Table, old, fresh, report.Table));
+  } catch (const MySqlError& e) {
+    Refused(e, report);
+    report.Refusal = KeepOld(con, fresh, report);
+    return;
+  }
+  try {
+    con.Execute(server_sql::DropTable(old));
+  } catch (const MySqlError& e) {
+    throw Error(
+        e.Number(), e.Source(),
+        "`" + report.Table + "` was overwritten, but its old rows are left in table `" + old + "`: " + e.Description());
+  }
+}
+
+std::string MySqlDatabase::KeepOld(MySqlConnection& con, const std::string& fresh, TransferReport& report) {
+  report.Action = TableAction::Kept;
+  report.RowsStored = report.RowsInDoubt = report.DuplicatesSkipped = 0;
+  try {
+    con.Execute(server_sql::DropTable(fresh));
+    return {};
+  } catch (const Error&) {
+  }
+  try {
+    OpenConnection(true)->Execute(server_sql::DropTable(fresh));  // the first connection may be gone
+    return {};
+  } catch (const Error& e) {
+    return "the unfinished new table `" + fresh + "` could not be removed: " + e.Description();
+  }
 }
 
 void MySqlDatabase::CopyTableContent(MySqlConnection& con, RecordSet& rs, const std::string& NewTableName,

@@ -44,13 +44,13 @@ class MySqlDatabase {
   // Server flavour.
   std::string GetColumnType(const Field& fld) const;
 
-  // Moves the record set into table NewTableName (trimmed of blanks) of DbName:
+  // Moves the record set into table TableName(NewTableName) of DbName:
   // creates the table, or overwrites or merges into an existing one as
   // options say, then copies every row. A refused table or row is recorded in
   // the report and the call returns normally; it throws only when it cannot
-  // connect, cannot drop the table it is to overwrite, when the target has
+  // connect, when the table to overwrite is a view, when the target has
   // fewer columns than the source has fields, or on a failure without a
-  // server error number.
+  // server error number. An overwrite that throws has kept the old table.
   TransferReport TransferData(RecordSet& rs, const std::string& NewTableName, const TransferOptions& options,
                               Progress& progress);
   TransferReport TransferData(RecordSet& rs, const std::string& NewTableName, const TransferOptions& options = {});
@@ -61,6 +61,15 @@ class MySqlDatabase {
                         const TransferOptions& options, Progress& progress, TransferReport& report);
 
  private:
+  // The table exists and is to be overwritten: a new table is built beside
+  // it and swapped in by one RENAME once every row arrived unchanged; else
+  // the new one is removed and the old one kept as it was.
+  void Overwrite(MySqlConnection& con, RecordSet& rs, const TransferOptions& options, Progress& progress,
+                 TransferReport& report);
+  // Removes the unfinished new table and records that the old one was kept;
+  // returns what could not be cleaned up, empty when all was.
+  std::string KeepOld(MySqlConnection& con, const std::string& fresh, TransferReport& report);
+
   Messenger* messenger_;
 };
 

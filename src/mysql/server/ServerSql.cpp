@@ -25,6 +25,12 @@ std::string CreateTable(std::string_view table, const std::vector<Field>& fields
 
 std::string DropTable(std::string_view table) { return "drop table " + QuotedName(table); }
 
+std::string RenameTables(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
+  return "RENAME TABLE " + QuotedName(a) + " TO " + QuotedName(b) + ", " + QuotedName(c) + " TO " + QuotedName(d);
+}
+
+std::string ShowCreateTable(std::string_view table) { return "SHOW CREATE TABLE " + QuotedName(table); }
+
 std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuotedName(table) + " LIMIT 0"; }
 
 std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount) {

@@ -20,6 +20,10 @@ std::string CreateDatabase(std::string_view name);
 std::string CreateTable(std::string_view table, const std::vector<Field>& fields);
 // "drop table `T`"
 std::string DropTable(std::string_view table);
+// "RENAME TABLE `a` TO `b`, `c` TO `d`": both in one step.
+std::string RenameTables(std::string_view a, std::string_view b, std::string_view c, std::string_view d);
+// A query whose first column is named "View" for a view, "Table" for a table.
+std::string ShowCreateTable(std::string_view table);
 // A query that yields the table's columns in order and no rows.
 std::string SelectNoRows(std::string_view table);
 // "INSERT INTO `T` (`a`, `b`) VALUES (?, ?), (?, ?)" for rowCount rows.

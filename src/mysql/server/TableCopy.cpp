@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <unordered_map>
 
 #include "common/Error.h"
+#include "common/MySqlNames.h"
 #include "mysql/server/MySqlError.h"
 #include "mysql/server/ServerSql.h"
 
@@ -32,6 +34,27 @@ bool TransactionLost(unsigned native) {
     default:
       return false;
   }
+}
+
+// Errors that leave the client without the server's answer: the statement
+// in flight may or may not have been done.
+bool ConnectionLost(unsigned native) {
+  switch (native) {
+    case 1927:  // connection killed
+    case 2006:  // server gone away
+    case 2013:  // connection lost during the query
+    case 2055:  // connection lost while reading or writing
+    case 4031:  // disconnected by the server for inactivity
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string NameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "`" : ", `") + n + "`";
+  return list;
 }
 
 // Leaves the connection in autocommit whatever way the fast copy ends; rows
@@ -88,6 +111,7 @@ bool TableCopy::OpenTarget() {
     CutShort(1, e.Native(), e.Description());
     return false;
   }
+  if (options_.MergeByName && report_.Action == TableAction::Merged) return MatchColumnsByName();
   if (static_cast<int>(columns_.size()) < fields_) {
     throw Error(3265, "My SQL Sever",
                 "Table `" + table_ + "` has " + std::to_string(columns_.size()) + " columns but the source has " +
@@ -97,6 +121,35 @@ bool TableCopy::OpenTarget() {
   }
   columns_.resize(static_cast<size_t>(fields_));
   return true;
+}
+
+bool TableCopy::MatchColumnsByName() {
+  std::unordered_map<std::string, const std::string*> byName;
+  for (const std::string& c : columns_) byName.emplace(FoldedMySqlName(c), &c);
+  std::vector<std::string> matched, unmatched;
+  for (int j = 0; j < fields_; ++j) {
+    const std::string& name = rs_.Fields(j).Name;
+    auto it = byName.find(FoldedMySqlName(name));
+    if (it == byName.end())
+      unmatched.push_back(name);
+    else
+      matched.push_back(*it->second);
+  }
+  if (!unmatched.empty()) {
+    // A column placed by guess would put values under the wrong heading.
+    report_.Action = TableAction::Skipped;
+    report_.Refusal = "the table has no column named " + NameList(unmatched) + "; nothing was merged";
+    return false;
+  }
+  columns_ = std::move(matched);
+  return true;
+}
+
+void TableCopy::CountWarnings(int64_t& count, std::string& first) {
+  const unsigned n = con_.WarningCount();
+  if (n == 0) return;
+  count += n;
+  if (first.empty()) first = con_.FirstWarning();
 }
 
 bool TableCopy::CanRollBack(std::string& why) {
@@ -158,11 +211,12 @@ void TableCopy::CopyRowByRow() {
     try {
       insert->Execute(batch_.Bind(0, 1));
       ++report_.RowsStored;
-      report_.Warnings += con_.WarningCount();
+      CountWarnings(report_.Warnings, report_.FirstWarning);
     } catch (const MySqlError& e) {
       if (e.Native() == kDuplicateKey && merge) {
         ++report_.DuplicatesSkipped;
       } else {
+        if (ConnectionLost(e.Native())) report_.RowsInDoubt = 1;
         CutShort(row, e.Native(), e.Description());
         return;
       }
@@ -177,6 +231,7 @@ void TableCopy::CopyRowByRow() {
 void TableCopy::LoseTransaction(unsigned native, const std::string& message) {
   mysql_rollback(con_.Handle());
   pendingStored_ = pendingDuplicates_ = pendingWarnings_ = 0;
+  pendingFirstWarning_.clear();
   CutShort(committedThrough_ + 1, native, message);
 }
 
@@ -188,7 +243,7 @@ bool TableCopy::ReplayBatch(int64_t firstRow) {
     try {
       single.Execute(batch_.Bind(i, 1));
       ++pendingStored_;
-      pendingWarnings_ += con_.WarningCount();
+      CountWarnings(pendingWarnings_, pendingFirstWarning_);
     } catch (const MySqlError& e) {
       if (TransactionLost(e.Native())) {
         LoseTransaction(e.Native(), e.Description());
@@ -214,12 +269,20 @@ void TableCopy::CopyFast() {
 
   int64_t done = 0;  // source rows handled
   auto commit = [&]() {
-    con_.Commit();
+    try {
+      con_.Commit();
+    } catch (const MySqlError& e) {
+      // A commit whose answer never came may have been done.
+      if (ConnectionLost(e.Native())) report_.RowsInDoubt = pendingStored_;
+      throw;
+    }
     committedThrough_ = done;
     report_.RowsStored += pendingStored_;
     report_.DuplicatesSkipped += pendingDuplicates_;
     report_.Warnings += pendingWarnings_;
+    if (report_.FirstWarning.empty()) report_.FirstWarning = std::move(pendingFirstWarning_);
     pendingStored_ = pendingDuplicates_ = pendingWarnings_ = 0;
+    pendingFirstWarning_.clear();
   };
 
   // A statement must fit in one packet of the server's.

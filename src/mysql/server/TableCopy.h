@@ -14,7 +14,8 @@
 
 namespace tabulift {
 
-// Copies the rows of a record set into an existing table, by column position.
+// Copies the rows of a record set into an existing table, by column position
+// or, merging a source with a header row, by column name.
 // Row by row: one autocommitted INSERT per row; a duplicate key under Merge
 // skips the row, any other refusal ends the copy. Fast: multi-row INSERTs
 // inside transactions; a statement the server refuses is replayed row by row
@@ -30,6 +31,12 @@ class TableCopy {
 
  private:
   bool OpenTarget();
+  // Merge by name: the table's column for each field, or the table skipped
+  // with the names that have none.
+  bool MatchColumnsByName();
+  // Adds the last statement's warnings to count, and the first one's text
+  // to first when it has none yet.
+  void CountWarnings(int64_t& count, std::string& first);
   bool CanRollBack(std::string& why);
   void CopyRowByRow();
   void CopyFast();
@@ -57,6 +64,7 @@ class TableCopy {
   int64_t pendingStored_ = 0;
   int64_t pendingDuplicates_ = 0;
   int64_t pendingWarnings_ = 0;
+  std::string pendingFirstWarning_;
   int64_t committedThrough_ = 0;  // source rows handled up to the last commit
 };
 

@@ -18,6 +18,10 @@ struct TransferOptions {
   // Fast mode tuning; 0 takes the defaults.
   int FastRowsPerStatement = 0;
   int FastRowsPerCommit = 0;
+  // Merge: the source's fields go to the table's columns of the same name
+  // (compared as MySQL compares column names), for names from a header row;
+  // else by position, for generated names F1..Fn.
+  bool MergeByName = false;
   // Looked at between rows (row by row) or batches (fast); once raised, the
   // copy commits what it has sent and ends. Null: never stopped.
   const StopRequest* Stop = nullptr;
@@ -28,7 +32,10 @@ enum class TableAction {
   Created,      // new table, filled
   Overwritten,  // the existing table was dropped, created anew and filled
   Merged,       // the rows were appended to the existing table
-  Skipped,      // the server refused the table statement; nothing stored
+  Skipped,      // the table statement was refused, or the merge could not
+                // place the source's columns; nothing stored
+  Kept,         // Overwrite: the new table did not arrive whole, so it was
+                // removed and the existing table kept as it was
 };
 
 // The outcome of one table transfer, so that a caller can tell the user
@@ -40,21 +47,31 @@ struct TransferReport {
   int64_t RowsStored = 0;         // rows the server holds from this transfer
   int64_t DuplicatesSkipped = 0;  // rows refused as duplicate keys in Merge
   int64_t Warnings = 0;           // server warnings on stored rows (values changed)
-  bool CutShort = false;          // a refused row (or target) ended the copy
-  bool Stopped = false;           // a raised stop request ended the copy
+  std::string FirstWarning;       // the text of the first of them
+  // Rows sent when the connection dropped: the server may or may not hold
+  // them. Counted neither as stored nor as not stored.
+  int64_t RowsInDoubt = 0;
+  bool CutShort = false;  // a refused row (or target) ended the copy
+  bool Stopped = false;   // a raised stop request ended the copy
   // 1-based source row where the copy ended: every row before it was stored
-  // or skipped as a duplicate, none from it on was stored. 0 when the copy
-  // was neither cut short nor stopped.
+  // or skipped as a duplicate, none after it was stored, and it itself was
+  // not stored unless RowsInDoubt says it may have been. 0 when the copy was
+  // neither cut short nor stopped.
   int64_t StoppedAtRow = 0;
   unsigned ServerError = 0;   // native error when Skipped or CutShort
   std::string ServerMessage;  // its text
+  std::string Refusal;        // why a table was skipped without a server error
   bool FastModeUsed = false;  // false also when fast mode was asked for but the
                               // table cannot roll back (see FastModeNote)
   std::string FastModeNote;
 
+  // Every source row was stored, unchanged: none skipped, refused, in doubt
+  // or changed by the server.
+  bool Whole() const { return Complete() && RowsStored == SourceRows && Warnings == 0; }
   // Every source row was stored or skipped as a duplicate under Merge.
   bool Complete() const {
-    return Action != TableAction::Skipped && !CutShort && !Stopped && RowsStored + DuplicatesSkipped == SourceRows;
+    return Action != TableAction::Skipped && Action != TableAction::Kept && !CutShort && !Stopped && RowsInDoubt == 0 &&
+           RowsStored + DuplicatesSkipped == SourceRows;
   }
 };
 

@@ -142,7 +142,8 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
   };
   auto liar = std::make_shared<CountsNothing>(std::vector<Field>{{"b", ado::Integer, {}}});
   liar->AppendRow(std::vector<Value>{Value::OfInteger(1)});
-  // Names keep their blanks; a backtick inside a name is doubled.
+  // A table name loses its blanks, as on the server (a trailing one would not
+  // load); a backtick inside a name is doubled.
   auto odd = Table({{"we`ird", ado::Integer, {}}}, {{Value::OfInteger(5)}});
   SheetMap map;
   map.Add("e", "e");
@@ -151,11 +152,10 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
   script.CreateTableStatement = true;
   RecordingProgress progress;
   script.GenerateScriptFile({empty, liar, odd}, map, IndexIn({"e", "l", "o"}), progress);
-  EXPECT_EQ(ReadFile(script.ScriptFileName),
-            Framed("Create Table `e`(`a` int) CHARACTER SET utf8mb4;\r\n"
-                   "Create Table `l`(`b` int) CHARACTER SET utf8mb4;\r\n"
-                   "Create Table ` my``table `(`we``ird` int) CHARACTER SET utf8mb4;\r\n"
-                   "INSERT INTO ` my``table ` (`we``ird`)  VALUES(5);\r\n"));
+  EXPECT_EQ(ReadFile(script.ScriptFileName), Framed("Create Table `e`(`a` int) CHARACTER SET utf8mb4;\r\n"
+                                                    "Create Table `l`(`b` int) CHARACTER SET utf8mb4;\r\n"
+                                                    "Create Table `my``table`(`we``ird` int) CHARACTER SET utf8mb4;\r\n"
+                                                    "INSERT INTO `my``table` (`we``ird`)  VALUES(5);\r\n"));
   EXPECT_EQ(progress.calls.back(), "overall 3");
 }
 

@@ -134,9 +134,9 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
     const Outcome expected = Run(s, rowByRow);
     EXPECT_EQ(expected.report.DuplicatesSkipped, s.duplicates) << s.what;
     EXPECT_EQ(expected.report.StoppedAtRow, s.stoppedAt) << s.what;
-    EXPECT_EQ(static_cast<size_t>(expected.report.RowsStored + (s.ifExists == ExistingTable::Merge ? 5 : 0)),
-              expected.table.size())
-        << s.what;
+    // Merged tables keep their five rows; so does a table an overwrite left as it was.
+    const bool oldRowsStay = s.ifExists == ExistingTable::Merge || expected.report.Action == TableAction::Kept;
+    EXPECT_EQ(static_cast<size_t>(expected.report.RowsStored + (oldRowsStay ? 5 : 0)), expected.table.size()) << s.what;
 
     TransferOptions tiny = rowByRow;  // many statements and commits per table
     tiny.Fast = true;
@@ -196,11 +196,8 @@ TEST_F(FastMode, ALostTransactionIsReportedAsWhatTheServerKept) {
 TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {
   // Without strict mode a multi-row INSERT stores '' for a NULL in a NOT NULL
   // column with a warning; a one-row INSERT refuses it.
-  const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");
-  const char* password = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD");
-  if (!user || !password) GTEST_SKIP() << "no non-strict test user";
-  for (const char* host : {"127.0.0.1", "localhost"})
-    admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
+  const auto [user, password] = NonStrictUser();
+  if (!user) GTEST_SKIP() << "no non-strict test user";
   auto db = MakeDatabase(user, password);
   db->DbName = dbName_;
   ASSERT_EQ(db->OpenConnection(true)->QueryColumn("SELECT @@sql_mode"), std::vector<std::string>{""});

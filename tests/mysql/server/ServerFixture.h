@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Messenger.h"
@@ -119,6 +120,18 @@ class LiveServerTest : public ::testing::Test {
   void TearDown() override {
     sql_.reset();
     if (admin_) admin_->Exec("DROP DATABASE IF EXISTS `" + dbName_ + "`");
+  }
+
+  // The user whose sessions start with an empty sql_mode (values changed
+  // with a warning rather than refused), with every right on the test's
+  // database: {user, password}, or nulls when the test script made none.
+  std::pair<const char*, const char*> NonStrictUser() {
+    const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");
+    const char* password = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD");
+    if (!user || !password) return {nullptr, nullptr};
+    for (const char* host : {"127.0.0.1", "localhost"})
+      admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
+    return {user, password};
   }
 
   std::unique_ptr<MySqlDatabase> MakeDatabase(const std::string& user, const std::string& password) {

@@ -1,9 +1,13 @@
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "ServerFixture.h"
 #include "common/Error.h"
+#include "common/MySqlNames.h"
+#include "mysql/dump/SqlName.h"
 #include "mysql/server/MySqlError.h"
 #include "records/AdoType.h"
 
@@ -404,4 +408,83 @@ TEST_F(Transfer, DatabaseAndTablesAreUtf8mb4WhereTheServerDefaultsToLatin1) {
   ASSERT_TRUE(r.Complete()) << r.ServerMessage;
   EXPECT_EQ(r.Warnings, 0);
   EXPECT_EQ(All("Names"), (std::vector<Row>{{"Zürich, Łódź, 東京, 😀"}}));
+}
+
+TEST_F(Transfer, AUserWithoutCreateRightMergesButCannotOverwrite) {
+  auto limited = MakeDatabase(env_.limitedUser, env_.limitedPassword);
+  limited->DbName = "limited_db";
+  const std::string table = "Existing" + std::to_string(getpid());
+  Sql admin(env_, "limited_db");
+  admin.Exec("CREATE TABLE " + Quoted(table) + " (id int, name text)");
+  admin.Exec("INSERT INTO " + Quoted(table) + " VALUES (1, 'old')");
+  auto rs = People({{2, "new"}});
+
+  const TransferReport merged = limited->TransferData(*rs, table, Merge());
+  EXPECT_EQ(merged.Action, TableAction::Merged);
+  EXPECT_TRUE(merged.Whole());
+  const TransferReport overwrite = limited->TransferData(*rs, table);
+  EXPECT_EQ(overwrite.Action, TableAction::Kept);
+  EXPECT_EQ(overwrite.ServerError, 1142u);
+  EXPECT_EQ(admin.Rows("SELECT id, name FROM " + Quoted(table) + " ORDER BY id"),
+            (std::vector<Row>{{"1", "old"}, {"2", "new"}}));
+  admin.Exec("DROP TABLE " + Quoted(table));
+}
+
+// The connection is killed while the server runs the INSERT of row 3: a
+// MyISAM table keeps that row, so the copy cannot know whether it arrived.
+TEST_F(Transfer, TheRowInFlightWhenTheConnectionDropsIsUnknown) {
+  sql_->Exec("CREATE TABLE P (id int, name text) ENGINE=MyISAM");
+  sql_->Exec("CREATE TABLE slow (x int) ENGINE=MyISAM");
+  sql_->Exec(
+      "CREATE TRIGGER hold AFTER INSERT ON P FOR EACH ROW BEGIN IF NEW.id = 3 THEN INSERT INTO slow SELECT "
+      "SLEEP(30); END IF; END");
+  auto rs = People({{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}});
+  std::thread killer([&] {
+    Sql watcher(env_);
+    for (int i = 0; i < 300; ++i) {
+      const std::string id = watcher.Scalar("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + dbName_ +
+                                            "' AND INFO LIKE 'INSERT INTO%' AND TIME_MS > 300");
+      if (id != "<none>") {
+        watcher.Exec("KILL CONNECTION " + id);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const TransferReport r = db_->TransferData(*rs, "P", Merge());
+  killer.join();
+  EXPECT_TRUE(r.CutShort);
+  EXPECT_EQ(r.StoppedAtRow, 3);
+  EXPECT_EQ(r.RowsStored, 2);
+  EXPECT_EQ(r.RowsInDoubt, 1);
+  EXPECT_FALSE(r.Complete());
+  // The killed statement ends on the server after the client has given up on it.
+  for (int i = 0; i < 100 && sql_->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" + dbName_ +
+                                          "' AND INFO LIKE 'INSERT INTO%'") != "0";
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM P"), "3");  // it did arrive
+}
+
+// The name rule and the case folding are MySQL's: every name the rule makes
+// is taken as a table and a column name, and two column names clash on the
+// server exactly when they fold alike.
+TEST_F(Transfer, NamesFollowTheServersOwnRules) {
+  const std::string raw[] = {"Sales 📈", "Name\v\f", "Data ", std::string(70, 'n'), "\t", "Ä" + std::string(70, 'b')};
+  for (const std::string& r : raw) {
+    const std::string name = ValidMySqlName(r, "F1");
+    auto rs = MakeRecordSet({{name, ado::Integer, {}}}, {{I(1)}});
+    const TransferReport report = db_->TransferData(*rs, r);
+    EXPECT_TRUE(report.Whole()) << name << ": " << report.ServerMessage;
+    EXPECT_EQ(report.Table, TableName(r));
+  }
+  const std::pair<const char*, const char*> pairs[] = {{"Äpfel", "äpfel"}, {"Apfel", "Äpfel"}, {"ı", "I"},
+                                                       {"İ", "i"},         {"Ω", "ω"},         {"ẞ", "ß"},
+                                                       {"Ȁ", "ȁ"},         {"Ƞ", "ƞ"},         {"ǅ", "ǆ"}};
+  for (const auto& [a, b] : pairs) {
+    auto rs = MakeRecordSet({{a, ado::Integer, {}}, {b, ado::Integer, {}}}, {});
+    const TransferReport r = db_->TransferData(*rs, "pair");
+    EXPECT_EQ(r.ServerError == 1060, FoldedMySqlName(a) == FoldedMySqlName(b)) << a << " " << b;
+    sql_->Exec("DROP TABLE IF EXISTS pair");
+  }
 }
