@@ -4,33 +4,24 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/MySqlNames.h"
+
 namespace tabulift {
 
 namespace {
 
-std::string Folded(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
-  return s;
-}
+// Column names clash on the server when they fold alike, Äpfel and äpfel too.
+std::string Folded(const std::string& s) { return FoldedMySqlName(s); }
 
 bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
 
-// The first `maxChars` characters of UTF-8 text, less trailing blanks: MySQL
-// refuses a column name that ends in a blank or runs past 64 characters.
+// The name as MySQL takes it (at most `maxChars` characters, no trailing
+// blank, no control character or character outside the BMP); empty when
+// nothing of it is left.
 std::string Usable(const std::string& s, size_t maxChars = kMaxColumnNameLength) {
-  size_t chars = 0, end = 0;
-  while (end < s.size() && chars < maxChars) {
-    ++end;
-    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;  // rest of the character
-    ++chars;
-  }
-  std::string cut = s.substr(0, end);
-  while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t' || cut.back() == '\r' || cut.back() == '\n'))
-    cut.pop_back();
-  return cut;
+  return ValidMySqlName(s, "", maxChars);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,13 @@ class Dialogs : public Messenger {
   std::string ShowSaveDialog(const std::string& title, const std::string& filter, const std::string& proposedName);
   const std::string& FileDialogName() const { return fileName_; }
 
-  // The input box: the typed answer, or the empty string on cancel.
-  virtual std::string InputBox(const std::string& prompt, const std::string& title) = 0;
+  // Why an answer typed into the input box cannot be taken; empty when it can.
+  using InputCheck = std::function<std::string(const std::string& answer)>;
+  // The input box, starting with `initial`: the typed answer, or the empty
+  // string on cancel. An answer that `check` refuses is not accepted; the box
+  // shows the reason while it stands.
+  virtual std::string InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                               const InputCheck& check) = 0;
   // Ends the program at once; no close handler runs.
   virtual void EndProgram() = 0;
   // Opens an address in the user's web browser; a failure is ignored.

@@ -15,11 +15,10 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QW
 
   auto* saveAs = new QLabel(QStringLiteral("Save File As"), this);
   PlaceTwips(saveAs, 1005, 465, 1575, 255);
-  txtSqlScriptFileName = new QLineEdit(this);
+  txtSqlScriptFileName = new PathBox(this);
   txtSqlScriptFileName->setObjectName(QStringLiteral("txtSqlScriptFileName"));
-  txtSqlScriptFileName->setReadOnly(true);
   PlaceTwips(txtSqlScriptFileName, 1020, 720, 3375, 330);
-  btnSqlScriptBrowse = new QPushButton(QStringLiteral("Browse"), this);
+  btnSqlScriptBrowse = new QPushButton(QStringLiteral("B&rowse"), this);
   btnSqlScriptBrowse->setObjectName(QStringLiteral("btnSqlScriptBrowse"));
   PlaceTwips(btnSqlScriptBrowse, 4395, 675, 930, 390);
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "wizard/Dialogs.h"
+#include "wizard/PathBox.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
@@ -42,7 +43,7 @@ class DumpPage : public WizardPage {
   // database statement is wanted.
   Verdict MayGoOn() override;
 
-  QLineEdit* txtSqlScriptFileName = nullptr;
+  PathBox* txtSqlScriptFileName = nullptr;
   QPushButton* btnSqlScriptBrowse = nullptr;
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkCreateDatabaseStatement = nullptr;

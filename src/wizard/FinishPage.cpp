@@ -28,7 +28,7 @@ QProgressBar* Bar(const QString& name, QWidget* parent, int x, int y, int w, int
 }  // namespace
 
 FinishPage::FinishPage(QWidget* parent) : WizardPage(Screen::Finish, QStringLiteral("Finished!"), parent) {
-  cmdGenerate = new QPushButton(QStringLiteral("Start Conversion"), this);
+  cmdGenerate = new QPushButton(QStringLiteral("&Start Conversion"), this);
   cmdGenerate->setObjectName(QStringLiteral("cmdGenerate"));
   cmdGenerate->setFont(MakeFont(Face::TimesNewRoman, 9));
   QPalette face = cmdGenerate->palette();

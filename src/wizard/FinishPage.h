@@ -20,6 +20,7 @@ class FinishPage : public WizardPage {
   // Runs `work` with the two bars as its progress and shows their last numbers
   // when it returns.
   void ShowProgressOf(const std::function<void(Progress& bars)>& work);
+  QPushButton* DefaultButton() const override { return cmdGenerate; }
 
   QPushButton* cmdGenerate = nullptr;
   QLabel* lblTableName = nullptr;

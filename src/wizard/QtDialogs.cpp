@@ -1,17 +1,26 @@
 #include "wizard/QtDialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace tabulift::wizard {
 
 namespace {
 
 const QString kTitle = QStringLiteral("Tabulift");
+const QString kLastFolderKey = QStringLiteral("FileDialog/LastFolder");
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
@@ -39,11 +48,48 @@ MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, Message
   return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
-std::string QtDialogs::InputBox(const std::string& prompt, const std::string& title) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(parent_, QString::fromStdString(title), QString::fromStdString(prompt),
-                                               QLineEdit::Normal, QString(), &ok);
-  return ok ? answer.toStdString() : std::string();
+std::string QtDialogs::InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                                const InputCheck& check) {
+  QDialog dialog(parent_);
+  const QString caption = QString::fromStdString(title);
+  dialog.setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(QString::fromStdString(prompt), &dialog);
+  label->setObjectName(QStringLiteral("prompt"));
+  layout->addWidget(label);
+  auto* box = new QLineEdit(QString::fromStdString(initial), &dialog);
+  box->setObjectName(QStringLiteral("answer"));
+  box->selectAll();
+  layout->addWidget(box);
+  auto* reason = new QLabel(&dialog);
+  reason->setObjectName(QStringLiteral("reason"));
+  reason->setWordWrap(true);
+  QPalette red = reason->palette();
+  red.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  reason->setPalette(red);
+  reason->hide();
+  layout->addWidget(reason);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  const auto judge = [&] {
+    const std::string why = check ? check(box->text().toStdString()) : std::string();
+    reason->setText(QString::fromStdString(why));
+    reason->setVisible(!why.empty());
+    ok->setEnabled(why.empty());
+  };
+  QObject::connect(box, &QLineEdit::textChanged, &dialog, judge);
+  judge();
+  // The title bar also holds the icon and the window buttons; a box sized to
+  // its contents alone cuts the title.
+  dialog.setMinimumWidth(std::max(320, dialog.fontMetrics().horizontalAdvance(caption) * 2 + 160));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const std::string answer = box->text().toStdString();
+  // OK is off while the answer is refused; no other way past the check either.
+  if (check && !check(answer).empty()) return {};
+  return answer;
 }
 
 void QtDialogs::EndProgram() {
@@ -73,9 +119,17 @@ std::optional<std::string> QtDialogs::AskFileName(const FileDialogRequest& reque
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilters(NameFilters(request.filter));
-  if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+  // The folder of the last file chosen, in this run or an earlier one, unless a name is proposed.
+  QSettings memory(kTitle, kTitle);
+  const QString lastFolder = memory.value(kLastFolderKey).toString();
+  if (!request.fileName.empty())
+    dialog.selectFile(QString::fromStdString(request.fileName));
+  else if (!lastFolder.isEmpty())
+    dialog.setDirectory(lastFolder);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().constFirst().toStdString();
+  const QString chosen = dialog.selectedFiles().constFirst();
+  memory.setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
+  return chosen.toStdString();
 }
 
 }  // namespace tabulift::wizard

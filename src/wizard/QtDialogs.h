@@ -15,7 +15,8 @@ class QtDialogs : public Dialogs {
   void SetParentWindow(QWidget* parent) { parent_ = parent; }
 
   MessageAnswer Show(const std::string& text, MessageIcon icon, MessageButtons buttons) override;
-  std::string InputBox(const std::string& prompt, const std::string& title) override;
+  std::string InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                       const InputCheck& check) override;
   void EndProgram() override;
   void OpenUrl(const std::string& url) override;
 

@@ -38,7 +38,9 @@ class QuietDialogs : public Dialogs {
   MessageAnswer Show(const std::string&, MessageIcon, MessageButtons buttons) override {
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
   }
-  std::string InputBox(const std::string&, const std::string&) override { return {}; }
+  std::string InputBox(const std::string&, const std::string&, const std::string&, const InputCheck&) override {
+    return {};
+  }
   void EndProgram() override {}
   void OpenUrl(const std::string&) override {}
 

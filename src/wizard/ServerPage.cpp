@@ -1,5 +1,9 @@
 #include "wizard/ServerPage.h"
 
+#include <filesystem>
+
+#include <QSignalBlocker>
+
 #include "common/Error.h"
 #include "common/Trimmed.h"
 #include "wizard/Fonts.h"
@@ -24,12 +28,13 @@ QLineEdit* TextBox(const QString& name, const QString& text, QWidget* parent, in
 }  // namespace
 
 ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs,
-                       BusyWindow& busy, QWidget* parent)
+                       BusyWindow& busy, std::function<std::string()> sourcePath, QWidget* parent)
     : WizardPage(Screen::Server, QStringLiteral("MySql"), parent),
       serverDb_(serverDb),
       serverMessages_(serverMessages),
       dialogs_(dialogs),
-      busy_(busy) {
+      busy_(busy),
+      sourcePath_(std::move(sourcePath)) {
   fraConnectToDest = new QFrame(this);
   fraConnectToDest->setObjectName(QStringLiteral("fraStep6"));
   fraConnectToDest->setAccessibleName(QStringLiteral("ConnectToDest"));
@@ -77,12 +82,12 @@ ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serv
   cmbDestExistingDatabase->setEnabled(false);
   txtDestNewDbName = TextBox(QStringLiteral("txtDestNewDbName"), QString(), fraAddTo, 2025, 780, 3615, 330);
   txtDestNewDbName->hide();
-  cmdDestConnect = new QPushButton(QStringLiteral("Connect"), fraAddTo);
+  cmdDestConnect = new QPushButton(QString::fromLatin1(kConnectCaption), fraAddTo);
   cmdDestConnect->setObjectName(QStringLiteral("cmdDestConnect"));
   // Wide enough for its other caption, "Create new database", which 1485
   // twips would clip; it grows to the left so Disconnect keeps its place.
   PlaceTwips(cmdDestConnect, 1035, 1365, 1950, 360);
-  cmdDestDisconnect = new QPushButton(QStringLiteral("Disconnect"), fraAddTo);
+  cmdDestDisconnect = new QPushButton(QStringLiteral("&Disconnect"), fraAddTo);
   cmdDestDisconnect->setObjectName(QStringLiteral("cmdDestDisconnect"));
   PlaceTwips(cmdDestDisconnect, 3135, 1365, 1485, 360);
   cmdDestDisconnect->setEnabled(false);
@@ -107,6 +112,15 @@ std::optional<int> ServerPage::PortNumber(const QString& text) {
   return port;
 }
 
+bool ServerPage::IsSystemSchema(const std::string& name) {
+  const QString n = QString::fromStdString(name);
+  for (const char* schema : {"information_schema", "mysql", "performance_schema", "sys"})
+    if (n.compare(QLatin1String(schema), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+std::string ServerPage::SourceName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
 ServerSettings ServerPage::Settings() const {
   ServerSettings s;
   s.host = txtDestHost->text().toStdString();
@@ -122,22 +136,26 @@ ServerSettings ServerPage::Settings() const {
 
 Verdict ServerPage::MayGoOn() {
   if (cmdDestConnect->isEnabledTo(this)) return Verdict::Stay(kConnectFirst);
+  // Nothing is preselected, so that no table lands in a database by chance.
+  if (!optNewDb->isChecked() && cmbDestExistingDatabase->currentIndex() < 0) return Verdict::Stay(kChooseDatabase);
   return Verdict::GoOn();
 }
+
+QPushButton* ServerPage::DefaultButton() const { return cmdDestConnect->isEnabledTo(this) ? cmdDestConnect : nullptr; }
 
 void ServerPage::optExistingDb_Click() {
   cmbDestExistingDatabase->show();
   cmbDestExistingDatabase->setEnabled(false);
   cmbDestExistingDatabase->clear();
   txtDestNewDbName->hide();
-  cmdDestConnect->setText(QStringLiteral("Connect"));
+  cmdDestConnect->setText(QString::fromLatin1(kConnectCaption));
 }
 
 void ServerPage::optNewDb_Click() {
   cmbDestExistingDatabase->hide();
-  txtDestNewDbName->clear();
+  txtDestNewDbName->setText(QString::fromStdString(SourceName(sourcePath_ ? sourcePath_() : std::string())));
   txtDestNewDbName->show();
-  cmdDestConnect->setText(QStringLiteral("Create new database"));
+  cmdDestConnect->setText(QString::fromLatin1(kCreateCaption));
 }
 
 void ServerPage::cmdDestConnect_Click() {
@@ -164,11 +182,24 @@ void ServerPage::cmdDestConnect_Click() {
     if (!settings.newDatabase) {
       std::vector<std::string> names;
       busy_.Run([&] { names = db.GetDatabases(); });
-      cmbDestExistingDatabase->clear();
-      for (const std::string& name : names) cmbDestExistingDatabase->addItem(QString::fromStdString(name));
+      {
+        // Filling the list selects its first entry; only the choice below counts.
+        const QSignalBlocker quiet(cmbDestExistingDatabase);
+        cmbDestExistingDatabase->clear();
+        // The server's own schemas refuse user tables.
+        for (const std::string& name : names)
+          if (!IsSystemSchema(name)) cmbDestExistingDatabase->addItem(QString::fromStdString(name));
+        cmbDestExistingDatabase->setCurrentIndex(-1);
+      }
       cmbDestExistingDatabase->setEnabled(true);
       cmdDestConnect->setEnabled(false);
-      if (cmbDestExistingDatabase->count() > 0) cmbDestExistingDatabase->setCurrentIndex(0);
+      // Only the database named like the source is a safe guess.
+      const QString guess = QString::fromStdString(SourceName(sourcePath_ ? sourcePath_() : std::string()));
+      int match = guess.isEmpty()
+                      ? -1
+                      : cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+      if (match < 0 && !guess.isEmpty()) match = cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString);
+      cmbDestExistingDatabase->setCurrentIndex(match);
     } else {
       const std::string& name = settings.database;
       if (name.empty()) {
@@ -183,10 +214,7 @@ void ServerPage::cmdDestConnect_Click() {
       txtDestNewDbName->setEnabled(false);
     }
 
-    optExistingDb->setEnabled(false);
-    optNewDb->setEnabled(false);
-    cmdDestConnect->setEnabled(false);
-    cmdDestDisconnect->setEnabled(true);
+    SetConnected(true);
   } catch (const Error& e) {
     dialogs_.Show(e.Description(), MessageIcon::None);
   } catch (const std::exception& e) {
@@ -194,11 +222,18 @@ void ServerPage::cmdDestConnect_Click() {
   }
 }
 
+void ServerPage::SetConnected(bool connected) {
+  // The run goes to the server connected, so its address cannot change under it.
+  for (QWidget* w :
+       {static_cast<QWidget*>(txtDestHost), static_cast<QWidget*>(txtDestUserName),
+        static_cast<QWidget*>(txtDestPassword), static_cast<QWidget*>(txtDestPortNumber),
+        static_cast<QWidget*>(optExistingDb), static_cast<QWidget*>(optNewDb), static_cast<QWidget*>(cmdDestConnect)})
+    w->setEnabled(!connected);
+  cmdDestDisconnect->setEnabled(connected);
+}
+
 void ServerPage::cmdDestDisconnect_Click() {
-  optExistingDb->setEnabled(true);
-  optNewDb->setEnabled(true);
-  cmdDestConnect->setEnabled(true);
-  cmdDestDisconnect->setEnabled(false);
+  SetConnected(false);
   txtDestNewDbName->setEnabled(true);
   cmbDestExistingDatabase->setEnabled(false);
   cmbDestExistingDatabase->clear();

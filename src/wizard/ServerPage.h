@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,20 +39,31 @@ struct ServerSettings {
 // database, on the inner frame `fraStep(6)` ("ConnectToDest"). Connect makes
 // the wizard's server object anew and lists or creates the database; a
 // disabled Connect button means that the page is done. Two states: editing (at start and after Disconnect) and
-// connected.
+// connected, in which the server's address and credentials are locked.
 class ServerPage : public WizardPage {
   Q_OBJECT
  public:
+  // Captions of Connect, with their mnemonics (Alt+O, Alt+W).
+  static constexpr const char* kConnectCaption = "C&onnect";
+  static constexpr const char* kCreateCaption = "Create ne&w database";
   static constexpr const char* kEnterPort = "Please enter port number!";
   static constexpr const char* kEnterDatabaseName = "Please enter database name";
   static constexpr const char* kBadPort = "The port number must be a whole number from 1 to 65535.";
   static constexpr const char* kConnectFirst = "Please click connect to MySQL server first";
+  static constexpr const char* kChooseDatabase = "Please choose the target database";
 
   // `serverDb` is the wizard's server object, made anew here on every
   // Connect and reporting through `serverMessages`; server calls run through
   // `busy`, so the window keeps painting while a host is slow to answer.
+  // `sourcePath` gives the source file, whose name the target database is
+  // proposed under.
   ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serverMessages, Dialogs& dialogs, BusyWindow& busy,
-             QWidget* parent = nullptr);
+             std::function<std::string()> sourcePath, QWidget* parent = nullptr);
+
+  // The server's own schemas, which take no user tables.
+  static bool IsSystemSchema(const std::string& name);
+  // The source file's name less its folder and extension.
+  static std::string SourceName(const std::string& path);
 
   // The port box's text as a TCP port: digits only (blanks around them
   // allowed), 1 to 65535.
@@ -62,6 +74,8 @@ class ServerPage : public WizardPage {
   bool FastLoad() const { return chkFastLoad->isChecked(); }
   // Connected, or the database created.
   Verdict MayGoOn() override;
+  // Connect until connected, then Next.
+  QPushButton* DefaultButton() const override;
 
   QFrame* fraConnectToDest = nullptr;  // fraStep(6): travels with this page
   QLabel* lblDest = nullptr;
@@ -83,12 +97,15 @@ class ServerPage : public WizardPage {
   void optNewDb_Click();
   void cmdDestConnect_Click();
   void cmdDestDisconnect_Click();
+  // Connected: the server boxes, the options and Connect locked, Disconnect free.
+  void SetConnected(bool connected);
   void cmbDestExistingDatabase_Click();
 
   std::unique_ptr<MySqlDatabase>& serverDb_;
   Messenger& serverMessages_;
   Dialogs& dialogs_;
   BusyWindow& busy_;
+  std::function<std::string()> sourcePath_;
 };
 
 }  // namespace tabulift::wizard

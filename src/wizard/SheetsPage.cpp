@@ -1,9 +1,12 @@
 #include "wizard/SheetsPage.h"
 
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/Error.h"
 #include "sources/DisplayName.h"
@@ -42,9 +45,49 @@ SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& d
   connect(lstSheets, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lstSheets_Click(item); });
   connect(lstTables, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { lstTables_DblClick(item); });
+  // Row r of one list stands beside row r of the other: they scroll and
+  // select as one, so a rename never hits the neighbour of the sheet meant.
+  for (auto [from, to] : {std::pair{lstSheets, lstTables}, std::pair{lstTables, lstSheets}}) {
+    connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(), &QScrollBar::setValue);
+    connect(from, &QListWidget::currentRowChanged, to, [to](int row) {
+      if (to->currentRow() != row) to->setCurrentRow(row);
+    });
+  }
+  auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), this, [this] { Rename(lstTables->currentRow()); });
+  rename->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+std::string SheetsPage::NameProblem(const std::string& name) {
+  const QString text = QString::fromStdString(name);
+  size_t chars = 0;
+  for (char32_t c : text.toUcs4()) {
+    ++chars;
+    if (c > 0xFFFF) return kNameBeyondBmp;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return kNameHasControl;
+  }
+  if (chars > 64) return kNameTooLong;
+  if (text.endsWith(QLatin1Char(' '))) return kNameEndsInBlank;
+  return {};
+}
+
+SheetsPage::Choices SheetsPage::Current() const {
+  Choices c = last_;
+  c.targets.clear();
+  for (int row = 0; row < lstTables->count(); ++row) c.targets.push_back(lstTables->item(row)->text().toStdString());
+  c.chosen.clear();
+  for (const ChosenTable& chosen : selection_.Chosen()) {
+    for (size_t i = 0; i < selection_.Tables().size(); ++i) {
+      if (selection_.Tables()[i].name == chosen.source) {
+        c.chosen.emplace_back(i, chosen.target);
+        break;
+      }
+    }
+  }
+  return c;
 }
 
 bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
+  const std::optional<Choices> before = loaded_ ? std::optional(Current()) : std::nullopt;
   selection_ = TableSelection();
   for (const RecordSetPtr& r : rs_) {
     try {
@@ -75,27 +118,51 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     return false;
   }
 
+  Choices now;
+  now.fileName = source.FileName();
+  now.delimiter = source.Delimiter();
+  now.header = source.UseFirstLineForColumnNames();
+  now.csvNames = csvNames;
+  std::vector<SourceTable> tables;
+  for (size_t i = 0; i < names.size(); ++i) {
+    now.names.push_back(DisplayName(names[i], csvNames));
+    tables.push_back({now.names.back(), rs_[i], source.UseFirstLineForColumnNames()});
+  }
+  selection_ = TableSelection(std::move(tables));
+  if (before && SameRead(*before, now)) {
+    // Back and Next again over the same tables: the user's choices stand.
+    now.targets = before->targets;
+    now.chosen = before->chosen;
+  } else {
+    now.targets = now.names;
+    // An empty sheet would only make a table of one column and no rows.
+    for (size_t i = 0; i < names.size(); ++i)
+      if (rs_[i]->RecordCount() != 0) now.chosen.emplace_back(i, now.names[i]);
+  }
+  for (const auto& [index, target] : now.chosen) selection_.Choose(index, target);
+
   const QSignalBlocker blockSheets(lstSheets);
   lstSheets->clear();
   lstTables->clear();
-  std::vector<SourceTable> tables;
   // Rows of both lists line up, check box or not.
   const int rowHeight =
       std::max(lstSheets->fontMetrics().height(), lstSheets->style()->pixelMetric(QStyle::PM_IndicatorHeight)) + 4;
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string display = DisplayName(names[i], csvNames);
-    const QString text = QString::fromStdString(display);
-    auto* table = new QListWidgetItem(text, lstTables);
+    auto* table = new QListWidgetItem(QString::fromStdString(now.targets[i]), lstTables);
     table->setSizeHint(QSize(lstTables->viewport()->width(), rowHeight));
-    lstTables->setCurrentRow(lstTables->count() - 1);
-    auto* sheet = new QListWidgetItem(text, lstSheets);
+    auto* sheet = new QListWidgetItem(QString::fromStdString(now.names[i]), lstSheets);
     sheet->setSizeHint(QSize(lstSheets->viewport()->width(), rowHeight));
     sheet->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    sheet->setCheckState(Qt::Checked);
-    tables.push_back({display, rs_[i], source.UseFirstLineForColumnNames()});
+    const bool chosen = selection_.Find(now.names[i]) != nullptr;
+    sheet->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
   }
-  selection_ = TableSelection(std::move(tables));
-  selection_.ChooseAll();
+  // Both lists open at their first row.
+  for (QListWidget* list : {lstSheets, lstTables}) {
+    list->setCurrentRow(0);
+    list->scrollToTop();
+  }
+  last_ = std::move(now);
+  loaded_ = true;
   return true;
 }
 
@@ -121,10 +188,15 @@ void SheetsPage::lstSheets_Click(QListWidgetItem* item) {
   }
 }
 
-void SheetsPage::lstTables_DblClick(QListWidgetItem* item) {
-  const int row = lstTables->row(item);
-  if (row < 0 || row >= lstSheets->count() || lstSheets->item(row)->checkState() != Qt::Checked) return;
-  const std::string answer = dialogs_.InputBox(item->text().toStdString(), kRenameTitle);
+void SheetsPage::lstTables_DblClick(QListWidgetItem* item) { Rename(lstTables->row(item)); }
+
+void SheetsPage::Rename(int row) {
+  if (row < 0 || row >= lstSheets->count() || row >= lstTables->count() ||
+      lstSheets->item(row)->checkState() != Qt::Checked)
+    return;
+  QListWidgetItem* item = lstTables->item(row);
+  const std::string current = item->text().toStdString();
+  const std::string answer = dialogs_.InputBox(current, kRenameTitle, current, &NameProblem);
   if (answer.empty() || static_cast<size_t>(row) >= selection_.Tables().size()) return;
   selection_.Rename(static_cast<size_t>(row), answer);
   item->setText(QString::fromStdString(answer));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -25,15 +27,25 @@ class SheetsPage : public WizardPage {
  public:
   static constexpr const char* kRenameTitle = "Change Table Name";
   static constexpr const char* kSelectSheet = "Please select at least one sheet";
+  static constexpr const char* kNameTooLong = "A MySQL table name can have at most 64 characters.";
+  static constexpr const char* kNameEndsInBlank = "A MySQL table name cannot end with a blank.";
+  static constexpr const char* kNameBeyondBmp =
+      "A MySQL table name cannot hold emoji or other characters beyond U+FFFF.";
+  static constexpr const char* kNameHasControl = "A MySQL table name cannot hold control characters.";
 
   SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent = nullptr);
 
   // The sheet-page load: closes the record sets of the last read, reads the
   // source afresh and rebuilds both lists and the selection with every table
-  // checked under its own name. False, with the lists as they were, when a
+  // that has rows checked under its own name. When the same file is read with
+  // the same options and gives the same tables, the earlier ticks, renames and
+  // their order are kept instead. False, with the lists as they were, when a
   // table could not be read: the source has told the user why, or the error it
   // raised is shown here.
   bool LoadSheets(ISource& source, bool csvNames);
+
+  // Why MySQL would refuse `name` as a table name; empty when it takes it.
+  static std::string NameProblem(const std::string& name);
 
   bool OverwriteChosen() const { return optOverwrite->isChecked(); }
 
@@ -51,10 +63,28 @@ class SheetsPage : public WizardPage {
  private:
   void lstSheets_Click(QListWidgetItem* item);
   void lstTables_DblClick(QListWidgetItem* item);
+  // The rename of a row's target table, by double click or F2.
+  void Rename(int row);
+
+  // What the page showed after a load, to be kept over a read of the same tables.
+  struct Choices {
+    std::string fileName, delimiter;
+    bool header = false, csvNames = false;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;                    // every row's, ticked or not
+    std::vector<std::pair<size_t, std::string>> chosen;  // in the order chosen
+    friend bool SameRead(const Choices& a, const Choices& b) {
+      return a.fileName == b.fileName && a.delimiter == b.delimiter && a.header == b.header &&
+             a.csvNames == b.csvNames && a.names == b.names;
+    }
+  };
+  Choices Current() const;
 
   RecordSetArray& rs_;
   TableSelection& selection_;
   Dialogs& dialogs_;
+  Choices last_;
+  bool loaded_ = false;
 };
 
 }  // namespace tabulift::wizard

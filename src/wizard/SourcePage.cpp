@@ -1,5 +1,8 @@
 #include "wizard/SourcePage.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace tabulift::wizard {
 
 SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, ReadTables readTables,
@@ -22,11 +25,10 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   cmbDestination->setGeometry(212, 36, 160, 22);
 
   PlacedLabel(QStringLiteral("Browse for the source file "), this, QRect(24, 76, 300, 16));
-  txtSrcFileName = new QLineEdit(this);
+  txtSrcFileName = new PathBox(this);
   txtSrcFileName->setObjectName(QStringLiteral("txtSrcFileName"));
-  txtSrcFileName->setReadOnly(true);
   txtSrcFileName->setGeometry(24, 94, 320, 22);
-  cmdOpen = new QPushButton(QStringLiteral("Browse"), this);
+  cmdOpen = new QPushButton(QStringLiteral("B&rowse"), this);
   cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
   cmdOpen->setGeometry(352, 93, 72, 24);
 
@@ -84,12 +86,34 @@ SourceSettings SourcePage::Settings() const {
 }
 
 Verdict SourcePage::MayGoOn() {
-  const SourceSettings s = Settings();
+  SourceSettings s = Settings();
   if (s.fileName.empty()) return Verdict::Stay(kBrowseForFile);
+  if (!KindMatchesFile(s.fileName, s.kind)) return Verdict::Stay({});
+  s = Settings();
   const bool read = currentSource_ && readTables_(*currentSource_, s.kind == SourceKind::Csv);
   lastRead_ = {s.fileName, s.encoding, read && currentSource_ ? currentSource_->EncodingRead() : std::string()};
   ShowEncodingRead();
   return read ? Verdict::GoOn() : Verdict::Stay({});
+}
+
+std::string SourcePage::KindQuestion(const std::string& path, SourceKind fileKind) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return fileKind == SourceKind::Excel ? name + " is an Excel workbook, not a text file. Read it as Excel?"
+                                       : name + " is a text file, not an Excel workbook. Read it as CSV?";
+}
+
+bool SourcePage::KindMatchesFile(const std::string& path, SourceKind chosen) {
+  std::error_code error;
+  // A file that is not there is for the reader to report.
+  if (!std::filesystem::is_regular_file(path, error)) return true;
+  const SourceKind fileKind = DetectSourceKind(path);
+  if (fileKind == chosen) return true;
+  // Read as the other kind, a renamed file only gives errors about its bytes.
+  if (dialogs_.Show(KindQuestion(path, fileKind), MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
+    return false;
+  SelectSourceKind(fileKind == SourceKind::Excel ? 0 : 1);
+  UseFile(path);
+  return true;
 }
 
 void SourcePage::SelectSourceKind(int index) {
@@ -148,6 +172,10 @@ void SourcePage::cmdOpen_Click() {
   const bool excel = cmbSource->currentText() == QStringLiteral("Excel");
   const std::string name =
       excel ? dialogs_.ShowOpenDialog(kExcelTitle, kExcelFilter) : dialogs_.ShowOpenDialog(kCsvTitle, kCsvFilter);
+  UseFile(name);
+}
+
+void SourcePage::UseFile(const std::string& name) {
   txtSrcFileName->setText(QString::fromStdString(name));
   txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());

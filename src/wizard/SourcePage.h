@@ -15,6 +15,7 @@
 #include "sources/SourceKind.h"
 #include "sources/TextEncodingNames.h"
 #include "wizard/Dialogs.h"
+#include "wizard/PathBox.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
@@ -41,7 +42,8 @@ class SourcePage : public WizardPage {
   static constexpr const char* kExcelTitle = "Select Excel data sheet";
   static constexpr const char* kExcelFilter = "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx";
   static constexpr const char* kCsvTitle = "Select CSV file";
-  static constexpr const char* kCsvFilter = "CSV files(*.csv)|*.csv|Text files(*.txt)|*.txt|All files(*.*)|*.*";
+  static constexpr const char* kCsvFilter =
+      "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*";
 
   static constexpr const char* kBrowseForFile = "Please browse for the required file";
 
@@ -59,14 +61,18 @@ class SourcePage : public WizardPage {
   void SelectSourceKind(int index);
   void SelectSeparator(int index);
   void SelectEncoding(int index);
+  // A file chosen other than by Browse (dropped on the window), taken as Browse takes it.
+  void UseFile(const std::string& name);
 
   SourceSettings Settings() const;
+  // What is asked when the file holds the other kind of source than chosen.
+  static std::string KindQuestion(const std::string& path, SourceKind fileKind);
   // A file must be chosen, and it must read.
   Verdict MayGoOn() override;
 
   QComboBox* cmbSource = nullptr;
   QComboBox* cmbDestination = nullptr;
-  QLineEdit* txtSrcFileName = nullptr;
+  PathBox* txtSrcFileName = nullptr;
   QPushButton* cmdOpen = nullptr;
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkHeaders = nullptr;
@@ -83,6 +89,9 @@ class SourcePage : public WizardPage {
   void cmbEncoding_Click();
   void ShowEncodingRead();
   void cmdOpen_Click();
+  // True when the file is of the kind chosen, or the user has had it read as
+  // the kind it is; false when the user keeps the choice and stays.
+  bool KindMatchesFile(const std::string& path, SourceKind chosen);
 
   std::unique_ptr<ISource>& currentSource_;
   struct Reading {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPushButton>
 #include <QString>
 
 #include "wizard/Geometry.h"
@@ -18,6 +19,8 @@ class WizardPage : public QFrame, public StepPage {
   WizardPage(Screen page, const QString& internalName, QWidget* parent);
 
   Screen Page() const { return page_; }
+  // The button Enter presses on this page; null for the window's Next.
+  virtual QPushButton* DefaultButton() const { return nullptr; }
   const QString& InternalName() const { return internalName_; }
 
   static constexpr int kWidth = 440;   // the page area right of the left panel

@@ -42,8 +42,8 @@ struct NavButtonLayout {
   int x, y, width, height;
 };
 constexpr NavButtonLayout kNavButtons[5] = {
-    {"Help", 390, 5595, 1170, 405},     {"Cancel", 2550, 5610, 1215, 405}, {"<< Back", 4455, 5610, 1215, 405},
-    {"Next >>", 5715, 5610, 1215, 405}, {"Finish", 7635, 5610, 1050, 405},
+    {"&Help", 390, 5595, 1170, 405},     {"&Cancel", 2550, 5610, 1215, 405}, {"<< &Back", 4455, 5610, 1215, 405},
+    {"&Next >>", 5715, 5610, 1215, 405}, {"&Finish", 7635, 5610, 1050, 405},
 };
 
 }  // namespace
@@ -65,9 +65,9 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
       currentSource_, std::move(sourceFactory),
       [this](ISource& source, bool csvNames) { return sheetsPage_->LoadSheets(source, csvNames); }, dialogs_, this);
   sheetsPage_ = new SheetsPage(rs_, selection_, dialogs_, this);
-  serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, this);
-  dumpPage_ = new DumpPage(
-      dialogs_, [this] { return sourcePage_->Settings().fileName; }, this);
+  const auto sourcePath = [this] { return sourcePage_->Settings().fileName; };
+  serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, sourcePath, this);
+  dumpPage_ = new DumpPage(dialogs_, sourcePath, this);
   finishPage_ = new FinishPage(this);
   pages_ = {introPage_, sourcePage_, sheetsPage_, serverPage_, dumpPage_, finishPage_};
   Navigation::Pages steps{};
@@ -81,6 +81,7 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   // lit label joins the page it names.
   for (WizardPage* page : pages_) page->raise();
   connect(finishPage_, &FinishPage::StartRequested, this, [this] { cmdGenerate_Click(); });
+  setAcceptDrops(true);
   // The window sees every key before the control with the focus.
   qApp->installEventFilter(this);
 
@@ -240,10 +241,32 @@ void frmWizard::closeEvent(QCloseEvent* event) {
   }
 }
 
+std::string frmWizard::DroppedFile(const QMimeData* data) const {
+  // Later pages stand on the file read; it changes only on page 1.
+  const Screen shown = navigation_->ShownPage();
+  if (!data || Busy() || (shown != Screen::Intro && shown != Screen::Source)) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  return urls.front().toLocalFile().toStdString();
+}
+
+void frmWizard::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void frmWizard::dropEvent(QDropEvent* event) {
+  const std::string file = DroppedFile(event->mimeData());
+  if (file.empty()) return;
+  if (navigation_->ShownPage() == Screen::Intro) navigation_->Next();
+  sourcePage_->UseFile(file);
+  event->acceptProposedAction();
+}
+
 bool frmWizard::eventFilter(QObject* watched, QEvent* event) {
   if (helpShowing_) return false;
   if (event->type() == QEvent::KeyRelease) helpKeyEvent_ = nullptr;
   if (event->type() != QEvent::KeyPress) return false;
+  if (PressDefaultButton(watched, static_cast<QKeyEvent*>(event))) return true;
   // A key the control ignores travels on to its parents and passes here
   // again: one press opens the help once.
   if (event == helpKeyEvent_) return false;
@@ -256,6 +279,23 @@ bool frmWizard::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return false;  // the key goes on to the control
+}
+
+bool frmWizard::PressDefaultButton(QObject* watched, const QKeyEvent* key) {
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (key->modifiers() & ~Qt::KeypadModifier) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // Dialogs and drop-down lists are windows of their own and answer Enter themselves.
+  if (!widget || widget->window() != this || Busy()) return false;
+  // A button with the focus is the one Enter means.
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->click();
+    return true;
+  }
+  QPushButton* target = Page(navigation_->ShownPage())->DefaultButton();
+  if (!target) target = cmdNav_[static_cast<size_t>(NavButton::Next)];
+  if (target->isEnabled() && target->isVisible()) target->click();
+  return true;
 }
 
 void frmWizard::SetPageEnabled(Screen page, bool enabled) { Page(page)->setEnabled(enabled); }

@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -85,11 +88,19 @@ class frmWizard : public QWidget, private NavigationHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A file dropped on the window while page 0 or 1 shows becomes the source file.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildFrame();
   void cmdNav_Click(int index);
+  // The one local file that `data` carries, when the source page may take it now.
+  std::string DroppedFile(const QMimeData* data) const;
+  // Enter presses the shown page's default button (Next unless the page names
+  // another), or the button that has the focus.
+  bool PressDefaultButton(QObject* watched, const QKeyEvent* key);
   // The conversion run starts here.
   void cmdGenerate_Click();
 

@@ -21,6 +21,10 @@ TEST(ColumnNames, BlankAndRepeatedNamesBecomeUnique) {
       {{"a", "a1", "a"}, {"a", "a1", "a2"}},
       // MySQL takes no trailing blank and at most 64 characters (not bytes).
       {{"Amount ", "Amount"}, {"Amount", "Amount1"}},
+      // Case folds as the server folds it, beyond ASCII too.
+      {{"Äpfel", "äpfel", "Apfel"}, {"Äpfel", "äpfel1", "Apfel"}},
+      // Control characters and emoji MySQL refuses in a name.
+      {{"Name\v\f", "Sales 📈", "\t"}, {"Name", "Sales _", "F3"}},
       {{std::string(70, 'x'), std::string(64, 'x')}, {std::string(64, 'x'), std::string(63, 'x') + "1"}},
       {{R"(Ä)" + std::string(63, 'b') + "c"}, {R"(Ä)" + std::string(63, 'b')}},
       {{std::string(63, 'y') + R"(Ü)" + "z", std::string(63, 'y') + R"(Ü)"},

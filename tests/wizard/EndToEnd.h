@@ -147,7 +147,7 @@ class ServerEndToEnd : public EndToEnd {
   void CreateNew(const std::string& name) {
     EnterServer();
     Click(server().optNewDb);
-    QTest::keyClicks(server().txtDestNewDbName, QString::fromStdString(name));
+    Type(server().txtDestNewDbName, name);
     Click(server().cmdDestConnect);
     ASSERT_FALSE(server().cmdDestConnect->isEnabled()) << dialogs.messages.back().text;
   }

@@ -94,9 +94,9 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   sql_->Exec("CREATE TABLE A (value varchar(10) PRIMARY KEY) ENGINE=Aria");
   sql_->Exec("INSERT INTO A VALUES ('a2')");
   sql_->Exec("CREATE TABLE C (value varchar(1))");
-  LoadTables({{"A", {"a1", "a2", "a3"}}, {"B", {"b1"}}, {"C", {"c1"}}});
-  dialogs.inputAnswers.push_back(std::string(70, 'x'));
-  DoubleClick(sheets().lstTables, 1);
+  // The rename box refuses such a name; a source table may still carry one.
+  const std::string longName(70, 'x');
+  LoadTables({{"A", {"a1", "a2", "a3"}}, {longName, {"b1"}}, {"C", {"c1"}}});
   Click(sheets().optMerge);
   Next();
   ConnectTo(dbName_);
@@ -111,8 +111,8 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
                 "`A` (from A): merged, 2 rows of 3 stored, 1 duplicate skipped (fast mode not used: the table's engine "
                 "cannot roll back a refused batch)\n"
                 "`" +
-                cut +
-                "` (from B): created, 1 row of 1 stored\n"
+                cut + "` (from " + longName +
+                "): created, 1 row of 1 stored\n"
                 "`C` (from C): merged, 0 rows of 1 stored; CUT SHORT at source row 1: server error 1406: Data too long "
                 "for column 'value' at row 1");
   ExpectRunOver();

@@ -252,7 +252,7 @@ TEST_F(WizardLayout, TheChecksCatchAControlMovedOutOrOntoAnotherOrShrunk) {
   EXPECT_TRUE(mentions(Overlaps(wizard.get()), "txtSrcFileName and QPushButton cmdOpen overlap"));
 
   page.cmdOpen->resize(open.width() / 3, open.height());
-  EXPECT_TRUE(mentions(Clipped(wizard.get()), "cmdOpen: 'Browse' needs"));
+  EXPECT_TRUE(mentions(Clipped(wizard.get()), "cmdOpen: 'B&rowse' needs"));
   wizard->lblleft(1)->resize(60, wizard->lblleft(1)->height());
   EXPECT_TRUE(mentions(Clipped(wizard.get()), "lblleft1: '  2. Select Direction' needs"));
 }

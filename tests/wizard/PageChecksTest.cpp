@@ -203,7 +203,8 @@ class ServerPageAlone : public ::testing::Test {
   ScriptedDialogs dialogs;
   BusyWindow busy{&window};
   std::unique_ptr<MySqlDatabase> serverDb;
-  ServerPage page{serverDb, dialogs, dialogs, busy, &window};
+  std::string sourcePath = "/data/Sales.2024.xls";
+  ServerPage page{serverDb, dialogs, dialogs, busy, [this] { return sourcePath; }, &window};
 };
 
 TEST_F(ServerPageAlone, NextNeedsTheConnectionMadeEvenWhileThePageIsOutOfReach) {
@@ -215,8 +216,30 @@ TEST_F(ServerPageAlone, NextNeedsTheConnectionMadeEvenWhileThePageIsOutOfReach) 
     EXPECT_FALSE(v.goOn);
     EXPECT_EQ(v.why, ServerPage::kConnectFirst);
     page.cmdDestConnect->setEnabled(false);  // as after a successful Connect
+    EXPECT_EQ(page.MayGoOn().why, ServerPage::kChooseDatabase) << "nothing is preselected";
+    page.cmbDestExistingDatabase->addItem(QStringLiteral("shop"));
+    page.cmbDestExistingDatabase->setCurrentIndex(0);
     EXPECT_TRUE(page.MayGoOn().goOn);
+    page.cmbDestExistingDatabase->clear();
   }
+}
+
+TEST_F(ServerPageAlone, TheNewDatabaseIsProposedUnderTheSourceFilesName) {
+  for (const auto& [path, proposed] : std::vector<std::pair<std::string, std::string>>{
+           {"/data/Sales.2024.xls", "Sales.2024"}, {"/in/book.xlsx", "book"}, {"data", "data"}, {"", ""}}) {
+    sourcePath = path;
+    QTest::mouseClick(page.optExistingDb, Qt::LeftButton, {}, QPoint(6, page.optExistingDb->height() / 2));
+    page.txtDestNewDbName->setText(QStringLiteral("left over"));
+    QTest::mouseClick(page.optNewDb, Qt::LeftButton, {}, QPoint(6, page.optNewDb->height() / 2));
+    EXPECT_EQ(page.txtDestNewDbName->text().toStdString(), proposed) << path;
+  }
+}
+
+TEST(ServerPageSchemas, TheServersOwnSchemasAreToldApart) {
+  for (const char* name : {"information_schema", "mysql", "performance_schema", "sys", "INFORMATION_SCHEMA", "Sys"})
+    EXPECT_TRUE(ServerPage::IsSystemSchema(name)) << name;
+  for (const char* name : {"", "mysql2", "system", "shop", "sys_", " mysql"})
+    EXPECT_FALSE(ServerPage::IsSystemSchema(name)) << name;
 }
 
 TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {

@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 
 #include "Modal.h"
 #include "support/TempFolder.h"
@@ -61,23 +64,45 @@ TEST_F(QtDialogsTest, MessageBoxesCarryTheTitleTextIconAndButtons) {
   }
 }
 
-TEST_F(QtDialogsTest, InputBoxGivesTheAnswerOrNothingOnCancel) {
+TEST_F(QtDialogsTest, InputBoxStartsWithTheNameRefusesWithTheReasonAndGivesTheAnswerOrNothingOnCancel) {
+  const auto check = [](const std::string& a) { return a.ends_with(' ') ? std::string("No blank at the end.") : ""; };
   for (bool accept : {true, false}) {
     std::string answer = "unset";
-    fakes::WhileModal([&] { answer = dialogs.InputBox("Sheet1", "Change Table Name"); },
+    fakes::WhileModal([&] { answer = dialogs.InputBox("Sheet1", "Change Table Name", "Sheet1", check); },
                       [&](QWidget* modal) {
-                        auto* input = qobject_cast<QInputDialog*>(modal);
+                        auto* input = qobject_cast<QDialog*>(modal);
                         ASSERT_NE(input, nullptr);
                         EXPECT_EQ(input->windowTitle(), "Change Table Name");
-                        EXPECT_EQ(input->labelText(), "Sheet1");
-                        EXPECT_EQ(input->textValue(), "");
-                        input->setTextValue(" new name ");
+                        auto* prompt = input->findChild<QLabel*>("prompt");
+                        auto* reason = input->findChild<QLabel*>("reason");
+                        auto* box = input->findChild<QLineEdit*>("answer");
+                        auto* buttons = input->findChild<QDialogButtonBox*>();
+                        ASSERT_TRUE(prompt && reason && box && buttons);
+                        EXPECT_EQ(prompt->text(), "Sheet1");
+                        EXPECT_EQ(box->text(), "Sheet1");
+                        EXPECT_EQ(box->selectedText(), "Sheet1") << "typing replaces it";
+                        EXPECT_FALSE(reason->isVisible());
+                        // Room for the whole title.
+                        EXPECT_GT(input->width(), 2 * input->fontMetrics().horizontalAdvance("Change Table Name"));
+                        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+                        ASSERT_NE(ok, nullptr);
+                        EXPECT_TRUE(ok->isEnabled());
+                        QTest::keyClicks(box, " new name ");
+                        EXPECT_EQ(box->text(), " new name ");
+                        EXPECT_TRUE(reason->isVisible());
+                        EXPECT_EQ(reason->text(), "No blank at the end.");
+                        EXPECT_FALSE(ok->isEnabled());
+                        QTest::keyClick(box, Qt::Key_Return);
+                        EXPECT_TRUE(input->isVisible()) << "Enter cannot pass a refused name";
+                        QTest::keyClick(box, Qt::Key_Backspace);
+                        EXPECT_FALSE(reason->isVisible());
+                        EXPECT_TRUE(ok->isEnabled());
                         if (accept)
-                          input->accept();
+                          QTest::keyClick(box, Qt::Key_Return);
                         else
                           input->reject();
                       });
-    EXPECT_EQ(answer, accept ? " new name " : "");
+    EXPECT_EQ(answer, accept ? " new name" : "");
   }
 }
 

@@ -40,15 +40,21 @@ class ScriptedDialogs : public Dialogs {
     return a;
   }
 
-  std::string InputBox(const std::string& prompt, const std::string& title) override {
-    inputs.push_back({prompt, title});
-    if (inputAnswers.empty()) {
-      ADD_FAILURE() << "unexpected input box: " << prompt;
-      return {};
+  // Takes the scripted answers in turn until one passes the box's check, as
+  // a user retypes a refused name; the refused ones are kept with the reason
+  // shown. No answer left: the user cancels.
+  std::string InputBox(const std::string& prompt, const std::string& title, const std::string& initial,
+                       const InputCheck& check) override {
+    inputs.push_back({prompt, title, initial});
+    if (inputAnswers.empty()) ADD_FAILURE() << "unexpected input box: " << prompt;
+    while (!inputAnswers.empty()) {
+      std::string a = inputAnswers.front();
+      inputAnswers.pop_front();
+      const std::string why = check ? check(a) : std::string();
+      if (why.empty()) return a;
+      refusals.push_back({a, why});
     }
-    std::string a = inputAnswers.front();
-    inputAnswers.pop_front();
-    return a;
+    return {};
   }
 
   void EndProgram() override { ++endProgramCalls; }
@@ -59,10 +65,14 @@ class ScriptedDialogs : public Dialogs {
   std::function<void()> onMessage;
 
   struct Input {
-    std::string prompt, title;
+    std::string prompt, title, initial;
   };
   std::vector<Input> inputs;
   std::deque<std::string> inputAnswers;
+  struct Refusal {
+    std::string answer, why;
+  };
+  std::vector<Refusal> refusals;
 
   std::vector<FileDialogRequest> fileRequests;
   // nullopt: the user cancels.

@@ -25,13 +25,22 @@ class ServerPageTest : public ServerEndToEnd {
     wizard->navigation().GoToPage(Screen::Server);
   }
 
+  // The server's address and credentials: free while editing, locked while
+  // connected so that the run goes to the server the page shows.
+  void ExpectServerBoxesEnabled(bool enabled) {
+    for (QLineEdit* box :
+         {server().txtDestHost, server().txtDestUserName, server().txtDestPassword, server().txtDestPortNumber})
+      EXPECT_EQ(box->isEnabled(), enabled) << box->objectName().toStdString();
+  }
+
   // The editing state, with "Existing database" or "New database" chosen.
   void ExpectEditing(bool existing) {
+    ExpectServerBoxesEnabled(true);
     EXPECT_TRUE(server().optExistingDb->isEnabled());
     EXPECT_TRUE(server().optNewDb->isEnabled());
     EXPECT_EQ(server().optExistingDb->isChecked(), existing);
     EXPECT_TRUE(server().cmdDestConnect->isEnabled());
-    EXPECT_EQ(server().cmdDestConnect->text(), existing ? "Connect" : "Create new database");
+    EXPECT_EQ(server().cmdDestConnect->text(), existing ? ServerPage::kConnectCaption : ServerPage::kCreateCaption);
     EXPECT_FALSE(server().cmdDestDisconnect->isEnabled());
     EXPECT_EQ(server().cmbDestExistingDatabase->isVisible(), existing);
     EXPECT_FALSE(server().cmbDestExistingDatabase->isEnabled());
@@ -41,6 +50,7 @@ class ServerPageTest : public ServerEndToEnd {
   }
 
   void ExpectConnected() {
+    ExpectServerBoxesEnabled(false);
     EXPECT_FALSE(server().optExistingDb->isEnabled());
     EXPECT_FALSE(server().optNewDb->isEnabled());
     EXPECT_FALSE(server().cmdDestConnect->isEnabled());
@@ -108,7 +118,7 @@ TEST_F(ServerPageTest, PortChecksComeBeforeAnyConnection) {
   ExpectEditing(true);
 }
 
-TEST_F(ServerPageTest, ConnectListsTheDatabasesAndDisconnectGoesBackToEditing) {
+TEST_F(ServerPageTest, ConnectListsTheUsersDatabasesChoosesNoneAndDisconnectGoesBackToEditing) {
   EnterServer();
   Click(server().cmdDestConnect);
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.back().text;
@@ -117,17 +127,22 @@ TEST_F(ServerPageTest, ConnectListsTheDatabasesAndDisconnectGoesBackToEditing) {
   for (int i = 0; i < server().cmbDestExistingDatabase->count(); ++i)
     listed.push_back(server().cmbDestExistingDatabase->itemText(i).toStdString());
   std::vector<std::string> expected;
-  for (const Row& r : admin_->Rows("SHOW DATABASES")) expected.push_back(*r[0]);
-  EXPECT_EQ(listed, expected) << "in the server's order";
+  for (const Row& r : admin_->Rows("SHOW DATABASES"))
+    if (*r[0] != "information_schema" && *r[0] != "mysql" && *r[0] != "performance_schema" && *r[0] != "sys")
+      expected.push_back(*r[0]);
+  EXPECT_EQ(listed, expected) << "in the server's order, without its own schemas";
   EXPECT_TRUE(server().cmbDestExistingDatabase->isEnabled());
-  EXPECT_EQ(server().cmbDestExistingDatabase->currentIndex(), 0);
+  EXPECT_EQ(server().cmbDestExistingDatabase->currentIndex(), -1) << "no database is guessed";
   MySqlDatabase* db = wizard->serverDb();
   ASSERT_NE(db, nullptr);
-  EXPECT_EQ(db->DbName, expected[0]);
+  EXPECT_EQ(db->DbName, "");
   EXPECT_EQ(db->ServerName, env_.host);
   EXPECT_EQ(db->UserId, env_.user);
   EXPECT_EQ(db->Password, env_.password);
   EXPECT_EQ(db->PortNo, env_.port);
+  Next();
+  EXPECT_EQ(dialogs.messages.back().text, ServerPage::kChooseDatabase);
+  EXPECT_EQ(wizard->currentScreen(), Screen::Server);
 
   Choose(server().cmbDestExistingDatabase, server().cmbDestExistingDatabase->findText(QString::fromStdString(dbName_)));
   EXPECT_EQ(db->DbName, dbName_);
@@ -143,17 +158,26 @@ TEST_F(ServerPageTest, ConnectListsTheDatabasesAndDisconnectGoesBackToEditing) {
   EXPECT_EQ(dialogs.messages.back().text, "Please click connect to MySQL server first");
   EXPECT_EQ(wizard->currentScreen(), Screen::Server);
 
-  Click(server().cmdDestConnect);
-  ExpectConnected();
-  EXPECT_EQ(wizard->serverDb()->DbName, expected[0]) << "a new server object for every Connect";
+  // A source file named like a database (in another case, too) chooses it.
+  for (const std::string& file :
+       {"/in/" + dbName_ + ".csv", "/in/" + QString::fromStdString(dbName_).toUpper().toStdString() + ".xls"}) {
+    source().txtSrcFileName->setText(QString::fromStdString(file));
+    Click(server().cmdDestConnect);
+    ExpectConnected();
+    EXPECT_EQ(server().cmbDestExistingDatabase->currentText().toStdString(), dbName_) << file;
+    EXPECT_EQ(wizard->serverDb()->DbName, dbName_) << file;
+    Click(server().cmdDestDisconnect);
+  }
 }
 
 TEST_F(ServerPageTest, NewDatabaseIsCreatedUnderItsTrimmedName) {
   EnterServer();
   QTest::keyClicks(server().txtDestNewDbName, "left over");
+  source().txtSrcFileName->setText(QStringLiteral("/in/orders 2024.csv"));
   Click(server().optNewDb);
   ExpectEditing(false);
-  EXPECT_EQ(server().txtDestNewDbName->text(), "");
+  EXPECT_EQ(server().txtDestNewDbName->text(), "orders 2024") << "the source's name is proposed";
+  server().txtDestNewDbName->clear();
 
   wizard->activateWindow();
   QTest::keyClicks(server().txtDestNewDbName, "   ");

@@ -1,6 +1,16 @@
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <QKeySequence>
+#include <fstream>
+
+#include <QScrollBar>
+#include <set>
 
 #include "WizardFixture.h"
+#include "support/TempFolder.h"
 
 using namespace tabulift;
 using namespace tabulift::wizard;
@@ -16,6 +26,14 @@ QColor Background(QWidget* w) { return w->palette().color(QPalette::Window); }
 
 class WizardWindow : public WizardFixture {
  protected:
+  // The server page as after a successful Connect with a database chosen,
+  // without a server.
+  void ActAsConnected() {
+    server().cmdDestConnect->setEnabled(false);
+    server().cmbDestExistingDatabase->addItem(QStringLiteral("shop"));
+    server().cmbDestExistingDatabase->setCurrentIndex(0);
+  }
+
   // Exactly one page frame is on screen and in the page area; the others are
   // out of sight and hidden, so they take no input.
   void ExpectOnlyPage(Screen page) {
@@ -86,7 +104,7 @@ TEST_F(WizardWindow, BothRoutesThroughTheRealButtons) {
     ExpectOnlyPage(Screen::Sheets);
     EXPECT_EQ(sheets().Frame1->isVisible(), mySql);
     if (mySql) {
-      wizard->serverPage()->cmdDestConnect->setEnabled(false);  // as after a successful Connect
+      ActAsConnected();
     } else {
       dump().txtSqlScriptFileName->setText("/tmp/out.sql");
     }
@@ -162,7 +180,7 @@ TEST_F(WizardWindow, TheOneFileDialogRemembersItsNameAcrossPagesAndCancels) {
   EXPECT_EQ(r[0].fileName, "");
   EXPECT_EQ(r[1].fileName, "");
   EXPECT_EQ(r[2].title, "Select CSV file");
-  EXPECT_EQ(r[2].filter, "CSV files(*.csv)|*.csv|Text files(*.txt)|*.txt|All files(*.*)|*.*");
+  EXPECT_EQ(r[2].filter, "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*");
   EXPECT_EQ(r[2].fileName, "/in/book.xls");
   EXPECT_EQ(r[3].fileName, "/in/book.xls");
 
@@ -217,7 +235,8 @@ TEST_F(WizardWindow, SheetsOfAWorkbookAreListedInOrderAllChecked) {
   EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"Sheet1", "Sales 2004", "sheet1"}));
   EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"Sheet1", "Sales 2004", "sheet1"}));
   EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true}));
-  EXPECT_EQ(sheets().lstTables->currentRow(), 2);
+  EXPECT_EQ(sheets().lstTables->currentRow(), 0);
+  EXPECT_EQ(sheets().lstSheets->currentRow(), 0);
   EXPECT_EQ(wizard->dicSheets().Entries(),
             (Entries{{"Sheet1", "Sheet1"}, {"Sales 2004", "Sales 2004"}, {"sheet1", "sheet1"}}));
   EXPECT_EQ(wizard->rs().size(), 3u);
@@ -240,6 +259,7 @@ TEST_F(WizardWindow, ClearingCheckingAndRenamingKeepEachEntryWithItsOwnRecordSet
   ASSERT_EQ(dialogs.inputs.size(), 1u);
   EXPECT_EQ(dialogs.inputs[0].prompt, "C");
   EXPECT_EQ(dialogs.inputs[0].title, "Change Table Name");
+  EXPECT_EQ(dialogs.inputs[0].initial, "C") << "the box starts with the current name";
   EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B", "X"}));
   EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"A", "A"}, {"C", "X"}, {"B", "B"}}));
 
@@ -260,18 +280,151 @@ TEST_F(WizardWindow, RenameRules) {
   dialogs.inputAnswers.push_back("");
   DoubleClick(sheets().lstTables, 1);
   EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B"}));
-  // The answer is taken as typed.
-  dialogs.inputAnswers.push_back("  Sales 2004 ");
+  // A name MySQL takes is taken as typed; one it refuses is refused in the
+  // box with the reason, and the user types again.
+  const std::string longest(64, 'n');
+  dialogs.inputAnswers = {"  Sales 2004 ", longest + "x", "emoji \xF0\x9F\x98\x80", "tab\there", "  Sales 2004"};
   DoubleClick(sheets().lstTables, 1);
   EXPECT_EQ(dialogs.inputs.back().prompt, "B");
-  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "  Sales 2004 "}}));
+  std::vector<std::pair<std::string, std::string>> refused;
+  for (const auto& r : dialogs.refusals) refused.emplace_back(r.answer, r.why);
+  EXPECT_EQ(refused,
+            (std::vector<std::pair<std::string, std::string>>{{"  Sales 2004 ", SheetsPage::kNameEndsInBlank},
+                                                              {longest + "x", SheetsPage::kNameTooLong},
+                                                              {"emoji \xF0\x9F\x98\x80", SheetsPage::kNameBeyondBmp},
+                                                              {"tab\there", SheetsPage::kNameHasControl}}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "  Sales 2004"}}));
+  dialogs.inputAnswers = {longest};
+  DoubleClick(sheets().lstTables, 1);
+  EXPECT_EQ(dialogs.inputs.back().initial, "  Sales 2004");
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", longest}})) << "64 characters are allowed";
   // Rename, clear, check again: the entry goes last under its new target name.
   dialogs.inputAnswers.push_back("T");
   ClickCheckBox(sheets().lstSheets, 0);
   DoubleClick(sheets().lstTables, 0);
   ClickCheckBox(sheets().lstSheets, 0);
   ClickCheckBox(sheets().lstSheets, 0);
-  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "  Sales 2004 "}, {"A", "T"}}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", longest}, {"A", "T"}}));
+}
+
+TEST(SheetsPageNames, MySqlsLimitsOnTableNamesAreCountedInCharacters) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"Sales 2004", ""},
+      {" leading blank", ""},
+      {std::string(64, 'x'), ""},
+      {std::string(65, 'x'), SheetsPage::kNameTooLong},
+      {"\xC3\xA4" + std::string(63, 'x'), ""},  // 64 characters, 65 bytes
+      {"\xE4\xB8\xAD\xE6\x96\x87", ""},
+      {"x ", SheetsPage::kNameEndsInBlank},
+      {"   ", SheetsPage::kNameEndsInBlank},
+      {"a\xF0\x9F\x8D\xBA", SheetsPage::kNameBeyondBmp},
+      {std::string("nul\0x", 5), SheetsPage::kNameHasControl},
+      {"line\nbreak", SheetsPage::kNameHasControl},
+      {"c1\xC2\x85", SheetsPage::kNameHasControl},
+  };
+  for (const auto& [name, why] : cases) EXPECT_EQ(SheetsPage::NameProblem(name), why) << name;
+}
+
+TEST_F(WizardWindow, TheTwoListsScrollAndSelectAsOneAndF2Renames) {
+  std::vector<FakeTable> nine;
+  for (int i = 1; i <= 9; ++i) nine.push_back({"Sheet" + std::to_string(i), {"r"}});
+  LoadTables(nine);
+  QScrollBar* left = sheets().lstSheets->verticalScrollBar();
+  QScrollBar* right = sheets().lstTables->verticalScrollBar();
+  ASSERT_GT(right->maximum(), 0) << "nine rows must need scrolling";
+  EXPECT_EQ(left->value(), 0);
+  EXPECT_EQ(right->value(), 0) << "both open at the top";
+
+  // Whichever list scrolls or moves, the other follows, row for row.
+  right->setValue(right->maximum());
+  EXPECT_EQ(left->value(), right->maximum());
+  left->setValue(0);
+  EXPECT_EQ(right->value(), 0);
+  sheets().lstSheets->setFocus();
+  for (int row = 0; row < 8; ++row) QTest::keyClick(sheets().lstSheets, Qt::Key_Down);
+  EXPECT_EQ(sheets().lstTables->currentRow(), 8);
+  EXPECT_EQ(right->value(), right->maximum());
+  EXPECT_EQ(left->value(), right->value());
+  const QRect shownLeft = sheets().lstSheets->visualItemRect(sheets().lstSheets->item(8));
+  const QRect shownRight = sheets().lstTables->visualItemRect(sheets().lstTables->item(8));
+  EXPECT_EQ(shownLeft.top(), shownRight.top()) << "row 8 stands beside row 8";
+  QTest::mouseClick(sheets().lstTables->viewport(), Qt::LeftButton, {},
+                    sheets().lstTables->visualItemRect(sheets().lstTables->item(6)).center());
+  EXPECT_EQ(sheets().lstSheets->currentRow(), 6);
+
+  // F2 renames the selected table, wherever the focus is on the page.
+  dialogs.inputAnswers.push_back("Seventh");
+  QTest::keyClick(sheets().lstSheets, Qt::Key_F2);
+  ASSERT_EQ(dialogs.inputs.size(), 1u);
+  EXPECT_EQ(dialogs.inputs[0].prompt, "Sheet7");
+  EXPECT_EQ(sheets().lstTables->item(6)->text(), "Seventh");
+  ASSERT_NE(wizard->dicSheets().Find("Sheet7"), nullptr);
+  EXPECT_EQ(*wizard->dicSheets().Find("Sheet7"), "Seventh");
+}
+
+TEST_F(WizardWindow, EmptySheetsStartUntickedAndCanBeTicked) {
+  LoadTables({{"Data", {"1"}}, {"Empty", {}}, {"More", {"2", "3"}}});
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"Data", "Empty", "More"}));
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"Data", "Data"}, {"More", "More"}}));
+  ClickCheckBox(sheets().lstSheets, 1);
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"Data", "Data"}, {"More", "More"}, {"Empty", "Empty"}}));
+  ASSERT_NE(wizard->RecordSetFor("Empty"), nullptr);
+  EXPECT_TRUE(Rows(*wizard->RecordSetFor("Empty")).empty());
+}
+
+TEST_F(WizardWindow, BackAndNextKeepTheChoicesUntilTheFileOrAnOptionChanges) {
+  const std::vector<FakeTable> tables{{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}};
+  // Clear A, rename C, tick A again: the order of the choices is kept too.
+  const auto choose = [&] {
+    ClickCheckBox(sheets().lstSheets, 0);
+    dialogs.inputAnswers.push_back("X");
+    DoubleClick(sheets().lstTables, 2);
+    ClickCheckBox(sheets().lstSheets, 1);
+    ClickCheckBox(sheets().lstSheets, 0);
+    ASSERT_EQ(wizard->dicSheets().Entries(), (Entries{{"C", "X"}, {"A", "A"}}));
+  };
+  const Entries fresh{{"A", "A"}, {"B", "B"}, {"C", "C"}};
+  struct Case {
+    const char* change;
+    std::function<void()> act;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"the same file browsed again", [&] { Browse("/data/book.xls"); }, true},
+      {"the header option", [&] { Click(source().chkHeaders); }, false},
+      {"another file", [&] { Browse("/data/other.xls"); }, false},
+      {"the source kind and back",
+       [&] {
+         Choose(source().cmbSource, 1);
+         Choose(source().cmbSource, 0);
+         Browse("/data/book.xls");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    OpenWindow(FakeFactory(world));
+    LoadTables(tables);
+    choose();
+    const RecordSetArray old = wizard->rs();
+    Back();
+    c.act();
+    Next();
+    ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
+    EXPECT_NE(wizard->rs()[0], old[0]) << "the file is read afresh all the same";
+    if (c.kept) {
+      EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B", "X"}));
+      EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, false, true}));
+      EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"C", "X"}, {"A", "A"}}));
+      EXPECT_EQ(Rows(*wizard->RecordSetFor("C")), std::vector<std::string>{"c"});
+    } else {
+      EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B", "C"}));
+      EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true}));
+      EXPECT_EQ(wizard->dicSheets().Entries(), fresh);
+    }
+  }
 }
 
 TEST_F(WizardWindow, ReadingAgainClosesTheOldRecordSetsAndStartsPageTwoAfresh) {
@@ -348,9 +501,163 @@ TEST_F(WizardWindow, ServerPageRefusesNextUntilConnected) {
   Next();
   EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please click connect to MySQL server first")});
   ExpectOnlyPage(Screen::Server);
-  wizard->serverPage()->cmdDestConnect->setEnabled(false);
+  ActAsConnected();
   Next();
   ExpectOnlyPage(Screen::Finish);
+}
+
+TEST_F(WizardWindow, EnterPressesThePagesDefaultButtonOrTheFocusedOne) {
+  wizard->activateWindow();
+  QTest::keyClick(wizard->introPage(), Qt::Key_Return);
+  ExpectOnlyPage(Screen::Source);
+  QTest::keyClick(source().cmbSource, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{Warning("Please browse for the required file")});
+  ExpectOnlyPage(Screen::Source);
+  dialogs.fileAnswers.push_back(std::string("/data/book.xls"));
+  QTest::keyClick(source().cmdOpen, Qt::Key_Return);
+  EXPECT_EQ(source().txtSrcFileName->text(), "/data/book.xls") << "Enter on Browse browses";
+  world.tables = {{"A", {"1"}}};
+  QTest::keyClick(source().chkHeaders, Qt::Key_Return);
+  ExpectOnlyPage(Screen::Sheets);
+  QTest::keyClick(sheets().lstSheets, Qt::Key_Return);
+  ExpectOnlyPage(Screen::Server);
+
+  // Connect while the page is not connected: Enter in the password box connects.
+  dialogs.messages.clear();
+  server().txtDestPortNumber->clear();
+  QTest::keyClick(server().txtDestPassword, Qt::Key_Return);
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{"Please enter port number!", MessageIcon::Information, MessageButtons::Ok}}));
+  ExpectOnlyPage(Screen::Server);
+  EXPECT_EQ(server().DefaultButton(), server().cmdDestConnect);
+  ActAsConnected();
+  EXPECT_EQ(server().DefaultButton(), nullptr);
+  QTest::keyClick(server().cmbDestExistingDatabase, Qt::Key_Return);
+  ExpectOnlyPage(Screen::Finish);
+  EXPECT_EQ(finish().DefaultButton(), finish().cmdGenerate);
+}
+
+TEST_F(WizardWindow, EveryButtonHasAMnemonicOfItsOwnOnItsPage) {
+  LoadTables({{"A", {"1"}}});
+  for (Screen page : {Screen::Source, Screen::Server, Screen::Dump, Screen::Finish}) {
+    std::vector<QAbstractButton*> buttons;
+    for (int i = 0; i < 5; ++i) buttons.push_back(wizard->cmdNav(i));
+    for (QPushButton* b : wizard->fraStep(Index(page))->findChildren<QPushButton*>()) buttons.push_back(b);
+    std::set<int> keys;
+    for (QAbstractButton* b : buttons) {
+      const QKeySequence key = QKeySequence::mnemonic(b->text());
+      EXPECT_FALSE(key.isEmpty()) << b->text().toStdString();
+      EXPECT_TRUE(keys.insert(key[0].toCombined()).second) << "clash: " << b->text().toStdString();
+    }
+  }
+  // Captions read as before, less the marks.
+  EXPECT_EQ(wizard->cmdNav(3)->text().remove('&'), "Next >>");
+  EXPECT_EQ(server().cmdDestConnect->text().remove('&'), "Connect");
+}
+
+TEST_F(WizardWindow, LongPathsShowTheirStartAndFileNameWithTheWholePathAsTooltip) {
+  Next();
+  const std::string longPath = "/home/ann/" + std::string(120, 'f') + "/quarterly sales.xls";
+  for (const std::string& path : {std::string("/in/book.xls"), longPath}) {
+    SCOPED_TRACE(path);
+    Browse(path);
+    const QString shown = source().txtSrcFileName->ShownText();
+    EXPECT_EQ(source().txtSrcFileName->text().toStdString(), path) << "the value is the whole path";
+    EXPECT_EQ(source().txtSrcFileName->toolTip().toStdString(), path);
+    EXPECT_LE(source().txtSrcFileName->fontMetrics().horizontalAdvance(shown), source().txtSrcFileName->width());
+    if (path == longPath) {
+      EXPECT_TRUE(shown.startsWith("/home/ann/")) << shown.toStdString();
+      EXPECT_TRUE(shown.endsWith("quarterly sales.xls")) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    } else {
+      EXPECT_EQ(shown.toStdString(), path);
+    }
+  }
+}
+
+TEST_F(WizardWindow, AFileDroppedOnPageZeroOrOneBecomesTheSourceFile) {
+  const auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = wizard->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(wizard.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(wizard.get(), &dropped);
+    return dropped.isAccepted();
+  };
+  EXPECT_TRUE(drop({QUrl::fromLocalFile("/in/book.xls")}));
+  ExpectOnlyPage(Screen::Source);
+  EXPECT_EQ(source().txtSrcFileName->text(), "/in/book.xls");
+  EXPECT_EQ(current()->FileName(), "/in/book.xls");
+  EXPECT_TRUE(source().chkHeaders->isEnabled());
+
+  EXPECT_FALSE(drop({QUrl::fromLocalFile("/in/a.xls"), QUrl::fromLocalFile("/in/b.xls")})) << "one file at a time";
+  EXPECT_FALSE(drop({QUrl("https://example.org/book.xls")}));
+  EXPECT_TRUE(drop({QUrl::fromLocalFile("/in/other.xls")}));
+  EXPECT_EQ(source().txtSrcFileName->text(), "/in/other.xls");
+
+  world.tables = {{"A", {"1"}}};
+  Next();
+  ExpectOnlyPage(Screen::Sheets);
+  EXPECT_FALSE(drop({QUrl::fromLocalFile("/in/late.xls")})) << "page 2 stands on the file read";
+  EXPECT_EQ(source().txtSrcFileName->text(), "/in/other.xls");
+  EXPECT_TRUE(dialogs.fileRequests.empty());
+}
+
+TEST_F(WizardWindow, AFileOfTheOtherKindIsNamedAndReadAsWhatItIsWhenTheUserAgrees) {
+  const tabulift::test_support::TempFolder dir;
+  // a workbook under a text name
+  const std::string workbook = dir.Write("sales.csv", std::string("PK\x03\x04", 4) + std::string(60, '\0'));
+  const std::string text = dir.Write("data.csv", "a,b\n1,2\n");
+  // A workbook's name wins over what it holds: its own reader says what is wrong.
+  const std::string textAsWorkbook = dir.Write("book.xlsx", "a,b\n1,2\n");
+  struct Case {
+    int kind;
+    std::string file;
+    std::optional<MessageAnswer> answer;  // none: no question
+    int kindAfter;
+    bool read;
+  };
+  const Case cases[] = {
+      {1, workbook, MessageAnswer::Yes, 0, true},   {1, workbook, MessageAnswer::No, 1, false},
+      {0, text, MessageAnswer::Yes, 1, true},       {0, text, MessageAnswer::No, 0, false},
+      {0, workbook, std::nullopt, 0, true},         {1, text, std::nullopt, 1, true},
+      {1, "/not/there.csv", std::nullopt, 1, true}, {0, textAsWorkbook, std::nullopt, 0, true},
+  };
+  world.tables = {{"A", {"1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " as " + std::to_string(c.kind));
+    OpenWindow(FakeFactory(world));
+    Next();
+    Choose(source().cmbSource, c.kind);
+    Browse(c.file);
+    dialogs.messages.clear();
+    if (c.answer) dialogs.answers.push_back(*c.answer);
+    world.reads.clear();
+    Next();
+    if (c.answer) {
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0],
+                (ShownMessage{SourcePage::KindQuestion(c.file, c.kind == 0 ? SourceKind::Csv : SourceKind::Excel),
+                              MessageIcon::Question, MessageButtons::YesNo}));
+    } else {
+      EXPECT_TRUE(dialogs.messages.empty());
+    }
+    EXPECT_EQ(source().cmbSource->currentIndex(), c.kindAfter);
+    EXPECT_EQ(current()->Kind(), c.kindAfter == 0 ? SourceKind::Excel : SourceKind::Csv);
+    EXPECT_EQ(source().txtSrcFileName->text().toStdString(), c.file) << "the file stays chosen";
+    EXPECT_EQ(world.reads.size(), c.read ? 1u : 0u);
+    if (c.read && !world.reads.empty()) {
+      EXPECT_EQ(world.reads[0].fileName, c.file);
+    }
+    ExpectOnlyPage(c.read ? Screen::Sheets : Screen::Source);
+  }
+  EXPECT_EQ(SourcePage::KindQuestion("/x/sales.csv", SourceKind::Excel),
+            "sales.csv is an Excel workbook, not a text file. Read it as Excel?");
+  EXPECT_EQ(SourcePage::KindQuestion("/x/book.xlsx", SourceKind::Csv),
+            "book.xlsx is a text file, not an Excel workbook. Read it as CSV?");
 }
 
 TEST_F(WizardWindow, DumpPageChecksMoveTheFocus) {
@@ -485,8 +792,8 @@ TEST_F(WizardWindow, CancelAndTheCloseBoxAskBeforeEnding) {
 
 TEST_F(WizardWindow, FinishEndsAtOnceWithoutTheQuestion) {
   LoadTables({{"A", {"1"}}});
-  wizard->serverPage()->cmdDestConnect->setEnabled(false);
   Next();
+  ActAsConnected();
   Next();
   ExpectOnlyPage(Screen::Finish);
   Click(wizard->cmdNav(4));

@@ -107,8 +107,9 @@ TEST(XlsxPackage, StrictPrefixesAbsoluteTargetsAndSheetKinds) {
   EXPECT_EQ(book->SheetNames(), (Names{"Data"}));
   // Row 2 comes after row 3 in the file. A2 keeps the General format (the
   // differential format with id 0 does not count), so column A mixes a
-  // number and a date and is text.
-  EXPECT_EQ(Render(*book->ReadSheet(0, true)), (Table{{"plain:202", "rich:7", "inline:11", "a\rb:3"},
+  // number and a date and is text. The header's carriage return is a blank
+  // in the column name, as MySQL names take no control characters.
+  EXPECT_EQ(Render(*book->ReadSheet(0, true)), (Table{{"plain:202", "rich:7", "inline:11", "a b:3"},
                                                       {"0", "1904-01-01 00:00:00", "false", "NULL"},
                                                       {"2024-03-05 12:00:00", "2024-03-05 14:07:09", "true", "1500"}}));
 }
