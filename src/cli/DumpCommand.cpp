@@ -15,7 +15,8 @@ const char* const kDumpHelp =
     "\n"
     "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
     "  --header                 the first row holds the column names\n"
-    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --separator SEP          comma, blank, tab, semicolon, pipe or one character\n"
+    "                           (default: detected, else comma)\n"
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
     "                           when the file is, else guessed and said) or any name\n"
     "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
@@ -31,8 +32,8 @@ const char* const kDumpHelp =
     "Ctrl-C ends at once.\n";
 
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"-o", "--output", "--separator", "--encoding", "--table", "--database"},
-               {"--header", "--create-table"});
+  Options opts(ctx.args, Joined({"-o", "--output", "--separator", "--encoding", "--table", "--database"}, kReadingValued),
+               Joined({"--header", "--create-table"}, kReadingFlags));
   if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
   auto output = opts.Value("--output");
   if (auto o = opts.Value("-o")) output = o;

@@ -25,7 +25,8 @@ const char* const kLoadHelp =
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
     "  --header                 the first row holds the column names\n"
-    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --separator SEP          comma, blank, tab, semicolon, pipe or one character\n"
+    "                           (default: detected, else comma)\n"
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
     "                           when the file is, else guessed and said) or any name\n"
     "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
@@ -112,8 +113,10 @@ int LoadCommand(const CommandContext& ctx) {
           "when asked"};
   }
   Options opts(ctx.args,
-               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
-               {"--header", "--merge", "--fast", "--row-by-row"});
+               Joined({"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database",
+                       "--new-database"},
+                      kReadingValued),
+               Joined({"--header", "--merge", "--fast", "--row-by-row"}, kReadingFlags));
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
   const auto user = opts.Value("--user");

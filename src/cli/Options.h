@@ -31,7 +31,18 @@ class Options {
   std::vector<std::pair<std::string, std::string>> named_;
 };
 
-// --separator: comma (default), blank, tab, semicolon or any single character.
+// The options that say how a text file is read, shared by the commands that
+// read one: valued, flags, and their lines of help.
+extern const std::vector<std::string> kReadingValued;
+extern const std::vector<std::string> kReadingFlags;
+extern const char* const kReadingHelp;
+// `a` followed by `b`.
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b);
+
+// --skip-lines, --null-marker, --date-order and --decimal-comma.
+ReadingOptions ParseReading(const Options& opts);
+
+// --separator: comma (default), blank, tab, semicolon, pipe or any single character.
 std::string ParseSeparator(const std::optional<std::string>& sep);
 
 // --encoding: auto (default) or a name iconv knows, as the reader will use it.
@@ -40,9 +51,10 @@ std::string ParseEncoding(const std::optional<std::string>& encoding);
 // --table SHEET[=TARGET]; the target defaults to the sheet's name.
 TableChoice ParseTableChoice(const std::string& arg);
 
-// The one FILE read and its tables chosen as --header, --separator, --encoding
-// and --table say; when left to choose a text file's encoding, `command` says
-// on `err` which one it read.
+// The one FILE read and its tables chosen as --header, --separator, --encoding,
+// --table and the reading options say. For a text file, `command` says on
+// `err` the separator it detected when none was given, the header row it
+// detected or was told to ignore, and the encoding it chose when left to.
 std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
                                       Messenger& messenger);
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "sources/ReadingOptions.h"
 #include "sources/TextEncodingNames.h"
 
 namespace tabulift::cli {
@@ -31,6 +32,25 @@ void TerminalProgress::Finish() {
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+void SayLayout(std::ostream& err, const std::string& command, const std::string& file, const std::string& separator,
+               bool detected, bool header, const std::string& headerFlag) {
+  std::string said;
+  if (!separator.empty())
+    said = detected ? "separator " + SeparatorName(separator) + " detected"
+                    : "no separator stands out, read with " + SeparatorName(separator);
+  std::string headerSaid;
+  if (headerFlag.empty()) {
+    if (header) headerSaid = "header row detected (--no-header reads it as data)";
+    else if (!said.empty()) headerSaid = "no header row detected (--header reads the first row as names)";
+  } else {
+    headerSaid = std::string(header ? "header row detected" : "no header row detected") + ", " +
+                 (headerFlag == "--header" ? "first row read as names (--header)" : "first row read as data (--no-header)");
+  }
+  if (!headerSaid.empty()) said += (said.empty() ? "" : ", ") + headerSaid;
+  if (said.empty()) return;
+  err << "tabulift-cli " << command << ": '" << file << "': " << said << "\n";
+}
 
 void SayEncodingChosen(std::ostream& err, const std::string& command, const std::string& file,
                        const std::string& choice, const std::string& read) {

@@ -7,6 +7,7 @@
 #include "common/Messenger.h"
 #include "common/SheetMap.h"
 #include "records/RecordSet.h"
+#include "sources/ReadingOptions.h"
 
 namespace tabulift {
 
@@ -75,7 +76,7 @@ class TableSelection {
  private:
   void SyncMap();
   friend TableSelection SelectTables(const std::string&, bool, const std::string&, const std::string&,
-                                     const std::vector<TableChoice>&, Messenger&);
+                                     const std::vector<TableChoice>&, Messenger&, const ReadingOptions&);
 
   std::vector<SourceTable> tables_;
   std::vector<ChosenTable> chosen_;
@@ -86,10 +87,12 @@ class TableSelection {
 // Reads FILE as its first bytes show (workbook or delimited text; `encoding`
 // a text file's, empty or "auto" to let the reader choose) and chooses
 // `choices` in their order, or every table in source order when there are
-// none. Throws tabulift::Error when the file or a chosen table cannot be read,
+// none; a text file's values are read as `reading` says. Throws
+// tabulift::Error when the file or a chosen table cannot be read,
 // TableChoiceError for a name the file does not have or a table chosen twice.
 TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger);
+                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger,
+                            const ReadingOptions& reading = {});
 
 // The display names of FILE's tables, without reading their rows. Throws
 // tabulift::Error when the file cannot be read or holds no table.

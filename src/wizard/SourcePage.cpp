@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QStringList>
+
 namespace tabulift::wizard {
 
 SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, ReadTables readTables,
@@ -46,7 +48,11 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   cmbSeparator->addItem(QStringLiteral("Space"), 32);
   cmbSeparator->addItem(QStringLiteral("Tab"), 9);
   cmbSeparator->addItem(QStringLiteral("Semicolon"), 59);
+  cmbSeparator->addItem(QStringLiteral("Pipe"), 124);
   cmbSeparator->setGeometry(212, 59, 120, 22);
+  lblDetected = new QLabel(fraOptions);
+  lblDetected->setObjectName(QStringLiteral("lblDetected"));
+  lblDetected->setGeometry(14, 82, 370, 15);
 
   PlacedLabel(QStringLiteral("Encoding ( CSV source only)"), this, QRect(38, 250, 170, 16));
   cmbEncoding = new QComboBox(this);
@@ -180,7 +186,29 @@ void SourcePage::UseFile(const std::string& name) {
   txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());
   if (currentSource_) currentSource_->SetFileName(txtSrcFileName->text().toStdString());
+  DetectLayout();
   ShowEncodingRead();
+}
+
+void SourcePage::DetectLayout() {
+  lblDetected->clear();
+  const SourceSettings s = Settings();
+  if (s.kind != SourceKind::Csv || s.fileName.empty()) return;
+  const TextLayout layout =
+      DetectTextLayout(s.fileName, s.encoding, "", currentSource_ ? currentSource_->Reading() : ReadingOptions{});
+  QStringList said;
+  if (!layout.separator.empty()) {
+    const int index = cmbSeparator->findData(static_cast<int>(static_cast<unsigned char>(layout.separator[0])));
+    if (index >= 0) {
+      SelectSeparator(index);
+      said << QStringLiteral("separator %1").arg(cmbSeparator->itemText(index).toLower());
+    }
+  }
+  if (layout.header) {
+    chkHeaders->setChecked(true);
+    said << QStringLiteral("a header row");
+  }
+  if (!said.isEmpty()) lblDetected->setText(QStringLiteral("Detected: ") + said.join(QStringLiteral(", ")));
 }
 
 }  // namespace tabulift::wizard

@@ -77,6 +77,8 @@ class SourcePage : public WizardPage {
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkHeaders = nullptr;
   QComboBox* cmbSeparator = nullptr;
+  // Under the separator: what the chosen text file's first lines showed.
+  QLabel* lblDetected = nullptr;
   // Below the options: the encoding of a text file, and beside it the one
   // the last reading used (which Automatic chose).
   QComboBox* cmbEncoding = nullptr;
@@ -88,6 +90,9 @@ class SourcePage : public WizardPage {
   void chkHeaders_Click();
   void cmbEncoding_Click();
   void ShowEncodingRead();
+  // Selects the separator and ticks the header box as a text file's first
+  // lines show, and says so; leaves them as they are where the lines say nothing.
+  void DetectLayout();
   void cmdOpen_Click();
   // True when the file is of the kind chosen, or the user has had it read as
   // the kind it is; false when the user keeps the choice and stays.

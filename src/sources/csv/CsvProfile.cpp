@@ -11,7 +11,9 @@
 #include "sources/ColumnNames.h"
 #include "sources/TextEncodingNames.h"
 #include "sources/Unicode.h"
+#include "sources/csv/CsvFieldRules.h"
 #include "sources/csv/EncodingDetection.h"
+#include "sources/csv/LineSkipper.h"
 #include "sources/csv/TextDecoder.h"
 #include "sources/csv/Utf8Validator.h"
 
@@ -25,14 +27,25 @@ struct Tally {
   std::vector<CsvType> types;
   std::vector<char> longText;
   std::vector<uint64_t> longestBytes;
+  // With DateOrder::Auto: per column the day/month orders its dates allow,
+  // and its first date that has a day and a month (for messages).
+  std::vector<uint8_t> orders;
+  std::vector<std::string> dateExample;
   int64_t rows = 0;
+  bool skipped = true;  // the lines to skip were there
 };
 
-// Reads the input through and counts and types its records. The first one is
-// the header when `header` is set.
-Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool header, const CsvOptions& options) {
+// Reads the input through and counts and types its records. At the start of
+// the file (`atStart`) the lines to skip go first, and then the first record
+// is the header when `header` is set.
+Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool atStart, bool header,
+            const CsvOptions& options) {
   TextDecoder text(raw, format, options.decodeChunkSize);
-  CsvTokenizer tokenizer(text, separator, kMaxCsvColumns, options.bufferSize);
+  LineSkipper lines(text, atStart ? options.reading.skipLines : 0);
+  CsvTokenizer tokenizer(lines, separator, kMaxCsvColumns, options.bufferSize);
+  const CsvFieldRules rules(options.reading);
+  const bool plain = rules.Plain();
+  const DateOrder order = options.reading.dateOrder;
   Tally tally;
   bool headerPending = header;
   std::vector<CsvType>& types = tally.types;
@@ -49,16 +62,27 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
       types.resize(fields.size(), CsvType::Null);
       longText.resize(fields.size(), 0);
       longest.resize(fields.size(), 0);
+      tally.orders.resize(fields.size(), kEitherOrder);
+      tally.dateExample.resize(fields.size());
     }
     for (size_t i = 0; i < fields.size(); ++i) {
       const CsvField& f = fields[i];
-      if (f.text.empty() && !f.quoted) continue;  // null: no vote
-      if (types[i] != CsvType::Text) types[i] = WidenCsvType(types[i], ClassifyCsvValue(f.text).type);
+      if (plain ? f.text.empty() && !f.quoted : rules.IsNull(f)) continue;  // null: no vote
+      if (types[i] != CsvType::Text) {
+        if (plain) {
+          types[i] = WidenCsvType(types[i], ClassifyCsvValue(f.text).type);
+        } else {
+          const uint8_t before = tally.orders[i];
+          types[i] = WidenCsvType(types[i], rules.Classify(f.text, order, tally.orders[i]).type);
+          if (!(before & kDayMonthSeen) && (tally.orders[i] & kDayMonthSeen)) tally.dateExample[i] = f.text;
+        }
+      }
       if (!longText[i] && LongerThanVarchar(f.text)) longText[i] = 1;
       longest[i] = std::max<uint64_t>(longest[i], f.text.size());
     }
     ++tally.rows;
   }
+  tally.skipped = lines.Skipped();
   return tally;
 }
 
@@ -67,9 +91,14 @@ void Merge(Tally& into, const Tally& other) {
     into.types.resize(other.types.size(), CsvType::Null);
     into.longText.resize(other.types.size(), 0);
     into.longestBytes.resize(other.types.size(), 0);
+    into.orders.resize(other.types.size(), kEitherOrder);
+    into.dateExample.resize(other.types.size());
   }
   for (size_t i = 0; i < other.types.size(); ++i) {
     into.types[i] = WidenCsvType(into.types[i], other.types[i]);
+    const uint8_t seen = (into.orders[i] | other.orders[i]) & kDayMonthSeen;
+    into.orders[i] = static_cast<uint8_t>((into.orders[i] & other.orders[i] & kEitherOrder) | seen);
+    if (into.dateExample[i].empty()) into.dateExample[i] = other.dateExample[i];
     into.longText[i] |= other.longText[i];
     into.longestBytes[i] = std::max(into.longestBytes[i], other.longestBytes[i]);
   }
@@ -110,7 +139,7 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   try {
     worker = std::thread([&] {
       try {
-        secondTally = Count(*second, {format.encoding, 0}, separator, false, options);
+        secondTally = Count(*second, {format.encoding, 0}, separator, false, false, options);
       } catch (...) {
         secondError = std::current_exception();
       }
@@ -121,7 +150,7 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   std::optional<Tally> result;
   std::exception_ptr firstError;
   try {
-    result = Count(*first, format, separator, options.header, options);
+    result = Count(*first, format, separator, true, options.header, options);
   } catch (...) {
     firstError = std::current_exception();
   }
@@ -139,6 +168,7 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   if (firstError || secondError) return std::nullopt;
   // No record at all in the first half: the header, if any, is in the second.
   if (options.header && result->header.empty()) return std::nullopt;
+  if (!result->skipped) return std::nullopt;  // the lines to skip reach into the second half
   Merge(*result, secondTally);
   return result;
 }
@@ -152,15 +182,29 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   tally.types.resize(width, CsvType::Null);
   tally.longText.resize(width, 0);
   tally.longestBytes.resize(width, 0);
-  profile.types = tally.types;
-  profile.longestBytes = tally.longestBytes;
-  for (size_t i = 0; i < width; ++i) profile.adoTypes.push_back(AdoTypeOf(tally.types[i], tally.longText[i] != 0));
+  tally.orders.resize(width, kEitherOrder);
   if (options.header) {
     tally.header.resize(width);  // columns beyond the header get generated names
     profile.names = MakeUniqueColumnNames(tally.header);
   } else {
     profile.names = GeneratedColumnNames(width);
   }
+  const DateOrder order = options.reading.dateOrder;
+  profile.dateOrders.assign(width, order);
+  for (size_t i = 0; i < width; ++i) {
+    if (order != DateOrder::Auto || tally.types[i] != CsvType::DateTime || !(tally.orders[i] & kDayMonthSeen))
+      continue;
+    const uint8_t orders = tally.orders[i] & kEitherOrder;
+    if (orders == kEitherOrder)
+      throw Error(csv_error::AmbiguousDates, "CSV",
+                  "The dates of column '" + profile.names[i] + "', such as '" + tally.dateExample[i] +
+                      "', read both as day/month and as month/day: choose the date order (DMY or MDY).");
+    if (orders == 0) tally.types[i] = CsvType::Text;  // some read only day first, others only month first
+    profile.dateOrders[i] = orders == kDayFirst ? DateOrder::DMY : DateOrder::MDY;
+  }
+  profile.types = tally.types;
+  profile.longestBytes = tally.longestBytes;
+  for (size_t i = 0; i < width; ++i) profile.adoTypes.push_back(AdoTypeOf(tally.types[i], tally.longText[i] != 0));
   return profile;
 }
 
@@ -201,7 +245,7 @@ CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
       return Finish(std::move(*tally), format, options);
     if (!notUtf8) {
       try {
-        return Finish(Count(raw, format, separator, options.header, options), format, options);
+        return Finish(Count(raw, format, separator, true, options.header, options), format, options);
       } catch (const Error& e) {
         if (e.Number() != csv_error::NotUtf8) throw;
       }
@@ -210,6 +254,6 @@ CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
     format = ChooseNonUtf8Format(raw, format.bomSize);
   }
   raw.Rewind();
-  return Finish(Count(raw, format, separator, options.header, options), format, options);
+  return Finish(Count(raw, format, separator, true, options.header, options), format, options);
 }
 }  // namespace tabulift
