@@ -39,13 +39,15 @@ void SayLayout(std::ostream& err, const std::string& command, const std::string&
   if (!separator.empty())
     said = detected ? "separator " + SeparatorName(separator) + " detected"
                     : "no separator stands out, read with " + SeparatorName(separator);
+  // The header is said when it was detected, and beside a separator said;
+  // a flag that agrees with what was detected needs no word.
   std::string headerSaid;
+  const std::string found = header ? "header row detected" : "no header row detected";
   if (headerFlag.empty()) {
-    if (header) headerSaid = "header row detected (--no-header reads it as data)";
-    else if (!said.empty()) headerSaid = "no header row detected (--header reads the first row as names)";
-  } else {
-    headerSaid = std::string(header ? "header row detected" : "no header row detected") + ", " +
-                 (headerFlag == "--header" ? "first row read as names (--header)" : "first row read as data (--no-header)");
+    if (header) headerSaid = found + " (--no-header reads it as data)";
+    else if (!said.empty()) headerSaid = found + " (--header reads the first row as names)";
+  } else if (!said.empty() || (header && headerFlag == "--no-header")) {
+    headerSaid = found + ", first row read as " + (headerFlag == "--header" ? "names (--header)" : "data (--no-header)");
   }
   if (!headerSaid.empty()) said += (said.empty() ? "" : ", ") + headerSaid;
   if (said.empty()) return;

@@ -315,3 +315,25 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
   EXPECT_EQ(tabulift::cli::Run({"load", "--help"}, out_, err_), 0);
   EXPECT_NE(out_.str().find("TABULIFT_PASSWORD"), std::string::npos);
 }
+
+TEST_F(LoadCommand, ReadingOptionsReachTheServer) {
+  ASSERT_EQ(Load(kFixtures + "libreoffice_european.csv",
+                 {"--database", dbName_, "--skip-lines", "2", "--decimal-comma", "--date-order", "DMY"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(err_.str(), "tabulift-cli load: '" + kFixtures +
+                            "libreoffice_european.csv': separator semicolon detected, header row detected "
+                            "(--no-header reads it as data)\n");
+  auto rows = sql_->Rows("SELECT Artikel, Preis, DATE_FORMAT(Datum, '%Y-%m-%d'), Menge FROM libreoffice_european "
+                         "ORDER BY Menge");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (Row{"Winkel, verzinkt", "19.99", "2024-02-01", "7"}));
+  EXPECT_EQ(rows[1], (Row{"Schraube M4", "1234.56", "2024-04-13", "12"}));
+  EXPECT_EQ(rows[3], (Row{"Dübel", "0.05", "2023-12-31", "1000"}));
+
+  ASSERT_EQ(Load(kFixtures + "python_null_marker.csv", {"--database", dbName_, "--null-marker", "\\N"}), 0)
+      << err_.str();
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM python_null_marker WHERE score IS NULL"), "2");
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM python_null_marker WHERE name IS NULL"), "1");
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM python_null_marker WHERE name = ''"), "1");
+}

@@ -6,6 +6,7 @@
 #include "FakeSources.h"
 #include "ScriptedDialogs.h"
 #include "sources/SourceKind.h"
+#include "support/TempFolder.h"
 #include "wizard/DumpPage.h"
 #include "wizard/ServerPage.h"
 #include "wizard/SheetsPage.h"
@@ -91,10 +92,12 @@ class SourcePageReadingText : public ::testing::Test {
  protected:
   SourcePageReadingText() { page.SelectFirstEntries(); }
 
-  // The file as the Browse button takes it, then Next.
+  // The file as the Browse button takes it, the header box unticked as the
+  // user would (the first row is read as data), then Next.
   Verdict ChooseAndGoOn(const std::string& fixture) {
     dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/" + fixture);
     QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+    page.chkHeaders->setChecked(false);
     return page.MayGoOn();
   }
   int IndexOf(const char* label) const { return page.cmbEncoding->findText(QString::fromUtf8(label)); }
@@ -151,6 +154,39 @@ TEST_F(SourcePageReadingText, TheEncodingListReachesTheTextSourceAndWhatWasReadI
   EXPECT_NE(dialogs.messages[0].text.find("line 4, byte offset 33 holds 0xFC"), std::string::npos)
       << dialogs.messages[0].text;
   EXPECT_EQ(page.lblEncodingRead->text().toStdString(), "");
+}
+
+TEST_F(SourcePageReadingText, AChosenTextFileSelectsTheSeparatorAndHeaderItsLinesShow) {
+  page.SelectSourceKind(1);
+  struct Case {
+    std::string file, separator, detected;
+    bool header;
+  };
+  const Case cases[] = {
+      {"python_semicolon.csv", ";", "Detected: separator semicolon, a header row", true},
+      {"python_tab.txt", "\t", "Detected: separator tab, a header row", true},
+      {"python_minimal.csv", ",", "Detected: separator comma, a header row", true},
+  };
+  for (const Case& c : cases) {
+    page.chkHeaders->setChecked(false);
+    page.SelectSeparator(1);
+    dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/" + c.file);
+    QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+    EXPECT_EQ(current->Delimiter(), c.separator) << c.file;
+    EXPECT_EQ(page.chkHeaders->isChecked(), c.header) << c.file;
+    EXPECT_EQ(current->UseFirstLineForColumnNames(), c.header) << c.file;
+    EXPECT_EQ(page.lblDetected->text().toStdString(), c.detected) << c.file;
+  }
+  // Lines that say nothing leave the user's choices as they are.
+  test_support::TempFolder dir;
+  const std::string names = dir.Write("names.csv", "Ann Lee\nBob Ray\n");
+  page.chkHeaders->setChecked(true);
+  page.SelectSeparator(3);
+  page.UseFile(names);
+  EXPECT_EQ(current->Delimiter(), ";");
+  EXPECT_TRUE(page.chkHeaders->isChecked());
+  EXPECT_EQ(page.lblDetected->text().toStdString(), "");
+  ASSERT_TRUE(page.MayGoOn().goOn);
 }
 
 class SheetsPageAlone : public ::testing::Test {
