@@ -32,7 +32,8 @@ const char* const kDumpHelp =
     "Ctrl-C ends at once.\n";
 
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, Joined({"-o", "--output", "--separator", "--encoding", "--table", "--database"}, kReadingValued),
+  Options opts(ctx.args,
+               Joined({"-o", "--output", "--separator", "--encoding", "--table", "--database"}, kReadingValued),
                Joined({"--header", "--create-table"}, kReadingFlags));
   if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
   auto output = opts.Value("--output");

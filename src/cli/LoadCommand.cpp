@@ -112,11 +112,11 @@ int LoadCommand(const CommandContext& ctx) {
           "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
           "when asked"};
   }
-  Options opts(ctx.args,
-               Joined({"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database",
-                       "--new-database"},
-                      kReadingValued),
-               Joined({"--header", "--merge", "--fast", "--row-by-row"}, kReadingFlags));
+  Options opts(
+      ctx.args,
+      Joined({"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
+             kReadingValued),
+      Joined({"--header", "--merge", "--fast", "--row-by-row"}, kReadingFlags));
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
   const auto user = opts.Value("--user");

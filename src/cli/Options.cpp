@@ -118,11 +118,16 @@ ReadingOptions ParseReading(const Options& opts) {
   if (auto d = opts.Value("--date-order")) {
     std::string upper;
     for (char c : *d) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "DMY") r.dateOrder = DateOrder::DMY;
-    else if (upper == "MDY") r.dateOrder = DateOrder::MDY;
-    else if (upper == "YMD") r.dateOrder = DateOrder::YMD;
-    else if (upper == "AUTO") r.dateOrder = DateOrder::Auto;
-    else throw UsageError{"--date-order must be DMY, MDY, YMD or auto, got '" + *d + "'"};
+    if (upper == "DMY")
+      r.dateOrder = DateOrder::DMY;
+    else if (upper == "MDY")
+      r.dateOrder = DateOrder::MDY;
+    else if (upper == "YMD")
+      r.dateOrder = DateOrder::YMD;
+    else if (upper == "AUTO")
+      r.dateOrder = DateOrder::Auto;
+    else
+      throw UsageError{"--date-order must be DMY, MDY, YMD or auto, got '" + *d + "'"};
   }
   r.decimalComma = opts.Flag("--decimal-comma");
   return r;
@@ -177,7 +182,9 @@ std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& co
     if (!separatorChoice && !layout.separator.empty()) separator = layout.separator;
     if (!opts.Flag("--header") && !opts.Flag("--no-header")) header = layout.header;
     SayLayout(err, command, file, separatorChoice ? "" : separator, !layout.separator.empty(), layout.header,
-              opts.Flag("--header") ? "--header" : opts.Flag("--no-header") ? "--no-header" : "");
+              opts.Flag("--header")      ? "--header"
+              : opts.Flag("--no-header") ? "--no-header"
+                                         : "");
   }
   const TableSelection selection = SelectTables(file, header, separator, encoding, choices, messenger, reading);
   SayEncodingChosen(err, command, file, encoding, selection.EncodingRead());

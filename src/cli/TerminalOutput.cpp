@@ -44,10 +44,13 @@ void SayLayout(std::ostream& err, const std::string& command, const std::string&
   std::string headerSaid;
   const std::string found = header ? "header row detected" : "no header row detected";
   if (headerFlag.empty()) {
-    if (header) headerSaid = found + " (--no-header reads it as data)";
-    else if (!said.empty()) headerSaid = found + " (--header reads the first row as names)";
+    if (header)
+      headerSaid = found + " (--no-header reads it as data)";
+    else if (!said.empty())
+      headerSaid = found + " (--header reads the first row as names)";
   } else if (!said.empty() || (header && headerFlag == "--no-header")) {
-    headerSaid = found + ", first row read as " + (headerFlag == "--header" ? "names (--header)" : "data (--no-header)");
+    headerSaid =
+        found + ", first row read as " + (headerFlag == "--header" ? "names (--header)" : "data (--no-header)");
   }
   if (!headerSaid.empty()) said += (said.empty() ? "" : ", ") + headerSaid;
   if (said.empty()) return;

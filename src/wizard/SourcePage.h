@@ -16,6 +16,7 @@
 #include "sources/TextEncodingNames.h"
 #include "wizard/Dialogs.h"
 #include "wizard/PathBox.h"
+#include "wizard/ReadingOptionsDialog.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
@@ -28,6 +29,7 @@ struct SourceSettings {
   bool firstRowHasNames = false;
   std::string separator;
   std::string encoding{kAutomaticEncoding};  // as iconv names it, or "auto"
+  ReadingOptions reading;
 
   friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 };
@@ -83,6 +85,9 @@ class SourcePage : public WizardPage {
   // the last reading used (which Automatic chose).
   QComboBox* cmbEncoding = nullptr;
   QLabel* lblEncodingRead = nullptr;
+  // Opens the reading options of a text file (lines to skip, NULLs, dates,
+  // decimal comma).
+  QPushButton* cmdReading = nullptr;
 
  private:
   void cmbSource_Click();
@@ -94,6 +99,7 @@ class SourcePage : public WizardPage {
   // lines show, and says so; leaves them as they are where the lines say nothing.
   void DetectLayout();
   void cmdOpen_Click();
+  void cmdReading_Click();
   // True when the file is of the kind chosen, or the user has had it read as
   // the kind it is; false when the user keeps the choice and stays.
   bool KindMatchesFile(const std::string& path, SourceKind chosen);
@@ -103,6 +109,7 @@ class SourcePage : public WizardPage {
     std::string fileName, choice, encodingRead;
   };
   Reading lastRead_;  // the last Next's reading of a text file
+  ReadingOptions reading_;
   SourceFactory factory_;
   ReadTables readTables_;
   Dialogs& dialogs_;

@@ -181,7 +181,8 @@ TEST_F(CliTest, ReadsTheChosenEncodingAndSaysWhichItGuessed) {
   ASSERT_EQ(Cli({"dump", cp1251, "-o", sql.string(), "--header"}), 0) << err.str();
   EXPECT_EQ(err.str(), "tabulift-cli dump: '" + cp1251 +
                            "': separator comma detected, header row detected, first row read as names (--header)\n"
-                           "tabulift-cli dump: '" + cp1251 +
+                           "tabulift-cli dump: '" +
+                           cp1251 +
                            "' is not UTF-8; read as WINDOWS-1251, the encoding its bytes suggest (--encoding NAME "
                            "chooses another)\n");
   std::string dump = ReadFile(sql);

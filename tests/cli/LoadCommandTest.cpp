@@ -50,7 +50,8 @@ class LoadCommand : public LiveServerTest {
 }  // namespace
 
 TEST_F(LoadCommand, LoadsFilesThatPythonAndLibreOfficeWrote) {
-  ASSERT_EQ(Load(kFixtures + "python_all.csv", {"--header", "--database", dbName_}), 0) << err_.str();
+  ASSERT_EQ(Load(kFixtures + "python_all.csv", {"--header", "--separator", "comma", "--database", dbName_}), 0)
+      << err_.str();
   EXPECT_EQ(out_.str(), "`python_all` (from python_all): created, 4 rows of 4 stored\n");
   EXPECT_EQ(err_.str(), "");
   ASSERT_EQ(Load(kFixtures + "libreoffice_comma.csv",
@@ -161,7 +162,7 @@ TEST_F(LoadCommand, NewDatabaseIsCreatedOnceThenRefused) {
   const std::string file = Write("t.csv", "a\r\n1\r\n");
   ASSERT_EQ(Load(file, {"--header", "--new-database", "  " + name + " "}), 0) << err_.str();
   EXPECT_EQ(sql_->Scalar("SELECT a FROM " + Quoted(name) + ".t"), "1");
-  EXPECT_EQ(Load(file, {"--header", "--new-database", name}), 1);
+  EXPECT_EQ(Load(file, {"--header", "--separator", "comma", "--new-database", name}), 1);
   EXPECT_EQ(err_.str(), "tabulift-cli: Database " + name + "already exists.\n");
   admin_->Exec("DROP DATABASE " + Quoted(name));
 }
@@ -170,7 +171,7 @@ TEST_F(LoadCommand, PasswordComesFromTheEnvironmentAndIsNeverShown) {
   const std::string file = Write("t.csv", "a\r\n1\r\n");
   const std::string wrong = "Wrong-Pass-" + std::to_string(::getpid());
   ::setenv("TABULIFT_PASSWORD", wrong.c_str(), 1);
-  EXPECT_EQ(Load(file, {"--database", dbName_}), 1);
+  EXPECT_EQ(Load(file, {"--separator", "comma", "--header", "--database", dbName_}), 1);
   EXPECT_EQ(err_.str(),
             "tabulift-cli load: error: Access denied to this user, please enter valid username and password\n");
   EXPECT_EQ(out_.str(), "");
@@ -248,9 +249,9 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
   if (pid == 0) {  // only async-signal-safe calls until exec
     ::dup2(outFd, STDOUT_FILENO);
     ::dup2(errFd, STDERR_FILENO);
-    ::execl(TABULIFT_CLI, TABULIFT_CLI, "load", file.c_str(), "--header", "--host", env_.host.c_str(), "--port",
-            port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(), "--row-by-row",
-            static_cast<char*>(nullptr));
+    ::execl(TABULIFT_CLI, TABULIFT_CLI, "load", file.c_str(), "--header", "--separator", "comma", "--host",
+            env_.host.c_str(), "--port", port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(),
+            "--row-by-row", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(outFd);
@@ -324,8 +325,9 @@ TEST_F(LoadCommand, ReadingOptionsReachTheServer) {
   EXPECT_EQ(err_.str(), "tabulift-cli load: '" + kFixtures +
                             "libreoffice_european.csv': separator semicolon detected, header row detected "
                             "(--no-header reads it as data)\n");
-  auto rows = sql_->Rows("SELECT Artikel, Preis, DATE_FORMAT(Datum, '%Y-%m-%d'), Menge FROM libreoffice_european "
-                         "ORDER BY Menge");
+  auto rows = sql_->Rows(
+      "SELECT Artikel, Preis, DATE_FORMAT(Datum, '%Y-%m-%d'), Menge FROM libreoffice_european "
+      "ORDER BY Menge");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (Row{"Winkel, verzinkt", "19.99", "2024-02-01", "7"}));
   EXPECT_EQ(rows[1], (Row{"Schraube M4", "1234.56", "2024-04-13", "12"}));

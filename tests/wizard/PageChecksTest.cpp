@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "FakeSources.h"
+#include "Modal.h"
 #include "ScriptedDialogs.h"
 #include "sources/SourceKind.h"
 #include "support/TempFolder.h"
@@ -187,6 +188,58 @@ TEST_F(SourcePageReadingText, AChosenTextFileSelectsTheSeparatorAndHeaderItsLine
   EXPECT_TRUE(page.chkHeaders->isChecked());
   EXPECT_EQ(page.lblDetected->text().toStdString(), "");
   ASSERT_TRUE(page.MayGoOn().goOn);
+}
+
+TEST_F(SourcePageReadingText, ReadingOptionsReachTheSourceAndItsValues) {
+  page.SelectSourceKind(1);
+  auto answer = [&](const std::function<void(ReadingOptionsDialog&)>& set, bool ok) {
+    WhileModal([&] { QTest::mouseClick(page.cmdReading, Qt::LeftButton); },
+               [&](QWidget* modal) {
+                 auto* dialog = qobject_cast<ReadingOptionsDialog*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 set(*dialog);
+                 ok ? dialog->accept() : dialog->reject();
+               });
+  };
+  answer(
+      [](ReadingOptionsDialog& d) {
+        d.spnSkipLines->setValue(2);
+        d.cmbDateOrder->setCurrentIndex(2);  // day/month/year
+        d.chkDecimalComma->setChecked(true);
+      },
+      true);
+  ReadingOptions expected;
+  expected.skipLines = 2;
+  expected.dateOrder = DateOrder::DMY;
+  expected.decimalComma = true;
+  EXPECT_EQ(current->Reading(), expected);
+  // Cancelled, nothing changes.
+  answer([](ReadingOptionsDialog& d) { d.cmbNulls->setCurrentIndex(2); }, false);
+  EXPECT_EQ(current->Reading(), expected);
+  EXPECT_EQ(page.Settings().reading, expected);
+
+  dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/libreoffice_european.csv");
+  QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+  EXPECT_EQ(current->Delimiter(), ";");
+  EXPECT_TRUE(page.chkHeaders->isChecked());  // the header below the title block
+  ASSERT_TRUE(page.MayGoOn().goOn);
+  RecordSet& rows = *sets.at(0);
+  EXPECT_EQ(rows.Fields(0).Name, "Artikel");
+  EXPECT_EQ(rows.Fields(1).Value.kind, Value::Kind::Double);
+  EXPECT_EQ(rows.Fields(1).Value.number, 1234.56);
+  EXPECT_EQ(rows.Fields(2).Value.date, (DateTime{2024, 4, 13, 0, 0, 0}));
+
+  // A marker for NULL; an empty one would be no marker.
+  answer(
+      [](ReadingOptionsDialog& d) {
+        d.cmbNulls->setCurrentIndex(2);
+        d.txtNullMarker->setText(QStringLiteral("NULL"));
+      },
+      true);
+  EXPECT_EQ(current->Reading().nullRule, NullRule::Marker);
+  EXPECT_EQ(current->Reading().nullMarker, "NULL");
+  answer([](ReadingOptionsDialog& d) { d.txtNullMarker->clear(); }, true);
+  EXPECT_EQ(current->Reading().nullRule, NullRule::EmptyUnquoted);
 }
 
 class SheetsPageAlone : public ::testing::Test {

@@ -84,8 +84,7 @@ bool ParseNumericDate(std::string_view s, DateOrder order, DateTime& date) {
     d.month = dayFirst ? second : first;
   }
   if (p < s.size()) {
-    if (s[p++] != ' ' || !Digits(s, p, 1, 2, d.hour) || p >= s.size() || s[p++] != ':' ||
-        !Digits(s, p, 2, 2, d.minute))
+    if (s[p++] != ' ' || !Digits(s, p, 1, 2, d.hour) || p >= s.size() || s[p++] != ':' || !Digits(s, p, 2, 2, d.minute))
       return false;
     if (p < s.size() && (s[p++] != ':' || !Digits(s, p, 2, 2, d.second) || p != s.size())) return false;
   }

@@ -192,8 +192,7 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   const DateOrder order = options.reading.dateOrder;
   profile.dateOrders.assign(width, order);
   for (size_t i = 0; i < width; ++i) {
-    if (order != DateOrder::Auto || tally.types[i] != CsvType::DateTime || !(tally.orders[i] & kDayMonthSeen))
-      continue;
+    if (order != DateOrder::Auto || tally.types[i] != CsvType::DateTime || !(tally.orders[i] & kDayMonthSeen)) continue;
     const uint8_t orders = tally.orders[i] & kEitherOrder;
     if (orders == kEitherOrder)
       throw Error(csv_error::AmbiguousDates, "CSV",

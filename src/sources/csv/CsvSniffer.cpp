@@ -106,8 +106,8 @@ Candidate Score(const std::string& sample, const std::string& separator, int ski
   auto usual = std::max_element(tally.begin(), tally.end(), [](auto& a, auto& b) { return a.second < b.second; });
   c.fields = usual->first;
   // A title block above the table does not count against it.
-  const size_t first = static_cast<size_t>(std::find(split.counts.begin(), split.counts.end(), c.fields) -
-                                           split.counts.begin());
+  const size_t first =
+      static_cast<size_t>(std::find(split.counts.begin(), split.counts.end(), c.fields) - split.counts.begin());
   c.records = usual->second;
   c.agreeing = static_cast<double>(usual->second) / static_cast<double>(split.counts.size() - first);
   return c;

@@ -188,7 +188,9 @@ TEST(CsvReadingOptions, EuropeanExportsReadAsTheirNumbersAndDates) {
     for (auto& row : rows) row.resize(4);
     EXPECT_EQ(rows, (Rows{{"t:Schraube M4", "d:1234.56", "dt:2024-04-13 00:00:00", "i:12"},
                           {"t:Mutter", "d:1.7", "dt:2024-04-03 00:00:00", "i:250"},
-                          {"t:D\xC3\xBC" "bel", "d:0.05", "dt:2023-12-31 00:00:00", "i:1000"},
+                          {"t:D\xC3\xBC"
+                           "bel",
+                           "d:0.05", "dt:2023-12-31 00:00:00", "i:1000"},
                           {"t:Winkel, verzinkt", "d:19.99", "dt:2024-02-01 00:00:00", "i:7"}}))
         << file;
   }
@@ -210,7 +212,7 @@ TEST(CsvSniffer, FindsTheSeparatorTheLinesAgreeOnAndAHeaderAboveData) {
       {"a b c\n1 2 3\n", 0, " ", true},
       {"\"x;y\",b\n\"1;2\",3\n", 0, ",", true},  // a separator inside quotes does not count
       {"just one column\nno separator here\n", 0, "", false},
-      {"Ann Lee\nBob Ray\n", 0, "", false},  // names, not two columns
+      {"Ann Lee\nBob Ray\n", 0, "", false},      // names, not two columns
       {"name,city\nAnn,Rome\n", 0, ",", false},  // all text: nothing to say about a header
       {"a,a\n1,2\n", 0, ",", false},             // a header names its columns once each
       {"a,\n1,2\n", 0, ",", false},
@@ -239,9 +241,8 @@ TEST(CsvSniffer, FindsTheSeparatorTheLinesAgreeOnAndAHeaderAboveData) {
                         File{"python_tab.txt", "\t", true}, File{"python_semicolon.csv", ";", true},
                         File{"python_utf16.csv", ",", true}, File{"python_cp1252.csv", ",", true}}) {
     FileByteSource source(kFixtures + f.name);
-    const TextLayout layout = SniffCsvLayout(source, "auto", "", f.name.find("european") != std::string::npos
-                                                                    ? european
-                                                                    : ReadingOptions{});
+    const TextLayout layout =
+        SniffCsvLayout(source, "auto", "", f.name.find("european") != std::string::npos ? european : ReadingOptions{});
     EXPECT_EQ(layout.separator, f.separator) << f.name;
     EXPECT_EQ(layout.header, f.header) << f.name;
   }
