@@ -103,7 +103,8 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     rs_ = source.GetSourceRecordSets();
     // A table the source could not read (it has said why) is listed all the
     // same: chosen, it fails on its own and the others convert.
-    if (std::none_of(rs_.begin(), rs_.end(), [](const RecordSetPtr& r) { return r != nullptr; })) return false;
+    if (!rs_.empty() && std::none_of(rs_.begin(), rs_.end(), [](const RecordSetPtr& r) { return r != nullptr; }))
+      return false;
     names = source.GetTableNames();
   } catch (const Error& e) {
     dialogs_.Show(e.Description(), MessageIcon::None, MessageButtons::Ok);
