@@ -13,7 +13,8 @@ const char* const kDumpHelp =
     "\n"
     "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
     "\n"
-    "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
+    "  -o, --output OUT.sql     the dump file, replaced once the dump is finished; an\n"
+    "                           unfinished one's lines are kept in OUT.sql.incomplete\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma, blank, tab, semicolon, pipe or one character\n"
     "                           (default: detected, else comma)\n"
@@ -46,6 +47,7 @@ int DumpCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(opts, "dump", ctx.err, messenger);
   request.toServer = false;
+  request.sourceFile = opts.Positionals()[0];
   request.ScriptFileName = *output;
   request.DatabaseName = database.value_or("");
   request.CreateDatabaseStatement = database.has_value();
@@ -57,8 +59,10 @@ int DumpCommand(const CommandContext& ctx) {
     return ConversionRun(std::move(request)).Run(progress);
   }();
   progress.Finish();
-  if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
-  if (outcome.stopped) SayStopped(ctx.err, "dump", outcome.Message());
+  if (outcome.stopped)
+    SayStopped(ctx.err, "dump", outcome.Message());
+  else if (!outcome.Whole())
+    PrintError(ctx.err, "dump", outcome.Message());
   return outcome.Whole() ? 0 : 1;
 }
 
