@@ -29,7 +29,7 @@ struct SourceSettings {
   bool firstRowHasNames = false;
   std::string separator;
   std::string encoding{kAutomaticEncoding};  // as iconv names it, or "auto"
-  ReadingOptions reading;
+  ReadingOptions reading{};
 
   friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 };
