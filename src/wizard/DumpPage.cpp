@@ -68,7 +68,7 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QW
   spnSplitMegabytes->setValue(2);
   spnSplitMegabytes->setSuffix(QStringLiteral(" MB"));
   spnSplitMegabytes->setEnabled(false);
-  PlaceTwips(spnSplitMegabytes, 5070, 3960, 1100, 330);
+  PlaceTwips(spnSplitMegabytes, 5070, 3945, 1100, 390);
   connect(chkSplit, &QCheckBox::toggled, spnSplitMegabytes, &QSpinBox::setEnabled);
   // One or the other: dropping the table and keeping it exclude each other.
   connect(chkDropTable, &QCheckBox::toggled, this, [this](bool on) {
