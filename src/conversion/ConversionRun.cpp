@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 
@@ -25,6 +26,8 @@ class OverallTracker : public Progress {
   void SetOverallValue(int64_t v) override { bars_.SetOverallValue(v); }
   void SetTableMaximum(int64_t v) override { bars_.SetTableMaximum(v); }
   void SetTableValue(int64_t v) override { bars_.SetTableValue(v); }
+  void SetTotalRows(int64_t v) override { bars_.SetTotalRows(v); }
+  void BeginTable(const std::string& table, int64_t rows) override { bars_.BeginTable(table, rows); }
 
   int64_t overallMax = 0;
 
@@ -62,6 +65,13 @@ bool RefuseCollision(const std::vector<ChosenTable>& tables, ConversionOutcome& 
     return true;
   }
   return false;
+}
+
+int64_t TotalRows(const std::vector<ChosenTable>& tables) {
+  int64_t total = 0;
+  for (const ChosenTable& t : tables)
+    if (t.records) total += std::max<int64_t>(t.records->RecordCount(), 0);
+  return total;
 }
 
 // Never raised: a run started without a stop request.
@@ -109,8 +119,11 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
     throw Error(error_kind::NotConnected, "Tabulift", "There is no connection to a MySQL server.");
   TransferOptions options = request_.options;
   options.Stop = request_.stop;
+  progress.SetTotalRows(TotalRows(request_.tables));
   progress.SetOverallMaximum(static_cast<int64_t>(request_.tables.size()));
   progress.SetOverallValue(0);
+  // Counts the tables that arrived: a table skipped, kept or cut short
+  // leaves the bar short of full.
   int64_t overall = 0;
   for (size_t i = 0; i < request_.tables.size(); ++i) {
     TableResult& result = outcome.tables[i];
@@ -124,6 +137,7 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
       throw Error(error_kind::OutOfRange, "Tabulift",
                   "The table '" + chosen.source + "' has not been read from the source.");
     options.MergeByName = chosen.namedColumns;
+    progress.BeginTable(TableName(chosen.target), chosen.records->RecordCount());
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
     if (result.report->Stopped) {
       result.state = TableResult::State::Stopped;
@@ -132,12 +146,13 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
     }
     result.state = TableResult::State::Ended;
     tell();
-    progress.SetOverallValue(++overall);
+    if (result.Judged() != Arrival::Incomplete) progress.SetOverallValue(++overall);
   }
 }
 
 void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   OverallTracker bars(progress);
+  bars.SetTotalRows(TotalRows(request_.tables));
   bars.SetOverallMaximum(1);
   bars.SetOverallValue(0);
 

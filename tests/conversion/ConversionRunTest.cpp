@@ -139,8 +139,9 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
   RecordingProgress bars(RecordingProgress::RowSteps::Apart);
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   EXPECT_EQ(outcome.Message(), "Transfer completed successfully!");
-  EXPECT_EQ(bars.calls, (std::vector<std::string>{"overall max 1", "overall 0", "overall max 2", "table max 3",
-                                                  "overall 1", "table max 1", "overall 2", "overall 2"}));
+  EXPECT_EQ(bars.calls,
+            (std::vector<std::string>{"total rows 4", "overall max 1", "overall 0", "overall max 2", "begin `X` 3",
+                                      "table max 3", "overall 1", "begin `B` 1", "table max 1", "overall 2", "overall 2"}));
   EXPECT_EQ(ReadFile(file), std::string(MySqlScript::kSessionStart) +
                                 "Create Database ` shop ` CHARACTER SET utf8mb4;\r\nuse ` shop `;\r\n"
                                 "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"

@@ -29,7 +29,9 @@ bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& 
     if (!t.records)
       throw Error(error_kind::OutOfRange, "MySqlScript",
                   "The table '" + t.source + "' has not been read from the source.");
-    if (!WriteTable(*t.records, TableName(t.target), progress, stop)) break;
+    const std::string table = TableName(t.target);
+    progress.BeginTable(table, t.records->RecordCount());
+    if (!WriteTable(*t.records, table, progress, stop)) break;
     progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }
   const bool whole = tablesWritten_ == tables.size();
