@@ -290,6 +290,13 @@ TEST(Screenshots, RenderEveryPageAndTheHelpWindow) {
   }
   EXPECT_FALSE(QImage(shot("wizard-help-2.png")).isNull());
   EXPECT_FALSE(QImage(shot("wizard-summary.png")).isNull());
+  // The run and the questions, each its own picture of the last page.
+  const QImage before(shot("wizard-page-5.png"));
+  for (const char* name : {"wizard-page-5-running.png", "wizard-stop-question.png", "wizard-overwrite-question.png"}) {
+    const QImage image(shot(name));
+    EXPECT_EQ(image.size(), before.size()) << name;
+    EXPECT_NE(image, before) << name;
+  }
   // The last page after a real dump: both bars full.
   const QImage done(shot("wizard-page-5-done.png"));
   ASSERT_FALSE(done.isNull());
