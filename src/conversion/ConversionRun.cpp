@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "common/ErrorKinds.h"
 #include "common/MySqlNames.h"
+#include "common/OutputFile.h"
 #include "mysql/dump/MySqlScript.h"
 #include "mysql/dump/SqlName.h"
 
@@ -21,7 +22,7 @@ class OverallTracker : public Progress {
   explicit OverallTracker(Progress& bars) : bars_(bars) {}
   void SetOverallMaximum(int64_t v) override {
     overallMax = v;
-    bars_.SetOverallMaximum(v);
+    bars_.SetOverallMaximum(v + notWritten);
   }
   void SetOverallValue(int64_t v) override { bars_.SetOverallValue(v); }
   void SetTableMaximum(int64_t v) override { bars_.SetTableMaximum(v); }
@@ -30,6 +31,9 @@ class OverallTracker : public Progress {
   void BeginTable(const std::string& table, int64_t rows) override { bars_.BeginTable(table, rows); }
 
   int64_t overallMax = 0;
+  // Tables the writer never sees (they failed before it): they keep the bar
+  // short of full.
+  int64_t notWritten = 0;
 
  private:
   Progress& bars_;
@@ -72,6 +76,23 @@ int64_t TotalRows(const std::vector<ChosenTable>& tables) {
   for (const ChosenTable& t : tables)
     if (t.records) total += std::max<int64_t>(t.records->RecordCount(), 0);
   return total;
+}
+
+// A dump file, or the file that keeps an unfinished dump's lines, that is
+// the source itself (by another name, or a link) would replace it.
+void RefuseDumpOverSource(const ConversionRequest& request) {
+  if (request.sourceFile.empty()) return;
+  for (const std::string& name : {request.ScriptFileName, IncompleteName(request.ScriptFileName)}) {
+    if (SameFile(name, request.sourceFile))
+      throw Error(error_kind::InvalidArgument, "Tabulift",
+                  "The dump file '" + name + "' is the source file '" + request.sourceFile +
+                      "' itself; choose another name for the dump file. Nothing was written.");
+  }
+}
+
+// The reason a chosen table was not read, as the source gave it.
+std::string Unreadable(const ChosenTable& t) {
+  return t.unreadable.empty() ? "The table '" + t.source + "' has not been read from the source." : t.unreadable;
 }
 
 // Never raised: a run started without a stop request.
@@ -133,9 +154,12 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
       return;
     }
     const ChosenTable& chosen = request_.tables[i];
-    if (!chosen.records)
-      throw Error(error_kind::OutOfRange, "Tabulift",
-                  "The table '" + chosen.source + "' has not been read from the source.");
+    if (!chosen.records) {
+      result.state = TableResult::State::Failed;
+      result.failure = Unreadable(chosen);
+      tell();
+      continue;
+    }
     options.MergeByName = chosen.namedColumns;
     progress.BeginTable(TableName(chosen.target), chosen.records->RecordCount());
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
@@ -151,6 +175,8 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
 }
 
 void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
+  outcome.dumpFile = request_.ScriptFileName;
+  RefuseDumpOverSource(request_);
   OverallTracker bars(progress);
   bars.SetTotalRows(TotalRows(request_.tables));
   bars.SetOverallMaximum(1);
@@ -161,23 +187,38 @@ void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   script.DatabaseName = request_.DatabaseName;
   script.CreateDatabaseStatement = request_.CreateDatabaseStatement;
   script.CreateTableStatement = request_.CreateTableStatement;
+  // The tables the source could not read fail on their own; the dump holds
+  // the others. `written[k]` is the outcome's index of the dump's table k.
   std::vector<ScriptTable> tables;
-  for (const ChosenTable& t : request_.tables) tables.push_back({t.source, t.target, t.records.get()});
+  std::vector<size_t> written;
+  for (size_t i = 0; i < request_.tables.size(); ++i) {
+    const ChosenTable& t = request_.tables[i];
+    if (t.records) {
+      tables.push_back({t.source, t.target, t.records.get()});
+      written.push_back(i);
+    } else {
+      outcome.tables[i].state = TableResult::State::Failed;
+      outcome.tables[i].failure = Unreadable(t);
+      ++bars.notWritten;
+    }
+  }
   // The tables before the one where the dump ended were written whole.
   auto markWritten = [&] {
-    for (size_t i = 0; i < script.TablesWritten(); ++i) outcome.tables[i].state = TableResult::State::Ended;
+    for (size_t k = 0; k < script.TablesWritten(); ++k) outcome.tables[written[k]].state = TableResult::State::Ended;
   };
   bool finished = false;
   try {
     finished = script.WriteScript(tables, bars, request_.stop ? *request_.stop : kNeverStopped);
   } catch (...) {
     markWritten();
+    outcome.keptLines = script.KeptLines();
     throw;
   }
   markWritten();
   if (!finished) {
     outcome.stopped = true;
-    outcome.tables[script.TablesWritten()].state = TableResult::State::Stopped;
+    outcome.keptLines = script.KeptLines();
+    outcome.tables[written[script.TablesWritten()]].state = TableResult::State::Stopped;
     return;
   }
   // The writer counts tables on the bar; a finished dump shows it full.

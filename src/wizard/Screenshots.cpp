@@ -90,15 +90,24 @@ void SaveRunning(frmWizard& wizard, const QDir& dir, bool& ok) {
   ProgressBars::Clock::time_point now{};
   ProgressBars bars(page.ProgressBar1, page.ProgressBar2, page.lblTableName, page.lblRowsAndTime,
                     [&] { return now; });
-  bars.SetTotalRows(5168);
-  bars.SetOverallMaximum(3);
-  bars.BeginTable("Customers", 120);
-  bars.SetTableMaximum(120);
-  bars.SetTableValue(120);
-  bars.SetOverallValue(1);
-  bars.BeginTable("Orders", 5000);
-  bars.SetTableMaximum(5000);
-  bars.SetTableValue(2100);
+  struct Table {
+    const char* name;
+    int64_t rows, done;
+  };
+  const Table tables[] = {{"Customers", 120, 120}, {"Orders", 5000, 2100}, {"Products 2024", 48, 0}};
+  int64_t total = 0;
+  for (const Table& t : tables) total += t.rows;
+  bars.SetTotalRows(total);
+  bars.SetOverallMaximum(static_cast<int64_t>(std::size(tables)));
+  int64_t stored = 0;
+  for (const Table& t : tables) {
+    if (t.done == 0) break;  // not begun yet
+    bars.BeginTable(t.name, t.rows);
+    bars.SetTableMaximum(t.rows);
+    bars.SetTableValue(t.done);
+    if (t.done == t.rows) ++stored;
+  }
+  bars.SetOverallValue(stored);
   now += std::chrono::seconds(14);
   bars.Show();
   QApplication::processEvents();
