@@ -47,6 +47,13 @@ std::unique_ptr<QMessageBox> QtDialogs::MessageBox(const std::string& text, Mess
       buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
 }
 
+bool QtDialogs::ConnectionOptions(ConnectionChoice& choice) {
+  ConnectionOptionsDialog dialog(choice, parent_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice = dialog.Choice();
+  return true;
+}
+
 MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, MessageButtons buttons) {
   const int answer = MessageBox(text, icon, buttons, parent_)->exec();
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;

@@ -22,6 +22,7 @@ class QtDialogs : public Dialogs {
                        const InputCheck& check) override;
   void EndProgram() override;
   void OpenUrl(const std::string& url) override;
+  bool ConnectionOptions(ConnectionChoice& choice) override;
 
   // The message box that Show runs, not yet shown.
   static std::unique_ptr<QMessageBox> MessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons,

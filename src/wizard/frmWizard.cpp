@@ -233,7 +233,17 @@ void frmWizard::cmdGenerate_Click() {
   // second click cannot merge the same rows twice by accident.
   cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(true);
   finishPage_->cmdConvertAnother->show();
-  dialogs_.Show(outcome.Message(), outcome.Icon());
+  dialogs_.Show(Summary(outcome, serverDb_.get()), outcome.Icon());
+}
+
+std::string frmWizard::Summary(const ConversionOutcome& outcome, const MySqlDatabase* serverDb) {
+  std::string text = outcome.Message();
+  // Only a run that reached the server knows how its connection was protected.
+  const bool reached = std::any_of(outcome.tables.begin(), outcome.tables.end(),
+                                   [](const TableResult& t) { return t.report.has_value(); });
+  if (outcome.toServer && serverDb && reached)
+    text += "\n\nThe connection to the server was " + serverDb->LastEncryption().Describe() + ".";
+  return text;
 }
 
 std::string frmWizard::ReplaceQuestion(const std::vector<std::string>& tables) {

@@ -69,7 +69,7 @@ TEST_F(ServerEndToEnd, ACsvFileOverwritesATableOfAnExistingDatabase) {
 
   dialogs.answers = {MessageAnswer::Yes};
   StartConversion();
-  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{ReplaceQuestion("`python_all`"), kCompleted}));
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{ReplaceQuestion("`python_all`"), CompletedEncrypted()}));
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 1));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
@@ -100,7 +100,7 @@ TEST_F(ServerEndToEnd, OverwriteAsksOnceForTheTablesThatExistAndARunAfterBackMer
 
   dialogs.answers = {MessageAnswer::Yes};
   StartConversion();
-  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{question, kCompleted}));
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{question, CompletedEncrypted()}));
   ExpectRunOver();
   EXPECT_EQ(Rows("SHOW TABLES"), (std::vector<Row>{{"Customers"}, {"Orders"}, {"Products 2024"}}));
   EXPECT_EQ(Rows(kOrdersQuery), kOrders);
@@ -117,7 +117,7 @@ TEST_F(ServerEndToEnd, OverwriteAsksOnceForTheTablesThatExistAndARunAfterBackMer
   EXPECT_EQ(Bar(finish().ProgressBar1).first, 0) << "a new run starts from empty bars";
   EXPECT_TRUE(finish().lblTableName->text().isEmpty());
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted}) << "merging asks nothing";
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()}) << "merging asks nothing";
   ExpectRunOver();
   std::vector<Row> twice;
   for (const Row& r : kOrders) twice.insert(twice.end(), 2, r);
@@ -141,7 +141,7 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
     StartConversion();
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{kPartly + "`people` (from people): merged, 3 rows of 5 stored, 2 duplicates "
-                                                    "skipped",
+                                                    "skipped" + EncryptedNote(),
                                           MessageIcon::Warning, MessageButtons::Ok}}));
     ExpectRunOver();
     EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(5, 5)) << "skipped rows still move the bar";
@@ -179,7 +179,8 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
                 cut + "` (from " + longName +
                 "): created, 1 row of 1 stored\n"
                 "`C` (from C): merged, 0 rows of 1 stored; CUT SHORT at source row 1: server error 1406: Data too long "
-                "for column 'value' at row 1");
+                "for column 'value' at row 1" +
+                EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 3)) << "a table cut short is not counted";
   EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
@@ -205,7 +206,8 @@ TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
   ASSERT_NE(list, std::string::npos) << m.text;
   EXPECT_NE(m.text.substr(0, list).find("is a view"), std::string::npos) << m.text;
   EXPECT_EQ(m.text.substr(list + 2),
-            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted");
+            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted" +
+                EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
   EXPECT_EQ(Rows("SELECT value FROM A"), std::vector<Row>{{"a1"}});
@@ -235,7 +237,8 @@ TEST_F(ServerEndToEnd, AStoppedRunKeepsTheTablesDoneAndTheSummarySaysWhatWasStor
               (ShownMessage{"The conversion was stopped:\n\n"
                             "`done` (from done): created, 3 rows of 3 stored\n"
                             "`slow` (from slow): created, 51 rows of 100 stored; STOPPED before source row 52\n"
-                            "`never` (from never): not attempted",
+                            "`never` (from never): not attempted" +
+                                EncryptedNote(),
                             MessageIcon::Warning, MessageButtons::Ok}));
     EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
     EXPECT_EQ(Rows("SELECT COUNT(*), MAX(value) FROM done"), (std::vector<Row>{{"3", "3"}}));
@@ -293,7 +296,7 @@ TEST_F(Workbook, IntoANewDatabaseEachTableFromItsOwnSheet) {
   EXPECT_EQ(wizard->serverDb()->DbName, name);
 
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4)) << "Orders went last";
@@ -493,7 +496,7 @@ TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   StartConversion();
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
                                   {kPartly + "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
-                                             "server (first: Data truncated for column 'value' at row 1)",
+                                             "server (first: Data truncated for column 'value' at row 1)" + EncryptedNote(),
                                    MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows("SELECT value FROM short ORDER BY value"), (std::vector<Row>{{"Ann"}, {"Ber"}}));
 }
@@ -551,7 +554,7 @@ TEST_F(Workbook, MergeMatchesColumnsByNameAndRefusesUnknownNames) {
   EXPECT_EQ(dialogs.messages,
             (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored\n"
                                                   "`Products 2024` (from Products 2024): SKIPPED: the table has no "
-                                                  "column named `title`; nothing was merged",
+                                                  "column named `title`; nothing was merged" + EncryptedNote(),
                                         MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows(kOrdersQuery), kOrders);
   EXPECT_TRUE(Rows("SELECT * FROM `Products 2024`").empty());
@@ -577,7 +580,8 @@ TEST_F(ServerEndToEnd, AnOverwriteStoppedHalfWayLeavesTheOldTable) {
   EXPECT_EQ(dialogs.messages[0], ReplaceQuestion("`slow`"));
   EXPECT_EQ(dialogs.messages[1], kStopQuestion);
   EXPECT_EQ(dialogs.messages[2], (ShownMessage{"The conversion was stopped:\n\n`slow` (from slow): NOT OVERWRITTEN, "
-                                               "the existing table kept as it was; STOPPED before source row 52",
+                                               "the existing table kept as it was; STOPPED before source row 52" +
+                                                   EncryptedNote(),
                                                MessageIcon::Warning, MessageButtons::Ok}));
   EXPECT_EQ(Rows("SELECT value, note FROM slow ORDER BY value"), (std::vector<Row>{{"1", "old"}, {"2", "old"}}));
   EXPECT_EQ(Rows("SHOW TABLES"), std::vector<Row>{{"slow"}});

@@ -100,7 +100,7 @@ TEST_F(ServerEndToEnd, ConvertAnotherFileKeepsTheConnectionAndStoresBothFiles) {
   Next();
   ConnectTo(dbName_);
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
 
   Click(finish().cmdConvertAnother);
@@ -113,7 +113,7 @@ TEST_F(ServerEndToEnd, ConvertAnotherFileKeepsTheConnectionAndStoresBothFiles) {
   EXPECT_FALSE(server().cmdDestConnect->isEnabled()) << "still connected";
   Next();
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
   EXPECT_EQ(finish().lblTableName->text(), "python_all");
 
