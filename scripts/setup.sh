@@ -15,6 +15,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   libfreexl-dev                        # test oracle for the .xls reader
   libuchardet-dev                      # guesses the encoding of text files that are not UTF-8
+  nlohmann-json3-dev                   # saved settings (JSON)
   qt6-base-dev libgl-dev
   fonts-liberation2 fonts-wine         # metric-compatible Arial, Times New Roman, Tahoma
   python3

@@ -10,6 +10,7 @@ namespace tabulift::cli {
 const char* const kDumpHelp =
     "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
+    "                         [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
     "\n"
     "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
     "\n"
@@ -24,6 +25,7 @@ const char* const kDumpHelp =
     "                           Without --table every table is dumped, in file order.\n"
     "  --database NAME          start with \"Create Database\" and \"use\" lines for NAME\n"
     "  --create-table           write a \"Create Table\" line before each table's rows\n"
+    TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n"
     "\n"
@@ -31,23 +33,32 @@ const char* const kDumpHelp =
     "Ctrl-C ends at once.\n";
 
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"-o", "--output", "--separator", "--encoding", "--table", "--database"},
-               {"--header", "--create-table"});
-  if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
-  auto output = opts.Value("--output");
-  if (auto o = opts.Value("-o")) output = o;
-  if (!output || output->empty()) throw UsageError{"dump needs an output file: -o OUT.sql"};
-  auto database = opts.Value("--database");
-  if (database && Trimmed(*database).empty()) throw UsageError{"--database needs a name that is not blank"};
+  std::vector<std::string> valued = kSettingsValued, flags = kSettingsFlags;
+  valued.insert(valued.end(), {"-o", "--output", "--database"});
+  flags.push_back("--create-table");
+  Options opts(ctx.args, valued, flags);
+  ConversionSettings settings = SettingsOf(opts, "dump");
+  if (settings.toServer) settings.database.clear();  // a server's database, not a dump's
+  settings.toServer = false;
+  if (auto o = opts.Value("--output")) settings.output = *o;
+  if (auto o = opts.Value("-o")) settings.output = *o;
+  if (settings.output.empty()) throw UsageError{"dump needs an output file: -o OUT.sql"};
+  if (auto database = opts.Value("--database")) {
+    if (Trimmed(*database).empty()) throw UsageError{"--database needs a name that is not blank"};
+    settings.database = *database;
+  }
+  if (opts.Flag("--create-table")) settings.createTable = true;
+  SaveSettingsAsked(opts, settings);
 
   StreamMessenger messenger(ctx.err);
   ConversionRequest request;
-  request.tables = ChosenTables(opts, "dump", ctx.err, messenger);
+  request.tables = ChosenTables(settings, "dump", ctx.err, messenger);
+  request.plan = settings.plan;
   request.toServer = false;
-  request.ScriptFileName = *output;
-  request.DatabaseName = database.value_or("");
-  request.CreateDatabaseStatement = database.has_value();
-  request.CreateTableStatement = opts.Flag("--create-table");
+  request.ScriptFileName = settings.output;
+  request.DatabaseName = settings.database;
+  request.CreateDatabaseStatement = !settings.database.empty();
+  request.CreateTableStatement = settings.createTable;
   request.stop = &ctx.stop;
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
   const ConversionOutcome outcome = [&] {
@@ -57,7 +68,10 @@ int DumpCommand(const CommandContext& ctx) {
   progress.Finish();
   if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
   if (outcome.stopped) SayStopped(ctx.err, "dump", outcome.Message());
-  return outcome.Whole() ? 0 : 1;
+  for (const TableResult& t : outcome.tables)
+    if (t.nulledValues > 0) ctx.err << "tabulift-cli dump: " << t.Line() << "\n";
+  // Values stored as NULL at the user's asking are counted, not a failure.
+  return outcome.Judged() > Arrival::Accounted ? 1 : 0;
 }
 
 }  // namespace tabulift::cli

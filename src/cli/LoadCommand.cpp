@@ -21,6 +21,7 @@ const char* const kLoadHelp =
     "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
     "                         (--database NAME | --new-database NAME) [--merge] [--row-by-row]\n"
+    "                         [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
     "\n"
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
@@ -42,6 +43,7 @@ const char* const kLoadHelp =
     "  --row-by-row             send one row at a time instead of the default large\n"
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
+    TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else asked\n"
     "for when standard input is a terminal, else empty. It is never an argument.\n"
@@ -111,39 +113,55 @@ int LoadCommand(const CommandContext& ctx) {
           "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
           "when asked"};
   }
-  Options opts(ctx.args,
-               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
-               {"--header", "--merge", "--fast", "--row-by-row"});
-  if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
-  const auto host = opts.Value("--host");
-  const auto user = opts.Value("--user");
-  if (!host || host->empty()) throw UsageError{"load needs the server: --host HOST"};
-  if (!user || user->empty()) throw UsageError{"load needs the user: --user USER"};
-  const int port = PortNumber(opts.Value("--port"));
+  std::vector<std::string> valued = kSettingsValued, flags = kSettingsFlags;
+  valued.insert(valued.end(), {"--host", "--port", "--user", "--database", "--new-database"});
+  flags.insert(flags.end(), {"--merge", "--fast", "--row-by-row"});
+  Options opts(ctx.args, valued, flags);
+  ConversionSettings settings = SettingsOf(opts, "load");
+  if (!settings.toServer) settings.database.clear();  // a dump's database name, not a server's
+  settings.toServer = true;
+  if (auto host = opts.Value("--host")) settings.host = *host;
+  if (auto user = opts.Value("--user")) settings.user = *user;
+  if (opts.Value("--port")) settings.port = PortNumber(opts.Value("--port"));
+  if (settings.host.empty()) throw UsageError{"load needs the server: --host HOST"};
+  if (settings.user.empty()) throw UsageError{"load needs the user: --user USER"};
   const auto database = opts.Value("--database");
   const auto newDatabase = opts.Value("--new-database");
-  if (database.has_value() == newDatabase.has_value())
-    throw UsageError{"load needs one of --database NAME and --new-database NAME"};
-  if (database && database->empty()) throw UsageError{"--database needs a name"};
-  if (newDatabase && Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
+  if (database && newDatabase) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
+  if (database) {
+    if (database->empty()) throw UsageError{"--database needs a name"};
+    settings.database = *database;
+    settings.newDatabase = false;
+  }
+  if (newDatabase) {
+    if (Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
+    settings.database = std::string(Trimmed(*newDatabase));
+    settings.newDatabase = true;
+  }
+  if (settings.database.empty()) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
+  if (opts.Flag("--merge")) settings.merge = true;
+  if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
+  if (opts.Flag("--fast")) settings.rowByRow = false;
+  if (opts.Flag("--row-by-row")) settings.rowByRow = true;
+  SaveSettingsAsked(opts, settings);
 
   StreamMessenger messenger(ctx.err);
   ConversionRequest request;
-  request.tables = ChosenTables(opts, "load", ctx.err, messenger);
-  request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
-  if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
-  request.options.Fast = !opts.Flag("--row-by-row");
+  request.tables = ChosenTables(settings, "load", ctx.err, messenger);
+  request.plan = settings.plan;
+  request.options.IfExists = settings.merge ? ExistingTable::Merge : ExistingTable::Overwrite;
+  request.options.Fast = !settings.rowByRow;
 
   MySqlDatabase db(messenger);
-  db.ServerName = *host;
-  db.PortNo = port;
-  db.UserId = *user;
-  db.Password = Password(ctx.err, *user, *host);
-  if (newDatabase) {
-    if (!db.CreateDatabase(std::string(Trimmed(*newDatabase)))) return 1;  // it has said why
-    db.DbName = Trimmed(*newDatabase);
+  db.ServerName = settings.host;
+  db.PortNo = settings.port;
+  db.UserId = settings.user;
+  db.Password = Password(ctx.err, settings.user, settings.host);
+  if (settings.newDatabase) {
+    if (!db.CreateDatabase(settings.database)) return 1;  // it has said why
+    db.DbName = settings.database;
   } else {
-    db.DbName = *database;
+    db.DbName = settings.database;
     db.OpenConnection(true);  // a wrong password or database fails here, before any table
   }
 

@@ -98,16 +98,127 @@ TableChoice ParseTableChoice(const std::string& arg) {
   return c;
 }
 
-std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
-                                      Messenger& messenger) {
-  std::vector<TableChoice> choices;
-  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
-  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
-  const std::string& file = opts.Positionals()[0];
-  const TableSelection selection = SelectTables(file, opts.Flag("--header"), ParseSeparator(opts.Value("--separator")),
-                                                encoding, choices, messenger);
-  SayEncodingChosen(err, command, file, encoding, selection.EncodingRead());
-  return selection.Chosen();
+const std::vector<std::string> kSettingsValued = {"--separator", "--encoding",    "--table",
+                                                  "--type",      "--skip-column", "--key",
+                                                  "--settings",  "--save-settings"};
+const std::vector<std::string> kSettingsFlags = {"--header", "--best-types", "--convert-what-fits"};
+
+namespace {
+
+// COL=TYPE: the last '=' separates them, as a column name may hold one.
+std::pair<std::string, std::string> TypeChoice(const std::string& arg) {
+  const auto eq = arg.rfind('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError{"--type needs COLUMN=TYPE, got '" + arg + "'"};
+  std::pair<std::string, std::string> choice{arg.substr(0, eq), arg.substr(eq + 1)};
+  if (!ParsePlanType(choice.second))
+    throw UsageError{"--type " + arg + ": '" + choice.second +
+                     "' is not a type Tabulift can give a column; use int, bigint, smallint, tinyint, double, "
+                     "decimal(P,S), date, time, datetime, tinyint(1), varchar(N) or text"};
+  return choice;
+}
+
+std::vector<std::string> KeyColumns(const std::string& arg) {
+  std::vector<std::string> key;
+  size_t start = 0;
+  for (size_t comma; (comma = arg.find(',', start)) != std::string::npos; start = comma + 1)
+    key.push_back(arg.substr(start, comma - start));
+  key.push_back(arg.substr(start));
+  for (const std::string& k : key)
+    if (k.empty()) throw UsageError{"--key needs column names separated by commas, got '" + arg + "'"};
+  return key;
+}
+
+bool HasColumn(const ChosenTable& t, const std::string& column) {
+  if (!t.records) return false;
+  for (const Field& f : t.records->AllFields())
+    if (f.Name == column) return true;
+  return false;
+}
+
+}  // namespace
+
+ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
+  ConversionSettings s;
+  if (auto path = opts.Value("--settings")) {
+    try {
+      s = LoadSettings(*path);
+    } catch (const SettingsError& e) {
+      throw UsageError{e.what()};
+    }
+  }
+  if (opts.Positionals().size() == 1)
+    s.file = opts.Positionals()[0];
+  else if (opts.Positionals().size() > 1 || s.file.empty())
+    throw UsageError{command + " needs exactly one FILE (or --settings that names one)"};
+  if (opts.Flag("--header")) s.header = true;
+  if (auto sep = opts.Value("--separator")) s.separator = ParseSeparator(sep);
+  if (auto enc = opts.Value("--encoding")) s.encoding = ParseEncoding(enc);
+  if (!opts.Values("--table").empty()) {
+    s.tables.clear();
+    for (const std::string& t : opts.Values("--table")) s.tables.push_back(ParseTableChoice(t));
+  }
+  if (opts.Flag("--best-types")) s.plan.bestTypes = true;
+  if (opts.Flag("--convert-what-fits")) s.plan.convertWhatFits = true;
+  for (const std::string& arg : opts.Values("--type")) {
+    auto choice = TypeChoice(arg);
+    std::erase_if(s.columns.types, [&](const auto& c) { return c.first == choice.first; });
+    s.columns.types.push_back(std::move(choice));
+  }
+  for (const std::string& column : opts.Values("--skip-column"))
+    if (!Contains(s.columns.skipped, column)) s.columns.skipped.push_back(column);
+  if (auto key = opts.Value("--key")) s.columns.key = KeyColumns(*key);
+  for (const auto& [column, type] : s.columns.types)
+    if (!ParsePlanType(type)) throw UsageError{"the type '" + type + "' of column '" + column + "' is not known"};
+  return s;
+}
+
+void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings) {
+  if (auto path = opts.Value("--save-settings")) SaveSettings(*path, settings);
+}
+
+std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
+                                      std::ostream& err, Messenger& messenger, std::string* encodingRead) {
+  const std::string encoding = ParseEncoding(settings.encoding.empty() ? std::nullopt
+                                                                       : std::optional<std::string>(settings.encoding));
+  const std::string separator =
+      ParseSeparator(settings.separator.empty() ? std::nullopt : std::optional<std::string>(settings.separator));
+  const TableSelection selection =
+      SelectTables(settings.file, settings.header, separator, encoding, settings.tables, messenger);
+  SayEncodingChosen(err, command, settings.file, encoding, selection.EncodingRead());
+  if (encodingRead) *encodingRead = selection.EncodingRead();
+  std::vector<ChosenTable> tables = selection.Chosen();
+
+  // Each column choice goes to the tables that have the column; one that no
+  // table has is a mistake, not something to pass over.
+  const TableChoices& wanted = settings.columns;
+  auto anyHas = [&](const std::string& column, const char* option) {
+    for (const ChosenTable& t : tables)
+      if (HasColumn(t, column)) return;
+    throw UsageError{std::string(option) + ": no chosen table has a column named '" + column + "'"};
+  };
+  for (const auto& c : wanted.types) anyHas(c.first, "--type");
+  for (const auto& c : wanted.skipped) anyHas(c, "--skip-column");
+  for (const auto& c : wanted.names) anyHas(c.first, "column name");
+  bool keyPlaced = wanted.key.empty();
+  for (ChosenTable& t : tables) {
+    for (const auto& c : wanted.types)
+      if (HasColumn(t, c.first)) t.choices.types.push_back(c);
+    for (const auto& c : wanted.skipped)
+      if (HasColumn(t, c)) t.choices.skipped.push_back(c);
+    for (const auto& c : wanted.names)
+      if (HasColumn(t, c.first)) t.choices.names.push_back(c);
+    if (!wanted.key.empty() &&
+        std::all_of(wanted.key.begin(), wanted.key.end(), [&](const std::string& k) { return HasColumn(t, k); })) {
+      t.choices.key = wanted.key;
+      keyPlaced = true;
+    }
+  }
+  if (!keyPlaced) {
+    std::string names;
+    for (const std::string& k : wanted.key) names += (names.empty() ? "" : ",") + k;
+    throw UsageError{"--key " + names + ": no chosen table has all of these columns"};
+  }
+  return tables;
 }
 
 }  // namespace tabulift::cli

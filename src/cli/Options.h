@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Settings.h"
 #include "conversion/TableSelection.h"
 
 namespace tabulift::cli {
@@ -40,10 +41,26 @@ std::string ParseEncoding(const std::optional<std::string>& encoding);
 // --table SHEET[=TARGET]; the target defaults to the sheet's name.
 TableChoice ParseTableChoice(const std::string& arg);
 
-// The one FILE read and its tables chosen as --header, --separator, --encoding
-// and --table say; when left to choose a text file's encoding, `command` says
-// on `err` which one it read.
-std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
-                                      Messenger& messenger);
+// The options every converting command takes (the file and how to read it,
+// the tables, the plan, --settings and --save-settings), beside its own.
+extern const std::vector<std::string> kSettingsValued;
+extern const std::vector<std::string> kSettingsFlags;
+
+// The settings --settings FILE.json holds (none: the defaults), with the
+// file, reading, table and plan options given on top; a command puts its
+// destination's options on them. Throws UsageError.
+ConversionSettings SettingsOf(const Options& opts, const std::string& command);
+
+// Writes the settings where --save-settings says, if it does.
+void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings);
+
+// The settings' file read and its tables chosen; when left to choose a text
+// file's encoding, `command` says on `err` which one it read. Each chosen
+// table gets the column choices for the columns it has; a column, key or
+// type no chosen table can take is a UsageError.
+// encodingRead, when given, gets the encoding a text file was read in (empty
+// for a workbook).
+std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
+                                      std::ostream& err, Messenger& messenger, std::string* encodingRead = nullptr);
 
 }  // namespace tabulift::cli

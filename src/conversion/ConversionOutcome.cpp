@@ -55,12 +55,18 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
   return line;
 }
 
+std::string Nulled(const TableResult& t) {
+  if (t.nulledValues == 0) return {};
+  return ", " + Plural(t.nulledValues, "value", "values") + " that did not fit the column's type stored as NULL";
+}
+
 // `reason` empty: the failure is told elsewhere.
 std::string Summary(const TableResult& t, const std::string& reason) {
   switch (t.state) {
     case TableResult::State::Ended:
     case TableResult::State::Stopped:
-      if (t.report) return TransferSummary(t.source, *t.report);
+      if (t.report) return TransferSummary(t.source, *t.report) + Nulled(t);
+      if (t.state == TableResult::State::Ended) return Heading(t.source, TableName(t.target)) + "written" + Nulled(t);
       break;
     case TableResult::State::Failed:
       return Heading(t.source, TableName(t.target)) + "FAILED" + (reason.empty() ? "" : ": " + reason);
@@ -74,6 +80,9 @@ std::string Summary(const TableResult& t, const std::string& reason) {
 
 Arrival TableResult::Judged() const {
   if (state != State::Ended) return Arrival::Incomplete;
+  // Stored as NULL because the user chose to: accounted for, and counted.
+  if (nulledValues > 0 && (!report || report->Complete()))
+    return report && report->Warnings > 0 ? Arrival::Changed : Arrival::Accounted;
   if (!report) return Arrival::Whole;  // a dump table is written whole or not at all
   if (report->Whole()) return Arrival::Whole;
   if (!report->Complete()) return Arrival::Incomplete;

@@ -14,7 +14,8 @@ namespace tabulift {
 enum class Arrival {
   Whole,       // every source row stored, unchanged
   Accounted,   // every source row stored unchanged or, merging, skipped as a
-               // duplicate key
+               // duplicate key; values that did not fit a chosen type stored
+               // as NULL when the user chose so
   Changed,     // every row accounted for, but the server changed or cut
                // values as it stored them (warnings outside strict mode)
   Incomplete,  // rows missing or in doubt: the table skipped, kept, cut
@@ -37,6 +38,9 @@ struct TableResult {
   // Server route, Ended or Stopped once begun: what the server holds.
   std::optional<TransferReport> report;
   std::string failure;  // Failed: why
+  // Values that did not fit the type chosen for their column, stored as
+  // NULL (a plan that converts what fits).
+  int64_t nulledValues = 0;
 
   Arrival Judged() const;
   // The line a front-end shows for the table (server route): what happened

@@ -6,6 +6,7 @@
 
 #include "common/Messenger.h"
 #include "common/SheetMap.h"
+#include "conversion/TablePlan.h"
 #include "records/RecordSet.h"
 
 namespace tabulift {
@@ -27,6 +28,7 @@ struct ChosenTable {
   std::string target;
   RecordSetPtr records;
   bool namedColumns = false;  // as its source table's
+  TableChoices choices{};     // how its columns are stored
 };
 
 // A table asked for by name, into a MySQL table of the given name.

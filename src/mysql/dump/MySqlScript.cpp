@@ -65,6 +65,7 @@ bool MySqlScript::WriteTable(RecordSet& r, const std::string& table, Progress& p
       out.push_back(' ');
       out.append(types[static_cast<size_t>(k)]);
     }
+    out.append(PrimaryKeyClause(r.AllFields()));
     out.append(")").append(kCharacterSetClause).append(";").append(kLineEnd);
     output_.Commit();
   }

@@ -18,6 +18,7 @@ std::string CreateTable(std::string_view table, const std::vector<Field>& fields
     sql += ' ';
     sql += types[i];
   }
+  sql += PrimaryKeyClause(fields);
   sql += ')';
   sql += kCharacterSetClause;
   return sql;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "records/ColumnEvidence.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvColumnTypes.h"
 #include "sources/csv/CsvTokenizer.h"
@@ -32,6 +33,7 @@ struct CsvProfile {
   std::vector<CsvType> types;
   std::vector<int> adoTypes;
   std::vector<uint64_t> longestBytes;  // per column, of its values in UTF-8
+  std::vector<ColumnEvidence> evidence;  // per column
   int64_t rowCount = 0;
 };
 
