@@ -14,7 +14,8 @@ const char* const kDumpHelp =
     "\n"
     "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
     "\n"
-    "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
+    "  -o, --output OUT.sql     the dump file, replaced once the dump is finished; an\n"
+    "                           unfinished one's lines are kept in OUT.sql.incomplete\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
@@ -55,6 +56,7 @@ int DumpCommand(const CommandContext& ctx) {
   request.tables = ChosenTables(settings, "dump", ctx.err, messenger);
   request.plan = settings.plan;
   request.toServer = false;
+  request.sourceFile = settings.file;
   request.ScriptFileName = settings.output;
   request.DatabaseName = settings.database;
   request.CreateDatabaseStatement = !settings.database.empty();
@@ -66,12 +68,15 @@ int DumpCommand(const CommandContext& ctx) {
     return ConversionRun(std::move(request)).Run(progress);
   }();
   progress.Finish();
-  if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
-  if (outcome.stopped) SayStopped(ctx.err, "dump", outcome.Message());
-  for (const TableResult& t : outcome.tables)
-    if (t.nulledValues > 0) ctx.err << "tabulift-cli dump: " << t.Line() << "\n";
   // Values stored as NULL at the user's asking are counted, not a failure.
-  return outcome.Judged() > Arrival::Accounted ? 1 : 0;
+  const bool whole = outcome.Judged() <= Arrival::Accounted;
+  if (outcome.stopped)
+    SayStopped(ctx.err, "dump", outcome.Message());
+  else if (!whole)
+    PrintError(ctx.err, "dump", outcome.Message());
+  for (const TableResult& t : outcome.tables)
+    if (whole && t.nulledValues > 0) ctx.err << "tabulift-cli dump: " << t.Line() << "\n";
+  return whole ? 0 : 1;
 }
 
 }  // namespace tabulift::cli

@@ -195,6 +195,7 @@ void frmWizard::cmdGenerate_Click() {
   request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;
   request.options.Fast = serverPage_->FastLoad();
   const DumpSettings dump = dumpPage_->Settings();
+  request.sourceFile = sourcePage_->Settings().fileName;
   request.ScriptFileName = dump.fileName;
   request.DatabaseName = dump.databaseName;
   request.CreateDatabaseStatement = dump.createDatabaseStatement;
