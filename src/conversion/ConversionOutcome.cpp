@@ -64,11 +64,10 @@ std::string Nulled(const TableResult& t) {
 std::string Summary(const TableResult& t, const std::string& reason) {
   switch (t.state) {
     case TableResult::State::Ended:
-      if (!t.report) return Heading(t.source, TableName(t.target)) + "written";
+      if (!t.report) return Heading(t.source, TableName(t.target)) + "written" + Nulled(t);
       [[fallthrough]];
     case TableResult::State::Stopped:
       if (t.report) return TransferSummary(t.source, *t.report) + Nulled(t);
-      if (t.state == TableResult::State::Ended) return Heading(t.source, TableName(t.target)) + "written" + Nulled(t);
       break;
     case TableResult::State::Failed:
       return Heading(t.source, TableName(t.target)) + "FAILED" + (reason.empty() ? "" : ": " + reason);
