@@ -413,6 +413,7 @@ bool TableCopy::SendBatch(int64_t firstRow) {
   int attempts = 0;
   for (;;) {
     int sent = committed;
+    int count = 0;  // rows of the statement in flight
     try {
       int64_t sinceCommit = 0;
       while (sent < rows) {
@@ -421,7 +422,7 @@ bool TableCopy::SendBatch(int64_t firstRow) {
           if (!report_.CutShort) Stop(firstRow + sent);
           return false;
         }
-        int count = static_cast<int>(std::min<int64_t>({rowsPerStatement_, rows - sent, rowsPerCommit_ - sinceCommit}));
+        count = static_cast<int>(std::min<int64_t>({rowsPerStatement_, rows - sent, rowsPerCommit_ - sinceCommit}));
         while (count > 1 && batch_.Bytes(sent, count) > maxStatementBytes_) count = std::max(1, count / 2);
         if (sinceCommit > 0 && static_cast<size_t>(pendingBytes_) + batch_.Bytes(sent, count) > maxCommitBytes_) {
           CommitPending();
@@ -451,7 +452,7 @@ bool TableCopy::SendBatch(int64_t firstRow) {
       // events are bigger than they look; and fewer keys for a concurrent
       // writer on another node to meet.
       auto shrink = [&] {
-        rowsPerCommit_ = std::max<int64_t>(1, std::min<int64_t>(rowsPerCommit_, sent - committed) / 2);
+        rowsPerCommit_ = std::max<int64_t>(1, std::min<int64_t>(rowsPerCommit_, sent + count - committed) / 2);
         rowsPerStatement_ = static_cast<int>(std::min<int64_t>(rowsPerStatement_, rowsPerCommit_));
       };
       if (TooBig(e) && rowsPerCommit_ > 1) {
