@@ -14,6 +14,7 @@ packages=(
   libgsf-1-dev libexpat1-dev libglib2.0-dev
   libmariadb-dev mariadb-server mariadb-client
   galera-4 rsync                       # the private Galera cluster of the cluster tests
+  openssl                              # the test server's throwaway certificates
   libfreexl-dev                        # test oracle for the .xls reader
   libuchardet-dev                      # guesses the encoding of text files that are not UTF-8
   qt6-base-dev libgl-dev

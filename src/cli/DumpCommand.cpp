@@ -13,7 +13,8 @@ const char* const kDumpHelp =
     "\n"
     "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
     "\n"
-    "  -o, --output OUT.sql     the dump file (replaced if it exists)\n"
+    "  -o, --output OUT.sql     the dump file, replaced once the dump is finished; an\n"
+    "                           unfinished one's lines are kept in OUT.sql.incomplete\n"
     "  --header                 the first row holds the column names\n"
     "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
@@ -44,6 +45,7 @@ int DumpCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(opts, "dump", ctx.err, messenger);
   request.toServer = false;
+  request.sourceFile = opts.Positionals()[0];
   request.ScriptFileName = *output;
   request.DatabaseName = database.value_or("");
   request.CreateDatabaseStatement = database.has_value();
@@ -55,8 +57,10 @@ int DumpCommand(const CommandContext& ctx) {
     return ConversionRun(std::move(request)).Run(progress);
   }();
   progress.Finish();
-  if (outcome.failure) PrintError(ctx.err, "dump", *outcome.failure);
-  if (outcome.stopped) SayStopped(ctx.err, "dump", outcome.Message());
+  if (outcome.stopped)
+    SayStopped(ctx.err, "dump", outcome.Message());
+  else if (!outcome.Whole())
+    PrintError(ctx.err, "dump", outcome.Message());
   return outcome.Whole() ? 0 : 1;
 }
 

@@ -1,14 +1,14 @@
 #include "common/OutputFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "common/Error.h"
@@ -17,11 +17,34 @@ namespace tabulift {
 
 namespace {
 
-// Smaller files are truncated as usual: it costs little.
-constexpr off_t kReplaceFromSize = 8 << 20;
+// A replaced file at least this large is removed on a second thread: freeing
+// its blocks takes long enough to be felt on common file systems.
+constexpr off_t kRemoveApartFromSize = 8 << 20;
 
 [[noreturn]] void ThrowErrno(int err, const std::string& what, const std::string& path) {
   throw Error(err, "OutputFile", what + " '" + path + "': " + std::strerror(err));
+}
+
+// The process's file creation mask, read without changing it (umask() would
+// change it for every thread for a moment).
+mode_t CreationMask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+// `path` with its symbolic links followed; as given when it is none or leads nowhere.
+std::string Followed(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string followed(real);
+  std::free(real);
+  return followed;
 }
 
 }  // namespace
@@ -33,14 +56,16 @@ int CreateBeside(const std::string& path, const std::string& tag, std::string& c
   return fd;
 }
 
+std::string IncompleteName(const std::string& path) { return path + ".incomplete"; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) {
-    try {
-      Flush();  // lines already built stay in the file
-    } catch (...) {
-    }
-    ::close(fd_);
-  }
+  if (fd_ >= 0 || !temp_.empty()) Abandon();
   WaitForRemoval();
 }
 
@@ -48,40 +73,39 @@ void OutputFile::WaitForRemoval() {
   if (removal_.joinable()) removal_.join();
 }
 
-int OutputFile::ReplaceOldFile() {
-  // Only a large plain file of this user and group with no other name and no
-  // extended attributes (ACLs, labels): the new file then differs from a
-  // truncated one in nothing but its inode number.
-  struct stat old;
-  if (::lstat(path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 || old.st_uid != ::geteuid() ||
-      old.st_gid != ::getegid() || old.st_size < kReplaceFromSize || ::llistxattr(path_.c_str(), nullptr, 0) != 0)
-    return -1;
-  const std::string aside = path_ + ".old-" + std::to_string(::getpid());
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) return -1;
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 || ::fchmod(fd, old.st_mode & 07777) != 0) {
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(path_.c_str());
-    }
-    if (::rename(aside.c_str(), path_.c_str()) != 0) ::unlink(aside.c_str());  // else truncated below
-    return -1;
-  }
-  try {
-    removal_ = std::thread([aside] { ::unlink(aside.c_str()); });
-  } catch (const std::system_error&) {
-    ::unlink(aside.c_str());
-  }
-  return fd;
-}
-
 void OutputFile::Open(const std::string& path) {
-  if (fd_ >= 0) Close();
-  path_ = path;
+  if (fd_ >= 0 || !temp_.empty()) Abandon();
   WaitForRemoval();
-  int fd = ReplaceOldFile();
-  if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ThrowErrno(errno, "Cannot create the file", path);
+  path_ = Followed(path);
+  temp_.clear();
+  replaces_ = false;
+  inPlace_ = false;
+  struct stat st;
+  const bool exists = ::stat(path_.c_str(), &st) == 0;
+  int fd = -1;
+  if (exists && !S_ISREG(st.st_mode)) {
+    fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowErrno(errno, "Cannot create the file", path);
+    inPlace_ = true;
+  } else {
+    fd = CreateBeside(path_, ".tabulift-", temp_);
+    if (fd < 0) ThrowErrno(errno, "Cannot create the file", path);
+    replaces_ = exists;
+    if (exists) old_ = st;
+    // As the file replaced was, or as a new file made here would be.
+    const mode_t mode = exists ? (st.st_mode & 07777) : (0644 & ~CreationMask());
+    if (::fchmod(fd, mode) != 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temp_.c_str());
+      temp_.clear();
+      ThrowErrno(err, "Cannot create the file", path);
+    }
+    // Its owner too where this user may give it (root, or a group of its own).
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  }
   fd_ = fd;
   buffer_.clear();
   buffer_.reserve(kFlushSize + (kFlushSize >> 2));
@@ -105,10 +129,53 @@ void OutputFile::Flush() {
 void OutputFile::Close() {
   if (fd_ < 0) return;
   Flush();
-  int fd = fd_;
+  const int fd = fd_;
   fd_ = -1;
-  WaitForRemoval();
   if (::close(fd) != 0) ThrowErrno(errno, "Cannot finish writing the file", path_);
+  if (inPlace_) {
+    inPlace_ = false;
+    return;
+  }
+  // A large file replaced keeps a second name for a moment, so the rename
+  // does not wait for its blocks to be freed; the name goes on a thread.
+  std::string aside;
+  if (replaces_ && old_.st_size >= kRemoveApartFromSize && old_.st_nlink == 1) {
+    static std::atomic<unsigned> counter{0};
+    aside = path_ + ".tabulift-old-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    if (::link(path_.c_str(), aside.c_str()) != 0) aside.clear();
+  }
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    if (!aside.empty()) ::unlink(aside.c_str());
+    ThrowErrno(err, "Cannot replace the file", path_);
+  }
+  temp_.clear();
+  if (aside.empty()) return;
+  WaitForRemoval();
+  try {
+    removal_ = std::thread([aside] { ::unlink(aside.c_str()); });
+  } catch (const std::system_error&) {
+    ::unlink(aside.c_str());
+  }
+}
+
+std::string OutputFile::Abandon() noexcept {
+  if (fd_ >= 0) {
+    try {
+      Flush();
+    } catch (...) {
+      // What could not be written is lost; the lines before it stay.
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  buffer_.clear();
+  if (inPlace_) return path_;
+  if (temp_.empty()) return {};
+  std::string kept = IncompleteName(path_);
+  if (::rename(temp_.c_str(), kept.c_str()) != 0) kept = temp_;
+  temp_.clear();
+  return kept;
 }
 
 }  // namespace tabulift

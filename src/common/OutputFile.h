@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,17 +14,26 @@ namespace tabulift {
 // Returns its descriptor and sets `created`, or -1 with errno.
 int CreateBeside(const std::string& path, const std::string& tag, std::string& created);
 
-// A file written through one large buffer. Created (or replaced) on Open;
-// every failure, the final flush and close included, throws tabulift::Error,
-// so a full disk is never mistaken for success. Closes on destruction.
+// The name under which an unfinished file's lines are kept beside `path`.
+std::string IncompleteName(const std::string& path);
+
+// Both names exist and are one file (the same device and inode: one name a
+// hard or symbolic link to the other, or the same path spelt two ways).
+bool SameFile(const std::string& a, const std::string& b);
+
+// A file written through one large buffer into a new file beside its path,
+// which takes the path's place only when Close() succeeds: a write that
+// fails or is given up never touches a file already there. Every failure, the
+// final flush and close included, throws tabulift::Error, so a full disk is
+// never mistaken for success.
 //
-// Replacing a large file by truncating it is slow on common file systems
-// (its pages are dropped while the caller waits, and ext4 flushes the new
-// content on close); such a file is renamed aside and removed on a second
-// thread instead, when that gives the same result.
+// A symbolic link is followed, so the link stays and its target is replaced.
+// A path that is not a plain file (a device such as /dev/stdout, a pipe) is
+// written in place.
 class OutputFile {
  public:
   OutputFile() = default;
+  // Gives up a file still open (see Abandon).
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -36,19 +47,27 @@ class OutputFile {
     if (buffer_.size() >= kFlushSize) Flush();
   }
   void Flush();
+  // Writes the rest and puts the new file in the path's place, with the mode
+  // (and, where this user may give it, the owner) of the file it replaces.
   void Close();
+  // Ends a file that is not to replace its path: writes what it can of the
+  // buffer and keeps the lines under IncompleteName(path), the path itself
+  // untouched. Returns where the lines are (the path itself when written in
+  // place), empty when there is no file. Never throws.
+  std::string Abandon() noexcept;
 
  private:
-  // Creates the file in place of an old one that a second thread removes;
-  // -1 when that cannot be done the same way (the caller then truncates).
-  int ReplaceOldFile();
   void WaitForRemoval();
 
   static constexpr size_t kFlushSize = 1 << 20;
   int fd_ = -1;
-  std::string path_;
+  std::string path_;    // the file to replace, its links followed
+  std::string temp_;    // the new file beside it, until it is renamed
+  bool replaces_ = false;  // a plain file is there
+  bool inPlace_ = false;   // not a plain file: written as it is
+  struct stat old_ {};
   std::string buffer_;
-  std::thread removal_;  // removes the old file
+  std::thread removal_;  // removes a large replaced file
 };
 
 }  // namespace tabulift

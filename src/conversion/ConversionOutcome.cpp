@@ -61,6 +61,8 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
 std::string Summary(const TableResult& t, const std::string& reason) {
   switch (t.state) {
     case TableResult::State::Ended:
+      if (!t.report) return Heading(t.source, TableName(t.target)) + "written";
+      [[fallthrough]];
     case TableResult::State::Stopped:
       if (t.report) return TransferSummary(t.source, *t.report);
       break;
@@ -98,15 +100,21 @@ std::string ConversionOutcome::Message() const {
   std::string lines;
   for (const TableResult& t : tables) {
     if (!lines.empty()) lines += "\n";
-    lines += Summary(t, "");
+    // A table that failed on its own says why; the run's failure is told once.
+    lines += Summary(t, failure && t.failure == *failure ? "" : t.failure);
   }
+  // Where an unfinished dump's lines are, the dump file left as it was.
+  const std::string kept = keptLines == dumpFile ? "the dump file holds the lines written before it."
+                                                 : "the lines written before it are in '" + keptLines + "'; '" +
+                                                       dumpFile + "' is as it was.";
   if (failure) {
     // A dump is one file, not table by table; one table needs no list.
-    if (!toServer || tables.size() < 2) return *failure;
+    if (!toServer) return keptLines.empty() ? *failure : *failure + "\n\nThe conversion failed; " + kept;
+    if (tables.size() < 2) return *failure;
     return *failure + "\n\n" + lines;
   }
   if (stopped) {
-    if (!toServer) return "The conversion was stopped; the dump file holds the lines written before it.";
+    if (!toServer) return "The conversion was stopped; " + kept;
     return "The conversion was stopped:\n\n" + lines;
   }
   const bool rowsWhole = std::all_of(tables.begin(), tables.end(), [](const TableResult& t) {

@@ -27,7 +27,8 @@ struct TableResult {
     Ended,         // written (dump) or transferred (server, see `report`)
     Stopped,       // the run stopped at it: it keeps the rows done before
                    // the stop, none when the stop came before it began
-    Failed,        // the failure that ended the run happened here
+    Failed,        // the failure that ended the run happened here, or the
+                   // source could not read the table (the run went on)
     NotAttempted,  // the run ended before it
   };
 
@@ -57,6 +58,10 @@ struct ConversionOutcome {
   std::optional<std::string> failure;
   // A stop request ended the run before its last table was done.
   bool stopped = false;
+  // A dump: its file, and where the lines of an unfinished one are (empty
+  // when finished or when no file was made).
+  std::string dumpFile;
+  std::string keptLines;
 
   // The worst arrival of any table; Incomplete after a failure or a stop.
   Arrival Judged() const;
@@ -65,7 +70,7 @@ struct ConversionOutcome {
   // The one message that ends the run in the wizard: the completion message
   // when the run was whole; else a line per table (server route), after the
   // failure's description when a failure ended the run, or after the word
-  // that the run was stopped.
+  // that the run was stopped; an unfinished dump says where its lines are.
   std::string Message() const;
   // Information when whole, warning when tables were not stored whole or the
   // run was stopped, no icon for a failure (it is shown as its description,

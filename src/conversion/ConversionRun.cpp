@@ -6,6 +6,7 @@
 #include "common/Error.h"
 #include "common/ErrorKinds.h"
 #include "common/MySqlNames.h"
+#include "common/OutputFile.h"
 #include "mysql/dump/MySqlScript.h"
 #include "mysql/dump/SqlName.h"
 
@@ -64,6 +65,23 @@ bool RefuseCollision(const std::vector<ChosenTable>& tables, ConversionOutcome& 
   return false;
 }
 
+// A dump file, or the file that keeps an unfinished dump's lines, that is
+// the source itself (by another name, or a link) would replace it.
+void RefuseDumpOverSource(const ConversionRequest& request) {
+  if (request.sourceFile.empty()) return;
+  for (const std::string& name : {request.ScriptFileName, IncompleteName(request.ScriptFileName)}) {
+    if (SameFile(name, request.sourceFile))
+      throw Error(error_kind::InvalidArgument, "Tabulift",
+                  "The dump file '" + name + "' is the source file '" + request.sourceFile +
+                      "' itself; choose another name for the dump file. Nothing was written.");
+  }
+}
+
+// The reason a chosen table was not read, as the source gave it.
+std::string Unreadable(const ChosenTable& t) {
+  return t.unreadable.empty() ? "The table '" + t.source + "' has not been read from the source." : t.unreadable;
+}
+
 // Never raised: a run started without a stop request.
 const StopRequest kNeverStopped;
 
@@ -120,9 +138,13 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
       return;
     }
     const ChosenTable& chosen = request_.tables[i];
-    if (!chosen.records)
-      throw Error(error_kind::OutOfRange, "Tabulift",
-                  "The table '" + chosen.source + "' has not been read from the source.");
+    if (!chosen.records) {
+      result.state = TableResult::State::Failed;
+      result.failure = Unreadable(chosen);
+      tell();
+      progress.SetOverallValue(++overall);
+      continue;
+    }
     options.MergeByName = chosen.namedColumns;
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
     if (result.report->Stopped) {
@@ -137,6 +159,8 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
 }
 
 void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
+  outcome.dumpFile = request_.ScriptFileName;
+  RefuseDumpOverSource(request_);
   OverallTracker bars(progress);
   bars.SetOverallMaximum(1);
   bars.SetOverallValue(0);
@@ -146,23 +170,37 @@ void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   script.DatabaseName = request_.DatabaseName;
   script.CreateDatabaseStatement = request_.CreateDatabaseStatement;
   script.CreateTableStatement = request_.CreateTableStatement;
+  // The tables the source could not read fail on their own; the dump holds
+  // the others. `written[k]` is the outcome's index of the dump's table k.
   std::vector<ScriptTable> tables;
-  for (const ChosenTable& t : request_.tables) tables.push_back({t.source, t.target, t.records.get()});
+  std::vector<size_t> written;
+  for (size_t i = 0; i < request_.tables.size(); ++i) {
+    const ChosenTable& t = request_.tables[i];
+    if (t.records) {
+      tables.push_back({t.source, t.target, t.records.get()});
+      written.push_back(i);
+    } else {
+      outcome.tables[i].state = TableResult::State::Failed;
+      outcome.tables[i].failure = Unreadable(t);
+    }
+  }
   // The tables before the one where the dump ended were written whole.
   auto markWritten = [&] {
-    for (size_t i = 0; i < script.TablesWritten(); ++i) outcome.tables[i].state = TableResult::State::Ended;
+    for (size_t k = 0; k < script.TablesWritten(); ++k) outcome.tables[written[k]].state = TableResult::State::Ended;
   };
   bool finished = false;
   try {
     finished = script.WriteScript(tables, bars, request_.stop ? *request_.stop : kNeverStopped);
   } catch (...) {
     markWritten();
+    outcome.keptLines = script.KeptLines();
     throw;
   }
   markWritten();
   if (!finished) {
     outcome.stopped = true;
-    outcome.tables[script.TablesWritten()].state = TableResult::State::Stopped;
+    outcome.keptLines = script.KeptLines();
+    outcome.tables[written[script.TablesWritten()]].state = TableResult::State::Stopped;
     return;
   }
   // The writer counts tables on the bar; a finished dump shows it full.

@@ -23,6 +23,10 @@ struct ConversionRequest {
   MySqlDatabase* serverDb = nullptr;
   TransferOptions options;  // its Stop is the run's own
 
+  // The file the tables are read from; a dump never replaces it (its name,
+  // a hard or a symbolic link to it): the run refuses before writing.
+  std::string sourceFile;
+
   std::string ScriptFileName;
   std::string DatabaseName;  // as typed, not trimmed
   bool CreateDatabaseStatement = false;
@@ -36,9 +40,10 @@ struct ConversionRequest {
 // The one conversion both front-ends start: the chosen tables in order, each
 // from its own record set, into the server one table at a time or into one
 // dump file, moving the overall bar (the writers move the table bar). A
-// failure that a destination passes up ends the run where it happens, and a
-// raised stop request ends it after the row or batch in hand; what was stored
-// or written before stays. Every way a run ends is told by the outcome: no
+// chosen table its source could not read fails on its own and the run goes
+// on. A failure that a destination passes up ends the run where it happens,
+// and a raised stop request ends it after the row or batch in hand; what was
+// stored before stays, and a dump's lines stay beside the dump file. Every way a run ends is told by the outcome: no
 // front-end loops over tables or judges what arrived.
 class ConversionRun {
  public:

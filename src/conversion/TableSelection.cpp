@@ -26,7 +26,7 @@ const ChosenTable* TableSelection::Find(const std::string& source) const { retur
 bool TableSelection::Choose(size_t index, const std::string& target) {
   const SourceTable& t = tables_.at(index);
   if (Find(t.name)) return false;
-  chosen_.push_back({t.name, target, t.records, t.namedColumns});
+  chosen_.push_back({t.name, target, t.records, t.namedColumns, t.unreadable});
   SyncMap();
   return true;
 }
@@ -66,6 +66,13 @@ std::unique_ptr<ISource> OpenSource(const std::string& file, bool header, const 
   source->SetEncoding(encoding);
   source->SetUseFirstLineForColumnNames(header);
   return source;
+}
+
+// Why the source could not read a table, as it said it.
+std::string UnreadableReason(const ISource& source, const std::string& tableName, const std::string& displayName) {
+  const auto& failures = source.ReadFailures();
+  if (auto it = failures.find(tableName); it != failures.end()) return it->second;
+  return "The table '" + displayName + "' could not be read.";
 }
 
 std::vector<std::string> DisplayNames(const std::vector<std::string>& tableNames, SourceKind kind) {
@@ -109,28 +116,29 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
   }
 
   std::vector<SourceTable> tables;
-  for (size_t i = 0; i < names.size(); ++i) tables.push_back({names[i], recordSets[i], header});
+  for (size_t i = 0; i < names.size(); ++i) {
+    tables.push_back({names[i], recordSets[i], header});
+    if (!recordSets[i]) tables.back().unreadable = UnreadableReason(*source, tableNames[i], names[i]);
+  }
   TableSelection selection(std::move(tables));
   selection.encodingRead_ = source->EncodingRead();
-  auto readable = [&](size_t i) {
-    if (!recordSets[i])  // the source has already said why
-      throw Error(error_kind::InvalidArgument, "Tabulift", "The table '" + names[i] + "' could not be read.");
-  };
   if (choices.empty()) {
-    for (size_t i = 0; i < names.size(); ++i) readable(i);
     selection.ChooseAll();
-    return selection;
-  }
-  for (const TableChoice& c : choices) {
-    const size_t i = indexOf(c.sheet);
-    if (i >= names.size()) {
-      std::string known;
-      for (const std::string& n : names) known += (known.empty() ? "'" : ", '") + n + "'";
-      throw TableChoiceError("'" + file + "' has no table named '" + c.sheet + "'; its tables are " + known);
+  } else {
+    for (const TableChoice& c : choices) {
+      const size_t i = indexOf(c.sheet);
+      if (i >= names.size()) {
+        std::string known;
+        for (const std::string& n : names) known += (known.empty() ? "'" : ", '") + n + "'";
+        throw TableChoiceError("'" + file + "' has no table named '" + c.sheet + "'; its tables are " + known);
+      }
+      if (!selection.Choose(i, c.target)) throw TableChoiceError("table '" + c.sheet + "' is chosen twice");
     }
-    readable(i);
-    if (!selection.Choose(i, c.target)) throw TableChoiceError("table '" + c.sheet + "' is chosen twice");
   }
+  // Nothing to convert when no chosen table could be read.
+  const auto& chosen = selection.Chosen();
+  if (std::none_of(chosen.begin(), chosen.end(), [](const ChosenTable& c) { return c.records != nullptr; }))
+    throw Error(error_kind::InvalidArgument, "Tabulift", "The table '" + chosen.front().source + "' could not be read.");
   return selection;
 }
 

@@ -18,15 +18,19 @@ struct SourceTable {
   // Its column names come from a header row, not F1..Fn: merging matches
   // them to a table's columns by name.
   bool namedColumns = false;
+  std::string unreadable{};  // why records is null, as the source said it
 };
 
 // One table chosen for a run: the display name of its source table, the
 // MySQL table it goes to, and that source table's own record set.
+// A table whose source could not read it (a damaged sheet) may be chosen
+// too: the run reports it as failed, with the reason, and converts the others.
 struct ChosenTable {
   std::string source;
   std::string target;
   RecordSetPtr records;
   bool namedColumns = false;  // as its source table's
+  std::string unreadable{};   // as its source table's
 };
 
 // A table asked for by name, into a MySQL table of the given name.
@@ -86,8 +90,10 @@ class TableSelection {
 // Reads FILE as its first bytes show (workbook or delimited text; `encoding`
 // a text file's, empty or "auto" to let the reader choose) and chooses
 // `choices` in their order, or every table in source order when there are
-// none. Throws tabulift::Error when the file or a chosen table cannot be read,
-// TableChoiceError for a name the file does not have or a table chosen twice.
+// none. A chosen table the source cannot read (it has said why) stays chosen
+// with the reason, so that the others still convert. Throws tabulift::Error
+// when the file or every chosen table cannot be read, TableChoiceError for a
+// name the file does not have or a table chosen twice.
 TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
                             const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger);
 

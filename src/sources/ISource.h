@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,13 @@ class ISource {
   // reported it), so one damaged table does not hold the others back. Throws
   // tabulift::Error for a name the source does not have.
   virtual RecordSetArray GetChosenRecordSets(const std::vector<std::string>& tableNames);
+  // Why the last GetSourceRecordSets or GetChosenRecordSets could not read a
+  // table, by its name as GetTableNames gives it; tables read have no entry.
+  const std::map<std::string, std::string>& ReadFailures() const { return readFailures_; }
 
  protected:
   void SetEncodingRead(std::string v) { encodingRead_ = std::move(v); }
+  std::map<std::string, std::string>& ReadFailuresToSet() { return readFailures_; }
 
  private:
   bool useFirstLineForColumnNames_ = false;
@@ -50,6 +55,7 @@ class ISource {
   std::string delimiter_;
   std::string encoding_;
   std::string encodingRead_;
+  std::map<std::string, std::string> readFailures_;
 };
 
 // The index of `name` in `names`; throws tabulift::Error when it is not there.

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "common/OutputFile.h"
 #include "common/Trimmed.h"
 #include "wizard/Fonts.h"
 
@@ -57,6 +58,9 @@ DumpSettings DumpPage::Settings() const {
 Verdict DumpPage::MayGoOn() {
   const DumpSettings s = Settings();
   if (s.fileName.empty()) return Verdict::Stay(kBrowseForDestination, txtSqlScriptFileName);
+  const std::string source = sourcePath_();
+  if (SameFile(s.fileName, source) || SameFile(IncompleteName(s.fileName), source))
+    return Verdict::Stay(kDumpIsSource, txtSqlScriptFileName);
   if (s.createDatabaseStatement && Trimmed(s.databaseName).empty())
     return Verdict::Stay(kEnterDatabaseName, chkCreateDatabaseStatement);
   return Verdict::GoOn();

@@ -32,6 +32,8 @@ class DumpPage : public WizardPage {
   static constexpr const char* kSaveTitle = "Save SQL dump file as";
   static constexpr const char* kSaveFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
   static constexpr const char* kBrowseForDestination = "Please browse for destination file";
+  static constexpr const char* kDumpIsSource =
+      "The dump file cannot be the source file itself; please choose another name for the dump file.";
   static constexpr const char* kEnterDatabaseName =
       "Please enter database name which will be included in the 'Create Database' statement";
 
@@ -39,8 +41,8 @@ class DumpPage : public WizardPage {
   DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent = nullptr);
 
   DumpSettings Settings() const;
-  // A file must be chosen, and a name given (blanks alone are none) when the
-  // database statement is wanted.
+  // A file must be chosen, other than the source (by any name or link), and
+  // a name given (blanks alone are none) when the database statement is wanted.
   Verdict MayGoOn() override;
 
   PathBox* txtSqlScriptFileName = nullptr;

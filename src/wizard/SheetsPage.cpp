@@ -101,9 +101,10 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   std::vector<std::string> names;
   try {
     rs_ = source.GetSourceRecordSets();
-    for (const RecordSetPtr& r : rs_) {
-      if (!r) return false;  // the source has said why
-    }
+    // A table the source could not read (it has said why) is listed all the
+    // same: chosen, it fails on its own and the others convert.
+    if (!rs_.empty() && std::none_of(rs_.begin(), rs_.end(), [](const RecordSetPtr& r) { return r != nullptr; }))
+      return false;
     names = source.GetTableNames();
   } catch (const Error& e) {
     dialogs_.Show(e.Description(), MessageIcon::None, MessageButtons::Ok);
@@ -127,6 +128,12 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   for (size_t i = 0; i < names.size(); ++i) {
     now.names.push_back(DisplayName(names[i], csvNames));
     tables.push_back({now.names.back(), rs_[i], source.UseFirstLineForColumnNames()});
+    if (!rs_[i]) {
+      const auto failure = source.ReadFailures().find(names[i]);
+      tables.back().unreadable = failure != source.ReadFailures().end()
+                                     ? failure->second
+                                     : "The table '" + now.names.back() + "' could not be read.";
+    }
   }
   selection_ = TableSelection(std::move(tables));
   if (before && SameRead(*before, now)) {
@@ -137,7 +144,7 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     now.targets = now.names;
     // An empty sheet would only make a table of one column and no rows.
     for (size_t i = 0; i < names.size(); ++i)
-      if (rs_[i]->RecordCount() != 0) now.chosen.emplace_back(i, now.names[i]);
+      if (!rs_[i] || rs_[i]->RecordCount() != 0) now.chosen.emplace_back(i, now.names[i]);
   }
   for (const auto& [index, target] : now.chosen) selection_.Choose(index, target);
 

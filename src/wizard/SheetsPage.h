@@ -39,9 +39,10 @@ class SheetsPage : public WizardPage {
   // source afresh and rebuilds both lists and the selection with every table
   // that has rows checked under its own name. When the same file is read with
   // the same options and gives the same tables, the earlier ticks, renames and
-  // their order are kept instead. False, with the lists as they were, when a
-  // table could not be read: the source has told the user why, or the error it
-  // raised is shown here.
+  // their order are kept instead. A table the source could not read is listed
+  // and chosen (the run then names it as failed, with the reason). False, with
+  // the lists as they were, when no table could be read: the source has told
+  // the user why, or the error it raised is shown here.
   bool LoadSheets(ISource& source, bool csvNames);
 
   // Why MySQL would refuse `name` as a table name; empty when it takes it.

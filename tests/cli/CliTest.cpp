@@ -114,14 +114,52 @@ TEST_F(CliTest, FailuresExitWithOneAndNeverLookLikeSuccess) {
 
 TEST_F(CliTest, ADumpStoppedOnRequestSaysSoWithExitStatusOne) {
   const fs::path csv = Write("t.csv", "a\r\n1\r\n2\r\n");
+  const fs::path sql = Write("t.sql", "an earlier dump");
   tabulift::StopRequest stop;
   stop.Raise();
   out.str("");
   err.str("");
-  EXPECT_EQ(tabulift::cli::Run({"dump", csv.string(), "-o", (dir / "t.sql").string()}, out, err, &stop), 1);
-  EXPECT_EQ(err.str(),
-            "tabulift-cli dump: The conversion was stopped; the dump file holds the lines written before it.\n");
-  EXPECT_EQ(ReadFile(dir / "t.sql").find("INSERT"), std::string::npos);
+  EXPECT_EQ(tabulift::cli::Run({"dump", csv.string(), "-o", sql.string()}, out, err, &stop), 1);
+  EXPECT_EQ(err.str(), "tabulift-cli dump: The conversion was stopped; the lines written before it are in '" +
+                           sql.string() + ".incomplete'; '" + sql.string() + "' is as it was.\n");
+  EXPECT_EQ(ReadFile(sql), "an earlier dump");
+  EXPECT_EQ(ReadFile(sql.string() + ".incomplete"), tabulift::MySqlScript::kSessionStart);
+}
+
+// `dump -o` naming its own source, by its name, a hard link or a symbolic
+// link, is refused before the output is opened: the source is unchanged.
+TEST_F(CliTest, ADumpOverItsOwnSourceIsRefused) {
+  for (const std::string fixture : {"../workbook/basic.xls", "python_minimal.csv"}) {
+    const std::string original = ReadFile(kFixtures + fixture);
+    const fs::path source = Write("source" + fs::path(fixture).extension().string(), original);
+    fs::create_hard_link(source, dir / "hard.sql");
+    fs::create_symlink(source, dir / "soft.sql");
+    for (const fs::path& output : {source, dir / "hard.sql", dir / "soft.sql"}) {
+      SCOPED_TRACE(output);
+      EXPECT_EQ(Cli({"dump", source.string(), "--header", "-o", output.string()}), 1);
+      EXPECT_NE(err.str().find("error: The dump file '" + output.string() + "' is the source file"),
+                std::string::npos)
+          << err.str();
+      EXPECT_EQ(ReadFile(source), original);
+    }
+    EXPECT_FALSE(fs::exists(dir / "hard.sql.incomplete"));
+    fs::remove(dir / "hard.sql");
+    fs::remove(dir / "soft.sql");
+  }
+}
+
+// One damaged sheet among the chosen ones: the others are dumped, the damaged
+// one is named with its reason, and the exit status says not all arrived.
+TEST_F(CliTest, ADamagedSheetDoesNotHoldTheOthersBack) {
+  const fs::path sql = dir / "out.sql";
+  EXPECT_EQ(Cli({"dump", kFixtures + "../workbook/damagedsheet.xlsx", "--header", "--table", "Sales 2004=sales",
+                 "--table", "v1.2 data=v", "-o", sql.string()}),
+            1);
+  EXPECT_NE(ReadFile(sql).find("INSERT INTO `sales`"), std::string::npos);
+  EXPECT_NE(err.str().find("`sales` (from Sales 2004): written\n`v` (from v1.2 data): FAILED: Cannot read the "
+                           "workbook"),
+            std::string::npos)
+      << err.str();
 }
 
 TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {

@@ -1,8 +1,13 @@
 // The run's own rules, without a window or a server: what the user is told at
 // the end, how a table is judged, the overall bar of a dump, a stopped dump.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "StopWhen.h"
+#include "common/Error.h"
 #include "conversion/ConversionRun.h"
 #include "mysql/dump/MySqlScript.h"
 #include "records/AdoType.h"
@@ -12,6 +17,8 @@
 
 using namespace tabulift;
 using tabulift::test::StopWhen;
+using test_support::RecordingMessenger;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -232,12 +239,42 @@ TEST(ConversionRun, EveryTableIsToldOnceInOrderWhenTheRunFails) {
   EXPECT_EQ(outcome.Judged(), Arrival::Incomplete);
 }
 
-TEST(ConversionRun, AStoppedDumpEndsBetweenRowsKeepsTheLinesWrittenAndSaysSo) {
+// A request for a dump of `tables` into `file`.
+ConversionRequest DumpRequest(std::vector<ChosenTable> tables, const std::string& file) {
+  ConversionRequest request;
+  request.tables = std::move(tables);
+  request.toServer = false;
+  request.ScriptFileName = file;
+  return request;
+}
+
+// A record set that fails as the row after `rows` good ones is reached, as a
+// file that cannot be read to its end would.
+class FailsAfter : public MemoryRecordSet {
+ public:
+  FailsAfter(int rows) : MemoryRecordSet(std::vector<Field>{{"n", ado::Integer, {}}}), rows_(rows) {
+    for (int v = 1; v <= rows + 1; ++v) AppendRow(std::vector<Value>{Value::OfInteger(v)});
+  }
+  void MoveNext() override {
+    if (++moves_ == rows_) throw Error(5, "test", "Input/output error");
+    MemoryRecordSet::MoveNext();
+  }
+
+ private:
+  int rows_, moves_ = 0;
+};
+
+// Stopped between rows or tables, or failed half-way: the dump file keeps an
+// earlier good dump byte for byte, the lines written are kept beside it in a
+// file whose name says it is incomplete, and the message names both.
+TEST(ConversionRun, AnUnfinishedDumpLeavesAnEarlierOneAndKeepsItsLinesApart) {
   const test_support::TempFolder folder;
-  const std::string file = folder.Path("stop.sql");
+  const std::string file = folder.Path("stop.sql"), kept = file + ".incomplete";
+  const std::string earlier = "-- an earlier good dump\r\nINSERT INTO `A` (`n`)  VALUES(9);\r\n";
   struct Case {
     const char* what;
     int64_t tableValue, overallValue;
+    bool fails;
     std::string lines;
     std::vector<TableResult::State> states;
   };
@@ -247,31 +284,104 @@ TEST(ConversionRun, AStoppedDumpEndsBetweenRowsKeepsTheLinesWrittenAndSaysSo) {
       std::string(MySqlScript::kSessionStart) + "Create Table `A`(`n` int) CHARACTER SET utf8mb4;\r\n";
   using S = TableResult::State;
   const Case cases[] = {
-      {"after the second row", 2, -1, a + a1 + a2, {S::Stopped, S::NotAttempted}},
-      {"before the first row", 0, -1, a, {S::Stopped, S::NotAttempted}},
-      {"between the tables", -1, 1, a + a1 + a2 + a3, {S::Ended, S::Stopped}},
+      {"stopped after the second row", 2, -1, false, a + a1 + a2, {S::Stopped, S::NotAttempted}},
+      {"stopped before the first row", 0, -1, false, a, {S::Stopped, S::NotAttempted}},
+      {"stopped between the tables", -1, 1, false, a + a1 + a2 + a3, {S::Ended, S::Stopped}},
+      {"failed at the third row", -1, -1, true, a + a1 + a2, {S::Failed, S::NotAttempted}},
   };
   for (const Case& c : cases) {
+    folder.Write("stop.sql", earlier);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     StopRequest stop;
-    ConversionRequest request;
-    request.tables = {{"A", "A", Numbers({1, 2, 3})}, {"B", "B", Numbers({4})}};
-    request.toServer = false;
-    request.ScriptFileName = file;
+    RecordSetPtr first = Numbers({1, 2, 3});
+    if (c.fails) first = std::make_shared<FailsAfter>(2);
+    ConversionRequest request = DumpRequest({{"A", "A", first}, {"B", "B", Numbers({4})}}, file);
     request.CreateTableStatement = true;
     request.stop = &stop;
     StopWhen bars(stop, c.tableValue, c.overallValue);
     const ConversionOutcome outcome = ConversionRun(request).Run(bars);
-    EXPECT_EQ(ReadFile(file), c.lines) << c.what;
-    EXPECT_TRUE(outcome.stopped) << c.what;
-    EXPECT_FALSE(outcome.failure) << c.what;
+    EXPECT_EQ(ReadFile(file), earlier) << c.what;
+    EXPECT_EQ(ReadFile(kept), c.lines) << c.what;
+    EXPECT_EQ(outcome.stopped, !c.fails) << c.what;
+    EXPECT_EQ(outcome.failure.has_value(), c.fails) << c.what;
     EXPECT_EQ(outcome.Judged(), Arrival::Incomplete) << c.what;
-    EXPECT_EQ(outcome.Message(), "The conversion was stopped; the dump file holds the lines written before it.")
+    const std::string where = "the lines written before it are in '" + kept + "'; '" + file + "' is as it was.";
+    EXPECT_EQ(outcome.Message(), c.fails ? "Input/output error\n\nThe conversion failed; " + where
+                                         : "The conversion was stopped; " + where)
         << c.what;
-    EXPECT_EQ(outcome.Icon(), MessageIcon::Warning) << c.what;
+    EXPECT_EQ(outcome.Icon(), c.fails ? MessageIcon::None : MessageIcon::Warning) << c.what;
     std::vector<S> states;
     for (const TableResult& t : outcome.tables) states.push_back(t.state);
     EXPECT_EQ(states, c.states) << c.what;
   }
+  // A finished run replaces the earlier dump and keeps its mode.
+  Progress none;
+  EXPECT_TRUE(ConversionRun(DumpRequest({{"A", "A", Numbers({1})}}, file)).Run(none).Whole());
+  EXPECT_EQ(ReadFile(file), std::string(MySqlScript::kSessionStart) + a1 + std::string(MySqlScript::kSessionEnd));
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A dump named as its source, by the same name, another spelling, a hard or
+// a symbolic link (or whose incomplete lines would take the source's name) is
+// refused before anything is opened: the workbook or text file stays byte
+// for byte as it was, and no file is left beside it.
+TEST(ConversionRun, ADumpNeverReplacesItsOwnSource) {
+  for (const char* fixture : {"/workbook/basic.xlsx", "/csv/python_minimal.csv"}) {
+    const test_support::TempFolder folder;
+    const std::string original = ReadFile(std::string(TABULIFT_FIXTURES) + fixture);
+    const std::string source = folder.Write("source", original);
+    fs::create_hard_link(source, folder / "hard.sql");
+    fs::create_symlink(source, folder / "soft.sql");
+    fs::create_symlink(source, folder / "other.sql.incomplete");
+    RecordingMessenger messenger;
+    const TableSelection selection = SelectTables(source, true, ",", "auto", {}, messenger);
+    for (const std::string& dump : {source, folder.Path("./source"), folder.Path("hard.sql"),
+                                    folder.Path("soft.sql"), folder.Path("other.sql")}) {
+      SCOPED_TRACE(fixture + (" -> " + dump));
+      ConversionRequest request = DumpRequest(selection.Chosen(), dump);
+      request.sourceFile = source;
+      Progress none;
+      const ConversionOutcome outcome = ConversionRun(request).Run(none);
+      ASSERT_TRUE(outcome.failure);
+      EXPECT_NE(outcome.failure->find("is the source file '" + source + "' itself"), std::string::npos)
+          << *outcome.failure;
+      EXPECT_EQ(ReadFile(source), original);
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.Dir()), fs::directory_iterator()), 4);
+    }
+  }
+}
+
+// One chosen sheet that cannot be read fails on its own, named with the
+// reason the reader gave; the other chosen sheets are written, in a dump that
+// is finished and in place.
+TEST(ConversionRun, ADamagedSheetFailsAloneAndTheOthersConvert) {
+  const test_support::TempFolder folder;
+  RecordingMessenger messenger;
+  const TableSelection selection = SelectTables(std::string(TABULIFT_FIXTURES) + "/workbook/damagedsheet.xlsx", true,
+                                                ",", "auto", {{"v1.2 data", "v"}, {"Sales 2004", "sales"}}, messenger);
+  Progress none;
+  const ConversionOutcome outcome = ConversionRun(DumpRequest(selection.Chosen(), folder.Path("out.sql"))).Run(none);
+  ASSERT_EQ(outcome.tables.size(), 2u);
+  EXPECT_EQ(outcome.tables[0].state, TableResult::State::Failed);
+  EXPECT_EQ(outcome.tables[1].state, TableResult::State::Ended);
+  EXPECT_FALSE(outcome.failure);
+  EXPECT_EQ(outcome.Judged(), Arrival::Incomplete);
+  const std::string reason = outcome.tables[0].failure;
+  EXPECT_NE(reason.find("worksheet \"v1.2 data\""), std::string::npos) << reason;
+  EXPECT_EQ(outcome.Message(), "The conversion has ended, but not every table was stored whole:\n\n"
+                               "`v` (from v1.2 data): FAILED: " + reason + "\n"
+                               "`sales` (from Sales 2004): written");
+  const std::string dump = ReadFile(folder.Path("out.sql"));
+  EXPECT_NE(dump.find("INSERT INTO `sales`"), std::string::npos);
+  EXPECT_EQ(dump.find("INSERT INTO `v`"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.Path("out.sql.incomplete")));
+
+  // Every chosen table damaged: nothing to convert, refused when chosen.
+  EXPECT_THROW(SelectTables(std::string(TABULIFT_FIXTURES) + "/workbook/damagedsheet.xlsx", true, ",", "auto",
+                            {{"v1.2 data", "v"}}, messenger),
+               Error);
 }
 
 }  // namespace

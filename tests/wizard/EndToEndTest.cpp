@@ -52,7 +52,7 @@ TEST_F(ServerEndToEnd, ACsvFileOverwritesATableOfAnExistingDatabase) {
   EXPECT_EQ(wizard->serverDb()->DbName, dbName_);
 
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 1));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
@@ -76,7 +76,7 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
     StartConversion();
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{kPartly + "`people` (from people): merged, 3 rows of 5 stored, 2 duplicates "
-                                                    "skipped",
+                                                    "skipped" + EncryptedNote(),
                                           MessageIcon::Warning, MessageButtons::Ok}}));
     ExpectRunOver();
     EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(5, 5)) << "skipped rows still move the bar";
@@ -114,7 +114,8 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
                 cut + "` (from " + longName +
                 "): created, 1 row of 1 stored\n"
                 "`C` (from C): merged, 0 rows of 1 stored; CUT SHORT at source row 1: server error 1406: Data too long "
-                "for column 'value' at row 1");
+                "for column 'value' at row 1" +
+                EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a table cut short counts too";
   EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
@@ -138,7 +139,8 @@ TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
   ASSERT_NE(list, std::string::npos) << m.text;
   EXPECT_NE(m.text.substr(0, list).find("is a view"), std::string::npos) << m.text;
   EXPECT_EQ(m.text.substr(list + 2),
-            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted");
+            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted" +
+                EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
   EXPECT_EQ(Rows("SELECT value FROM A"), std::vector<Row>{{"a1"}});
@@ -168,7 +170,8 @@ TEST_F(ServerEndToEnd, AStoppedRunKeepsTheTablesDoneAndTheSummarySaysWhatWasStor
               (ShownMessage{"The conversion was stopped:\n\n"
                             "`done` (from done): created, 3 rows of 3 stored\n"
                             "`slow` (from slow): created, 51 rows of 100 stored; STOPPED before source row 52\n"
-                            "`never` (from never): not attempted",
+                            "`never` (from never): not attempted" +
+                                EncryptedNote(),
                             MessageIcon::Warning, MessageButtons::Ok}));
     EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
     EXPECT_EQ(Rows("SELECT COUNT(*), MAX(value) FROM done"), (std::vector<Row>{{"3", "3"}}));
@@ -237,7 +240,7 @@ TEST_F(Workbook, IntoANewDatabaseEachTableFromItsOwnSheet) {
   EXPECT_EQ(wizard->serverDb()->DbName, name);
 
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4)) << "Orders went last";
@@ -344,16 +347,175 @@ TEST_F(EndToEnd, YesToTheStopQuestionEndsADumpAfterTheRowInHand) {
 
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0], kStopQuestion);
-    EXPECT_EQ(dialogs.messages[1],
-              (ShownMessage{"The conversion was stopped; the dump file holds the lines written before it.",
-                            MessageIcon::Warning, MessageButtons::Ok}));
+    EXPECT_EQ(dialogs.messages[1], (ShownMessage{"The conversion was stopped; the lines written before it are in '" +
+                                                     Path("slow.sql.incomplete") + "'; '" + Path("slow.sql") +
+                                                     "' is as it was.",
+                                                 MessageIcon::Warning, MessageButtons::Ok}));
     EXPECT_EQ(dialogs.endProgramCalls, 0);
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_FALSE(wizard->Busy());
     EXPECT_LT(finish().ProgressBar2->value(), 100) << "the rows after the stop were not written";
     EXPECT_LT(finish().ProgressBar1->value(), finish().ProgressBar1->maximum());
-    EXPECT_EQ(ReadFile(Path("slow.sql")).find("never"), std::string::npos);
+    const std::string kept = ReadFile(Path("slow.sql.incomplete"));
+    EXPECT_NE(kept.find("VALUES(51);"), std::string::npos) << "the lines written are kept";
+    EXPECT_EQ(kept.find("VALUES(52);"), std::string::npos);
+    EXPECT_EQ(kept.find("never"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Path("slow.sql"))) << "no dump file looks finished";
   }
+}
+
+// The dump page refuses the source file itself as the dump file, by its name
+// or through a link, before the run can replace it.
+TEST_F(EndToEnd, TheDumpPageRefusesTheSourceFile) {
+  const std::string original = ReadFile(kFixtures + "/wizard/people.csv");
+  const std::string source = folder_.Write("people.csv", original);
+  std::filesystem::create_symlink(source, Path("people.sql"));
+  ReadSource(1, 1, source, true);
+  Next();
+  for (const std::string& dump : {source, Path("people.sql")}) {
+    DumpOptions(dump, "", false);
+    dialogs.messages.clear();
+    Next();
+    EXPECT_EQ(wizard->shownPage(), Screen::Dump) << dump;
+    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{DumpPage::kDumpIsSource, MessageIcon::Warning,
+                                                            MessageButtons::Ok}}))
+        << dump;
+  }
+  EXPECT_EQ(ReadFile(source), original);
+}
+
+// A workbook with one damaged sheet: the reader says so when the sheets are
+// read, the page lists every sheet, and the run writes the others and names
+// the damaged one as failed, with the reason.
+TEST_F(EndToEnd, ADamagedSheetFailsAloneAndTheOthersAreWritten) {
+  ReadSource(0, 1, kFixtures + "/workbook/damagedsheet.xlsx", true);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  const std::string reason = dialogs.messages[0].text;
+  EXPECT_NE(reason.find("worksheet \"v1.2 data\""), std::string::npos) << reason;
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"Sales 2004", "v1.2 data", "Ünïcödé ✓", "Empty"}));
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true, false}));
+  Next();
+  DumpOptions(Path("book.sql"), "", true);
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], (ShownMessage{kPartly + "`Sales 2004` (from Sales 2004): written\n"
+                                                         "`v1.2 data` (from v1.2 data): FAILED: " +
+                                                   reason + "\n`Ünïcödé ✓` (from Ünïcödé ✓): written",
+                                               MessageIcon::Warning, MessageButtons::Ok}));
+  ExpectRunOver();
+  const std::string dump = ReadFile(Path("book.sql"));
+  EXPECT_NE(dump.find("INSERT INTO `Sales 2004`"), std::string::npos);
+  EXPECT_NE(dump.find("INSERT INTO `Ünïcödé ✓`"), std::string::npos);
+  EXPECT_EQ(dump.find("v1.2"), std::string::npos);
+}
+
+// The non-strict test user: the server stores cut values with a warning.
+TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
+  const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");
+  const char* password = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_PASSWORD");
+  ASSERT_TRUE(user && password) << "the test script makes a non-strict user";
+  for (const char* host : {"127.0.0.1", "localhost"})
+    admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
+  sql_->Exec("CREATE TABLE short (value varchar(3))");
+  OpenWindow(FakeFactory(world));
+  LoadTables({{"short", {"Ann", "Bertha"}}});
+  Click(sheets().optMerge);
+  Next();
+  Type(server().txtDestHost, env_.host);
+  Type(server().txtDestUserName, user);
+  Type(server().txtDestPassword, password);
+  Type(server().txtDestPortNumber, std::to_string(env_.port));
+  Click(server().cmdDestConnect);
+  Choose(server().cmbDestExistingDatabase, server().cmbDestExistingDatabase->findText(QString::fromStdString(dbName_)));
+
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
+                                  {kPartly + "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
+                                             "server (first: Data truncated for column 'value' at row 1)",
+                                   MessageIcon::Warning, MessageButtons::Ok}}));
+  EXPECT_EQ(Rows("SELECT value FROM short ORDER BY value"), (std::vector<Row>{{"Ann"}, {"Ber"}}));
+}
+
+// Two tables renamed into one target, equal but for case: refused before
+// anything is written, on both routes, naming both sources.
+TEST_F(ServerEndToEnd, TwoTablesAimedAtOneTargetAreRefusedBeforeWriting) {
+  for (int destination : {0, 1}) {
+    SCOPED_TRACE(destination == 0 ? "server" : "dump");
+    OpenWindow(FakeFactory(world));
+    LoadTables({{"Data", {"a"}}, {"Other", {"b"}}});
+    if (destination == 1) {
+      Back();
+      Choose(source().cmbDestination, 1);
+      Next();
+    }
+    dialogs.inputAnswers.push_back("DATA");
+    DoubleClick(sheets().lstTables, 1);
+    Next();
+    if (destination == 0)
+      ConnectTo(dbName_);
+    else
+      DumpOptions(Path("collide.sql"), "", true);
+
+    StartConversion();
+    const std::string why =
+        "The tables 'Data' and 'Other' would both be stored in table `DATA`; choose another table name for one of "
+        "them. Nothing was written.";
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<ShownMessage>{{destination == 0 ? why + "\n\n`Data` (from Data): not attempted\n`DATA` "
+                                                                   "(from Other): FAILED"
+                                                           : why,
+                                          MessageIcon::None, MessageButtons::Ok}}));
+    ExpectRunOver();
+    EXPECT_TRUE(Rows("SHOW TABLES").empty());
+    EXPECT_FALSE(std::filesystem::exists(Path("collide.sql")));
+    EXPECT_FALSE(std::filesystem::exists(Path("collide.sql.incomplete")));
+  }
+}
+
+// Merging sheets with a header: columns meet by name whatever their order,
+// and a sheet with a column the table lacks is refused before any row.
+TEST_F(Workbook, MergeMatchesColumnsByNameAndRefusesUnknownNames) {
+  sql_->Exec(
+      "CREATE TABLE Orders (placed datetime, amount double, customer varchar(50), order_id int) CHARACTER SET "
+      "utf8mb4");
+  sql_->Exec("CREATE TABLE `Products 2024` (price double, sku varchar(10), label varchar(20))");
+  ReadSource(0, 0, kFixtures + "/wizard/three_sheets.xlsx", true);
+  ClickCheckBox(sheets().lstSheets, 0);  // not Customers
+  Click(sheets().optMerge);
+  Next();
+  ConnectTo(dbName_);
+
+  StartConversion();
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored\n"
+                                                  "`Products 2024` (from Products 2024): SKIPPED: the table has no "
+                                                  "column named `title`; nothing was merged",
+                                        MessageIcon::Warning, MessageButtons::Ok}}));
+  EXPECT_EQ(Rows(kOrdersQuery), kOrders);
+  EXPECT_TRUE(Rows("SELECT * FROM `Products 2024`").empty());
+}
+
+// Overwrite builds the new table apart: stopped half-way (or failed), the
+// old table stays as it was and nothing of the new one is left.
+TEST_F(ServerEndToEnd, AnOverwriteStoppedHalfWayLeavesTheOldTable) {
+  sql_->Exec("CREATE TABLE slow (value int, note text)");
+  sql_->Exec("INSERT INTO slow VALUES (1, 'old'), (2, 'old')");
+  auto rs = std::make_shared<GatedRecordSet>(100, 51);
+  OpenWindow([rs](SourceKind) { return SourceOf({{"slow", rs}}); });
+  ReadSource(0, 0, "/any/slow.xls", false);
+  EXPECT_TRUE(sheets().optOverwrite->isChecked());
+  Next();
+  ConnectTo(dbName_);
+  if (server().FastLoad()) Click(server().chkFastLoad);
+  dialogs.answers = {MessageAnswer::Yes};
+  EXPECT_TRUE(StartConversionPausedIn(*rs, [&] { Click(wizard->cmdNav(1)); }));
+
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[1], (ShownMessage{"The conversion was stopped:\n\n`slow` (from slow): NOT OVERWRITTEN, "
+                                               "the existing table kept as it was; STOPPED before source row 52",
+                                               MessageIcon::Warning, MessageButtons::Ok}));
+  EXPECT_EQ(Rows("SELECT value, note FROM slow ORDER BY value"), (std::vector<Row>{{"1", "old"}, {"2", "old"}}));
+  EXPECT_EQ(Rows("SHOW TABLES"), std::vector<Row>{{"slow"}});
 }
 
 }  // namespace

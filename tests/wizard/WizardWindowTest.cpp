@@ -447,10 +447,10 @@ TEST_F(WizardWindow, ReadingAgainClosesTheOldRecordSetsAndStartsPageTwoAfresh) {
   EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"A", "A"}, {"B", "B"}, {"C", "C"}}));
 }
 
-TEST_F(WizardWindow, ATableThatCannotBeReadKeepsTheWizardOnPageOne) {
+TEST_F(WizardWindow, ASourceWithNoReadableTableKeepsTheWizardOnPageOne) {
   LoadTables({{"A", {"1"}}});
   Back();
-  world.tables = {{"A", {"1"}}, {"B", {}, true}};
+  world.tables = {{"B", {}, true}};
   Next();
   ExpectOnlyPage(Screen::Source);
   // Only the source's own message; the lists keep what they held.

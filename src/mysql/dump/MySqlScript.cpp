@@ -12,7 +12,25 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& progress, const StopRequest& stop) {
   tablesWritten_ = 0;
+  keptLines_.clear();
   output_.Open(ScriptFileName);
+  bool whole = false;
+  try {
+    whole = WriteTables(tables, progress, stop);
+    // A stopped dump does not end as a finished one does, nor replace the file.
+    if (whole) {
+      output_.Buffer().append(kSessionEnd);
+      output_.Close();
+    }
+  } catch (...) {
+    keptLines_ = output_.Abandon();
+    throw;
+  }
+  if (!whole) keptLines_ = output_.Abandon();
+  return whole;
+}
+
+bool MySqlScript::WriteTables(const std::vector<ScriptTable>& tables, Progress& progress, const StopRequest& stop) {
   std::string& out = output_.Buffer();
   out.append(kSessionStart);
   if (CreateDatabaseStatement) {
@@ -25,18 +43,14 @@ bool MySqlScript::WriteScript(const std::vector<ScriptTable>& tables, Progress& 
   }
   progress.SetOverallMaximum(static_cast<int64_t>(tables.size()));
   for (const ScriptTable& t : tables) {
-    if (stop.Raised()) break;
+    if (stop.Raised()) return false;
     if (!t.records)
       throw Error(error_kind::OutOfRange, "MySqlScript",
                   "The table '" + t.source + "' has not been read from the source.");
-    if (!WriteTable(*t.records, TableName(t.target), progress, stop)) break;
+    if (!WriteTable(*t.records, TableName(t.target), progress, stop)) return false;
     progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }
-  const bool whole = tablesWritten_ == tables.size();
-  // A stopped dump does not end as a finished one does.
-  if (whole) output_.Buffer().append(kSessionEnd);
-  output_.Close();
-  return whole;
+  return true;
 }
 
 void MySqlScript::GenerateScriptFile(const RecordSetArray& rs, const SheetMap& dicSheets,

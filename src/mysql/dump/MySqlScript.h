@@ -56,14 +56,19 @@ class MySqlScript {
   // For a key of the sheet map, the index in `rs` of that key's own source table.
   using TableIndexOf = std::function<size_t(const std::string& key)>;
 
-  // Writes the whole file from the tables in order. Between rows it looks at
-  // `stop`: once raised, it writes no further line and closes the file, which
-  // keeps the lines written. False when stopped before the last table was
-  // written whole. Throws tabulift::Error on any failure; the lines written
-  // before it stay in the file.
+  // Writes the whole file from the tables in order, into a new file that
+  // replaces ScriptFileName once the last line is written. Between rows it
+  // looks at `stop`: once raised, it writes no further line. False when
+  // stopped before the last table was written whole. Throws tabulift::Error
+  // on any failure. Stopped or failed, ScriptFileName is left as it was and
+  // the lines written stay in the file KeptLines() names.
   bool WriteScript(const std::vector<ScriptTable>& tables, Progress& progress, const StopRequest& stop);
   // Tables written whole by the last WriteScript, counted from the first.
   size_t TablesWritten() const { return tablesWritten_; }
+  // Where the lines of the last WriteScript are when it did not finish
+  // (IncompleteName(ScriptFileName), or ScriptFileName itself when that is
+  // not a plain file); empty after a finished dump or when no file was made.
+  const std::string& KeptLines() const { return keptLines_; }
 
   // WriteScript over the map's entries in order, each from its own element
   // of `rs`; never stopped.
@@ -75,11 +80,14 @@ class MySqlScript {
   }
 
  private:
+  // False when stopped before the last table was written whole.
+  bool WriteTables(const std::vector<ScriptTable>& tables, Progress& progress, const StopRequest& stop);
   // False when stopped before the table's last row.
   bool WriteTable(RecordSet& r, const std::string& table, Progress& progress, const StopRequest& stop);
 
   OutputFile output_;
   size_t tablesWritten_ = 0;
+  std::string keptLines_;
 };
 
 }  // namespace tabulift

@@ -26,6 +26,7 @@ std::unique_ptr<Workbook> Excell::Open() const {
 RecordSetArray Excell::Read(Workbook& book, const std::vector<std::string>& names, const std::vector<size_t>& which) {
   RecordSetArray sets;
   sets.reserve(which.size());
+  ReadFailuresToSet().clear();
   for (size_t i : which) {
     try {
       sets.push_back(book.ReadSheet(i, UseFirstLineForColumnNames()));
@@ -34,6 +35,7 @@ RecordSetArray Excell::Read(Workbook& book, const std::vector<std::string>& name
           InFile(Error(e.Number(), e.Source(), "worksheet \"" + names[i] + "\": " + e.Description()), FileName());
       if (!messenger_) throw failure;
       messenger_->Show(failure.Description(), MessageIcon::Error);
+      ReadFailuresToSet()[names[i]] = failure.Description();
       sets.push_back(nullptr);
     }
   }

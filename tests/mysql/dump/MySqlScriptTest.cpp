@@ -155,9 +155,12 @@ TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
       EXPECT_NE(e.Description().find("`blob`"), std::string::npos) << e.Description();
       EXPECT_NE(e.Description().find("130"), std::string::npos) << e.Description();
     }
+    EXPECT_EQ(writer.KeptLines(), (dir / "out.sql.incomplete").string());
   }
-  EXPECT_EQ(ReadFile(dir / "out.sql"),
+  // The lines before the failure are kept apart; no dump file looks finished.
+  EXPECT_EQ(ReadFile(dir / "out.sql.incomplete"),
             std::string(MySqlScript::kSessionStart) + "INSERT INTO `Target` (`n`, `blob`)  VALUES(1, NULL);\r\n");
+  EXPECT_FALSE(fs::exists(dir / "out.sql"));
 }
 
 TEST_F(MySqlScriptTest, FileThatCannotBeCreatedFailsBeforeAnything) {
