@@ -15,6 +15,7 @@
 #include "mysql/server/MySqlDatabase.h"
 #include "records/AdoType.h"
 #include "support/LiveServer.h"
+#include "support/LoopbackPort.h"
 #include "support/Recording.h"
 #include "support/Tables.h"
 
@@ -42,6 +43,9 @@ class Cluster : public ::testing::Test {
     for (const auto& node : cluster_.nodes) {
       readers_.push_back(std::make_unique<CheckClient>(node));
       readers_.back()->Exec("SET SESSION wsrep_sync_wait = 15");
+      // A read waits for the node to apply what the cluster ordered before
+      // it, the new database too; USE alone does not wait.
+      readers_.back()->Scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA");
       readers_.back()->Exec("USE " + Quoted(scratch_->Name()));
     }
     db_ = std::make_unique<MySqlDatabase>(messenger_);
@@ -210,12 +214,16 @@ TEST_F(Cluster, TheReportSaysWhatTheClusterDoesNotReplicateOrReplicatesSlowly) {
       EXPECT_NE(r.ClusterNote.find(c.note), std::string::npos) << c.what << ": " << r.ClusterNote;
     else
       EXPECT_EQ(r.ClusterNote, "") << c.what;
-    if (c.notReplicated) EXPECT_EQ(State(1), "0 0") << c.what << ": the note is true";
+    if (c.notReplicated) {
+      EXPECT_EQ(State(1), "0 0") << c.what << ": the note is true";
+    }
 
     ConversionOutcome outcome;
     outcome.tables.push_back({"Sheet1", "T", TableResult::State::Ended, r, ""});
     EXPECT_EQ(outcome.Judged(), c.arrival) << c.what;
-    if (*c.note) EXPECT_NE(outcome.Message().find(c.note), std::string::npos) << c.what << ": " << outcome.Message();
+    if (*c.note) {
+      EXPECT_NE(outcome.Message().find(c.note), std::string::npos) << c.what << ": " << outcome.Message();
+    }
   }
 }
 
@@ -272,8 +280,24 @@ TEST_F(Cluster, ConflictsWithAWriterOnAnotherNodeAreRetriedAndNoRowIsLost) {
     // so not every abort reaches the load.
     const int64_t aborts = abortsAfter - abortsBefore;
     EXPECT_LE(r.Retries, aborts) << what;
-    if (fast && aborts > 0) EXPECT_GT(r.Retries, 0) << what << ": " << aborts << " aborts";
+    if (fast && aborts > 0) {
+      EXPECT_GT(r.Retries, 0) << what << ": " << aborts << " aborts";
+    }
   }
+}
+
+TEST_F(Cluster, AHostListLoadsThroughTheFirstNodeThatAnswers) {
+  test_support::LoopbackPort closed(false);
+  std::string list = "127.0.0.1:" + std::to_string(closed.Port());
+  for (size_t i = readers_.size(); i-- > 1;) list += ",127.0.0.1:" + std::to_string(cluster_.nodes[i].port);
+  db_->ServerName = list;
+  EXPECT_EQ(db_->OpenConnection(false)->QueryColumn("SELECT @@port"),
+            std::vector<std::string>{std::to_string(cluster_.nodes.back().port)});
+  TransferOptions fast;
+  fast.Fast = true;
+  const TransferReport r = Load({kKeyed}, Ids(1, 3000), fast);
+  EXPECT_EQ(r.RowsStored, 3000);
+  ExpectEveryNodeHolds(3000, "through " + list);
 }
 
 }  // namespace

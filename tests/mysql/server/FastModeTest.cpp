@@ -194,7 +194,9 @@ TEST_F(FastMode, ADeadlockIsRetriedAndALastingOneReportedAsWhatTheServerKept) {
       EXPECT_EQ(got.report.RowsStored, got.report.StoppedAtRow - 1) << what;
       EXPECT_GE(got.report.StoppedAtRow, options.Fast ? 11 : 12) << what;
       EXPECT_LE(got.report.StoppedAtRow, 12) << what;
-      if (!got.table.empty()) EXPECT_EQ(got.table.back()[0], std::to_string(got.report.RowsStored)) << what;
+      if (!got.table.empty()) {
+        EXPECT_EQ(got.table.back()[0], std::to_string(got.report.RowsStored)) << what;
+      }
     }
   }
 }
