@@ -270,6 +270,33 @@ TEST_F(Workbook, IntoADumpInMapOrderThatTheClientLoads) {
   EXPECT_EQ(Rows(kProductsQuery), kProducts);
 }
 
+// The dump page's options for real hosts reach the dump: multi-row
+// statements in transactions, the table dropped first, and the dump still
+// loads through the client over what was there.
+TEST_F(Workbook, IntoAMultiRowDumpThatDropsTheTablesFirst) {
+  ReadSource(0, 1, kFixtures + "/wizard/three_sheets.xlsx", true);
+  ChooseSheets();
+  Next();
+  DumpOptions(Path("book.sql"), "", true);
+  EXPECT_FALSE(dump().chkMultiRow->isChecked());
+  EXPECT_FALSE(dump().spnSplitMegabytes->isEnabled());
+  Click(dump().chkMultiRow);
+  Click(dump().chkIfNotExists);
+  Click(dump().chkDropTable);
+  EXPECT_FALSE(dump().chkIfNotExists->isChecked()) << "dropping and keeping exclude each other";
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+
+  const std::string text = ReadFile(Path("book.sql"));
+  EXPECT_NE(text.find("DROP TABLE IF EXISTS `Orders`;\r\nCreate Table `Orders`("), std::string::npos) << text;
+  EXPECT_NE(text.find("START TRANSACTION;\r\nINSERT INTO `Orders` ("), std::string::npos) << text;
+  EXPECT_NE(text.find("),("), std::string::npos) << "rows share a statement";
+  sql_->Exec("CREATE TABLE Orders (junk int)");
+  LoadWithClient(Path("book.sql"));
+  EXPECT_EQ(Rows(kOrdersQuery), kOrders);
+  EXPECT_EQ(Rows(kProductsQuery), kProducts);
+}
+
 TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
   ReadSource(1, 1, kFixtures + "/wizard/people.csv", true);
   Next();
@@ -431,7 +458,8 @@ TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   StartConversion();
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
                                   {kPartly + "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
-                                             "server (first: Data truncated for column 'value' at row 1)",
+                                             "server (first: Data truncated for column 'value' at row 1)" +
+                                       EncryptedNote(),
                                    MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows("SELECT value FROM short ORDER BY value"), (std::vector<Row>{{"Ann"}, {"Ber"}}));
 }
@@ -489,7 +517,8 @@ TEST_F(Workbook, MergeMatchesColumnsByNameAndRefusesUnknownNames) {
   EXPECT_EQ(dialogs.messages,
             (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored\n"
                                                   "`Products 2024` (from Products 2024): SKIPPED: the table has no "
-                                                  "column named `title`; nothing was merged",
+                                                  "column named `title`; nothing was merged" +
+                                            EncryptedNote(),
                                         MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows(kOrdersQuery), kOrders);
   EXPECT_TRUE(Rows("SELECT * FROM `Products 2024`").empty());
@@ -512,7 +541,8 @@ TEST_F(ServerEndToEnd, AnOverwriteStoppedHalfWayLeavesTheOldTable) {
 
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[1], (ShownMessage{"The conversion was stopped:\n\n`slow` (from slow): NOT OVERWRITTEN, "
-                                               "the existing table kept as it was; STOPPED before source row 52",
+                                               "the existing table kept as it was; STOPPED before source row 52" +
+                                                   EncryptedNote(),
                                                MessageIcon::Warning, MessageButtons::Ok}));
   EXPECT_EQ(Rows("SELECT value, note FROM slow ORDER BY value"), (std::vector<Row>{{"1", "old"}, {"2", "old"}}));
   EXPECT_EQ(Rows("SHOW TABLES"), std::vector<Row>{{"slow"}});
