@@ -486,8 +486,13 @@ TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
       CheckClient admin(env_, db_);
       admin.Exec("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
       if (admin.Scalar("SELECT COUNT(*) FROM P") != "5") return;
-      const std::string id = admin.Scalar("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + db_ +
-                                          "' AND ID NOT IN (CONNECTION_ID(), " + spared_ + ")");
+      // The copy's session is the one holding the open transaction in this
+      // database; sessions of earlier checks may still be listed while the
+      // server tears them down.
+      const std::string id = admin.Scalar(
+          "SELECT t.trx_mysql_thread_id FROM information_schema.INNODB_TRX t JOIN information_schema.PROCESSLIST p "
+          "ON p.ID = t.trx_mysql_thread_id WHERE p.DB = '" +
+          db_ + "' AND t.trx_rows_modified > 0 AND p.ID NOT IN (CONNECTION_ID(), " + spared_ + ")");
       admin.Exec("KILL CONNECTION " + id);
       killed = true;
     }
