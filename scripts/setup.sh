@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   libgsf-1-dev libexpat1-dev libglib2.0-dev
   libmariadb-dev mariadb-server mariadb-client
+  galera-4 rsync                       # the private Galera cluster of the cluster tests
   openssl                              # the test server's throwaway certificates
   libfreexl-dev                        # test oracle for the .xls reader
   zlib1g-dev                           # gzip-compressed dumps

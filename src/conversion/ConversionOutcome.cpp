@@ -46,12 +46,14 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
       line += ", " + Plural(r.Warnings, "warning", "warnings") + " from the server";
       if (!r.FirstWarning.empty()) line += " (first: " + r.FirstWarning + ")";
     }
+    if (r.Retries > 0) line += ", " + Plural(r.Retries, "retry", "retries") + " after transient refusals";
     if (r.CutShort) line += "; CUT SHORT at source row " + std::to_string(r.StoppedAtRow);
     if (r.Stopped) line += "; STOPPED before source row " + std::to_string(r.StoppedAtRow);
   }
   if (r.ServerError != 0) line += ": server error " + std::to_string(r.ServerError) + ": " + r.ServerMessage;
   if (!r.Refusal.empty()) line += ": " + r.Refusal;
   if (!r.FastModeNote.empty()) line += " (" + r.FastModeNote + ")";
+  if (!r.ClusterNote.empty()) line += "; on the cluster: " + r.ClusterNote;
   return line;
 }
 
@@ -85,7 +87,9 @@ Arrival TableResult::Judged() const {
   if (nulledValues > 0 && (!report || report->Complete()))
     return report && report->Warnings > 0 ? Arrival::Changed : Arrival::Accounted;
   if (!report) return Arrival::Whole;  // a dump table is written whole or not at all
-  if (report->Whole()) return Arrival::Whole;
+  // Rows on one node of a cluster are not on the cluster.
+  if (report->NotReplicated) return Arrival::Incomplete;
+  if (report->Whole()) return report->ClusterNote.empty() ? Arrival::Whole : Arrival::Accounted;
   if (!report->Complete()) return Arrival::Incomplete;
   return report->Warnings > 0 ? Arrival::Changed : Arrival::Accounted;
 }
@@ -121,6 +125,11 @@ std::string ConversionOutcome::Message() const {
     if (!toServer) return "The conversion was stopped; " + kept;
     return "The conversion was stopped:\n\n" + lines;
   }
+  const bool rowsWhole = std::all_of(tables.begin(), tables.end(), [](const TableResult& t) {
+    return t.state == TableResult::State::Ended && (!t.report || t.report->Whole());
+  });
+  if (rowsWhole && Judged() == Arrival::Accounted)
+    return "The conversion has ended; every row was stored, with notes on the cluster:\n\n" + lines;
   return "The conversion has ended, but not every table was stored whole:\n\n" + lines;
 }
 

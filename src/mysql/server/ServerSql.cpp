@@ -59,4 +59,18 @@ std::string_view TableIsTransactional() {
          "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = ?";
 }
 
+std::string_view TableEngine() {
+  return "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?";
+}
+
+std::string_view TablePrimaryKey() {
+  return "SELECT CONSTRAINT_NAME FROM information_schema.TABLE_CONSTRAINTS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND CONSTRAINT_TYPE = 'PRIMARY KEY'";
+}
+
+std::string_view TransactionLimits() {
+  return "SHOW VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_max_ws_rows', 'wsrep_max_ws_size', "
+         "'max_binlog_cache_size', 'max_allowed_packet')";
+}
+
 }  // namespace tabulift::server_sql

@@ -31,6 +31,14 @@ std::string Insert(std::string_view table, const std::vector<std::string>& colum
 // Whether the engine of a table of the current database takes part in
 // transactions; one text parameter: the table name. No row when unknown.
 std::string_view TableIsTransactional();
+// The engine of a table of the current database; one text parameter: the
+// table name.
+std::string_view TableEngine();
+// One row when a table of the current database has a primary key; one text
+// parameter: the table name.
+std::string_view TablePrimaryKey();
+// The server's settings that bound one transaction: name, value.
+std::string_view TransactionLimits();
 
 }  // namespace server_sql
 

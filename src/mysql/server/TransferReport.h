@@ -18,6 +18,10 @@ struct TransferOptions {
   // Fast mode tuning; 0 takes the defaults.
   int FastRowsPerStatement = 0;
   int FastRowsPerCommit = 0;
+  // Replays of a batch (fast) or row after a transient refusal (deadlock,
+  // lock wait timeout, a cluster node not ready), with a growing pause
+  // between them, before the table is cut short.
+  int RetryLimit = 6;
   // Merge: the source's fields go to the table's columns of the same name
   // (compared as MySQL compares column names), for names from a header row;
   // else by position, for generated names F1..Fn.
@@ -61,6 +65,11 @@ struct TransferReport {
   unsigned ServerError = 0;   // native error when Skipped or CutShort
   std::string ServerMessage;  // its text
   std::string Refusal;        // why a table was skipped without a server error
+  int64_t Retries = 0;  // batches or rows sent again after a transient refusal
+  // Destination is a Galera cluster: what the user must know about this
+  // table there (an engine the cluster does not replicate, no primary key).
+  std::string ClusterNote;
+  bool NotReplicated = false;  // the rows are on the connected node only
   bool FastModeUsed = false;  // false also when fast mode was asked for but the
                               // table cannot roll back (see FastModeNote)
   std::string FastModeNote;

@@ -473,23 +473,19 @@ TEST_F(Transfer, TheRowInFlightWhenTheConnectionDropsIsUnknown) {
 // stay counted and stored.
 TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
   sql_->Exec("CREATE TABLE P (id int PRIMARY KEY, name text) ENGINE=InnoDB");
-  // A source of five rows whose end, once all five are in the copy's open
-  // transaction (seen by reading uncommitted rows), kills the copy's
-  // connection: the one session in the test's database besides `sql_`.
-  class KillsAtTheEnd : public MemoryRecordSet {
+  // Once all five rows are in the copy's open transaction (the bar reaches
+  // row 5 before the commit; the rows seen by reading uncommitted ones), the
+  // copy's connection is killed: the one session in the test's database
+  // besides `sql_`.
+  class KillsAtTheEnd : public Progress {
    public:
     KillsAtTheEnd(test_support::LiveServer& env, std::string db, std::string spared)
-        : MemoryRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}),
-          env_(env),
-          db_(std::move(db)),
-          spared_(std::move(spared)) {
-      for (int id = 1; id <= 5; ++id) AppendRow(std::vector<Value>{I(id), T("row " + std::to_string(id))});
-    }
-    bool Eof() const override {
-      if (!MemoryRecordSet::Eof() || killed) return MemoryRecordSet::Eof();
+        : env_(env), db_(std::move(db)), spared_(std::move(spared)) {}
+    void SetTableValue(int64_t value) override {
+      if (value < 5 || killed) return;
       CheckClient admin(env_, db_);
       admin.Exec("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
-      if (admin.Scalar("SELECT COUNT(*) FROM P") != "5") return true;
+      if (admin.Scalar("SELECT COUNT(*) FROM P") != "5") return;
       // The copy's session is the one holding the open transaction in this
       // database; sessions of earlier checks may still be listed while the
       // server tears them down.
@@ -499,21 +495,23 @@ TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
           db_ + "' AND t.trx_rows_modified > 0 AND p.ID NOT IN (CONNECTION_ID(), " + spared_ + ")");
       admin.Exec("KILL CONNECTION " + id);
       killed = true;
-      return true;
     }
-    mutable bool killed = false;
+    bool killed = false;
 
    private:
     test_support::LiveServer& env_;
     std::string db_, spared_;
   };
-  KillsAtTheEnd rs(env_, dbName_, sql_->Scalar("SELECT CONNECTION_ID()"));
+  std::vector<std::vector<Value>> rows;
+  for (int id = 1; id <= 5; ++id) rows.push_back({I(id), T("row " + std::to_string(id))});
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, rows);
+  KillsAtTheEnd bar(env_, dbName_, sql_->Scalar("SELECT CONNECTION_ID()"));
   TransferOptions fast = Merge();
   fast.Fast = true;
   fast.FastRowsPerStatement = 2;
   fast.FastRowsPerCommit = 4;  // rows 1-4 committed, row 5 sent alone
-  const TransferReport r = db_->TransferData(rs, "P", fast);
-  ASSERT_TRUE(rs.killed) << "the copy's transaction was never seen holding the last batch";
+  const TransferReport r = db_->TransferData(*rs, "P", fast, bar);
+  ASSERT_TRUE(bar.killed) << "the copy's transaction was never seen holding the last batch";
   EXPECT_TRUE(r.CutShort);
   EXPECT_EQ(r.RowsStored, 4);
   EXPECT_EQ(r.RowsInDoubt, 1);
