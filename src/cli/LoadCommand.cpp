@@ -20,7 +20,8 @@ const char* const kLoadHelp =
     "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]...\n"
     "                         --host HOST [--port 3306] --user USER\n"
-    "                         (--database NAME | --new-database NAME) [--merge] [--row-by-row]\n"
+    "                         (--database NAME | --new-database NAME) [--merge | --update]\n"
+    "                         [--row-by-row]\n"
     "\n"
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
@@ -39,6 +40,10 @@ const char* const kLoadHelp =
     "  --merge                  append to tables that exist already (rows whose key is\n"
     "                           there already are skipped); without it such a table is\n"
     "                           dropped and created anew\n"
+    "  --update                 append to tables that exist already, and where a row's\n"
+    "                           key is there already, update that row with the file's\n"
+    "                           values (INSERT ... ON DUPLICATE KEY UPDATE); the line\n"
+    "                           counts the rows inserted, updated and unchanged\n"
     "  --row-by-row             send one row at a time instead of the default large\n"
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
@@ -113,7 +118,7 @@ int LoadCommand(const CommandContext& ctx) {
   }
   Options opts(ctx.args,
                {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
-               {"--header", "--merge", "--fast", "--row-by-row"});
+               {"--header", "--merge", "--update", "--fast", "--row-by-row"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
   const auto host = opts.Value("--host");
   const auto user = opts.Value("--user");
@@ -130,7 +135,10 @@ int LoadCommand(const CommandContext& ctx) {
   StreamMessenger messenger(ctx.err);
   ConversionRequest request;
   request.tables = ChosenTables(opts, "load", ctx.err, messenger);
-  request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
+  if (opts.Flag("--merge") && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
+  request.options.IfExists = opts.Flag("--merge")    ? ExistingTable::Merge
+                             : opts.Flag("--update") ? ExistingTable::Update
+                                                     : ExistingTable::Overwrite;
   if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
   request.options.Fast = !opts.Flag("--row-by-row");
 
@@ -158,6 +166,7 @@ int LoadCommand(const CommandContext& ctx) {
     ctx.out << table.Line() << "\n";
     if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
   });
+  for (const std::string& warning : outcome.Warnings()) ctx.err << "tabulift-cli load: " << warning << "\n";
   if (outcome.stopped)
     SayStopped(ctx.err, "load", "The conversion was stopped; each table holds the rows its line says were stored.");
   // Duplicate keys skipped by --merge do not fail the load; a value the

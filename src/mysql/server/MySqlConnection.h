@@ -54,6 +54,10 @@ class MySqlConnection {
   // none or it cannot be read.
   std::string FirstWarning();
 
+  // The server's note on the last statement ("Records: 5  Duplicates: 2
+  // Warnings: 0" after a multi-row INSERT); empty when there is none.
+  std::string Info();
+
   MYSQL* Handle() { return mysql_; }
   [[noreturn]] void ThrowLastError();
 

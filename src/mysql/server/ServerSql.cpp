@@ -33,7 +33,7 @@ std::string ShowCreateTable(std::string_view table) { return "SHOW CREATE TABLE 
 
 std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuotedName(table) + " LIMIT 0"; }
 
-std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount) {
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount, bool update) {
   std::string row = "(";
   for (size_t i = 0; i < columns.size(); ++i) row += i > 0 ? ", ?" : "?";
   row += ')';
@@ -49,6 +49,14 @@ std::string Insert(std::string_view table, const std::vector<std::string>& colum
     if (r > 0) sql += ", ";
     sql += row;
   }
+  if (update) {
+    sql += " ON DUPLICATE KEY UPDATE ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) sql += ", ";
+      const std::string name = QuotedName(columns[i]);
+      sql += name + " = VALUES(" + name + ")";
+    }
+  }
   return sql;
 }
 
@@ -56,6 +64,11 @@ std::string_view TableIsTransactional() {
   return "SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
          "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
          "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = ?";
+}
+
+std::string_view TableUniqueKeys() {
+  return "SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0";
 }
 
 }  // namespace tabulift::server_sql
