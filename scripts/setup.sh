@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   libgsf-1-dev libexpat1-dev libglib2.0-dev
   libmariadb-dev mariadb-server mariadb-client
+  openssl                              # the test server's throwaway certificates
   libfreexl-dev                        # test oracle for the .xls reader
   libuchardet-dev                      # guesses the encoding of text files that are not UTF-8
   qt6-base-dev libgl-dev

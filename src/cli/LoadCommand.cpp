@@ -13,13 +13,16 @@
 #include "cli/TerminalOutput.h"
 #include "conversion/ConversionRun.h"
 #include "mysql/server/MySqlDatabase.h"
+#include "mysql/server/OptionFile.h"
 
 namespace tabulift::cli {
 
 const char* const kLoadHelp =
     "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]...\n"
-    "                         --host HOST [--port 3306] --user USER\n"
+    "                         (--host HOST [--port 3306] | --socket PATH) --user USER\n"
+    "                         [--ssl-mode MODE] [--ssl-ca FILE] [--ssl-cert FILE --ssl-key FILE]\n"
+    "                         [--defaults-file FILE | --no-defaults]\n"
     "                         (--database NAME | --new-database NAME) [--merge | --update]\n"
     "                         [--row-by-row]\n"
     "\n"
@@ -33,7 +36,22 @@ const char* const kLoadHelp =
     "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more. Without --table every\n"
     "                           table is loaded, in file order.\n"
-    "  --host HOST, --port N    the server (TCP; port 3306 unless given)\n"
+    "  --host HOST, --port N    the server (TCP, also for localhost; port 3306 unless given)\n"
+    "  --socket PATH            the server's local socket file instead of host and port\n"
+    "  --ssl-mode MODE          DISABLED, PREFERRED (default: TLS when the server offers\n"
+    "                           it), REQUIRED, VERIFY_CA (the server's certificate signed\n"
+    "                           by the --ssl-ca file, else by a system CA) or\n"
+    "                           VERIFY_IDENTITY (and issued for HOST); a mode that cannot\n"
+    "                           be met fails, it never goes on unencrypted\n"
+    "  --ssl-ca FILE            the CA certificates to trust\n"
+    "  --ssl-cert FILE, --ssl-key FILE\n"
+    "                           a client certificate and its key, for accounts that\n"
+    "                           require one\n"
+    "  --defaults-file FILE     take host, port, user, password, socket and ssl settings\n"
+    "                           from the [client] and [tabulift] groups of FILE instead\n"
+    "                           of ~/.my.cnf (read when it exists); the options given\n"
+    "                           here win over the file's\n"
+    "  --no-defaults            read no option file\n"
     "  --user USER              the MySQL user\n"
     "  --database NAME          load into this existing database\n"
     "  --new-database NAME      create this database and load into it\n"
@@ -48,8 +66,12 @@ const char* const kLoadHelp =
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
     "\n"
-    "The password is taken from the environment variable TABULIFT_PASSWORD, else asked\n"
-    "for when standard input is a terminal, else empty. It is never an argument.\n"
+    "The password is taken from the environment variable TABULIFT_PASSWORD, else from\n"
+    "the option file, else asked for when standard input is a terminal, else empty. It\n"
+    "is never an argument.\n"
+    "\n"
+    "Says on standard error whether the connection is encrypted, with the TLS version\n"
+    "and cipher.\n"
     "\n"
     "Prints one line per table. Exit status 0 when every row of every table was stored\n"
     "(or, with --merge, skipped as a duplicate key), 1 otherwise, 2 for bad usage.\n"
@@ -89,10 +111,31 @@ std::string PromptPassword(std::ostream& err, const std::string& user, const std
   return password;
 }
 
-std::string Password(std::ostream& err, const std::string& user, const std::string& host) {
+std::string Password(std::ostream& err, const std::string& user, const std::string& host,
+                     const std::optional<std::string>& fromFile) {
   if (const char* p = std::getenv("TABULIFT_PASSWORD")) return p;
+  if (fromFile) return *fromFile;
   if (IsTerminal(STDIN_FILENO)) return PromptPassword(err, user, host);
   return {};
+}
+
+// The option file's settings: --defaults-file, else ~/.my.cnf when there is
+// one, none with --no-defaults.
+OptionFileSettings OptionFileOf(const Options& opts) {
+  const auto file = opts.Value("--defaults-file");
+  if (file && opts.Flag("--no-defaults")) throw UsageError{"choose one of --defaults-file and --no-defaults"};
+  if (file) {
+    if (file->empty()) throw UsageError{"--defaults-file needs a file"};
+    return ReadOptionFile(*file);
+  }
+  if (opts.Flag("--no-defaults")) return {};
+  if (const auto own = UserOptionFile()) return ReadOptionFile(*own);
+  return {};
+}
+
+template <typename T>
+std::optional<T> Either(const std::optional<T>& flag, const std::optional<T>& file) {
+  return flag ? flag : file;
 }
 
 int PortNumber(const std::optional<std::string>& text) {
@@ -117,14 +160,34 @@ int LoadCommand(const CommandContext& ctx) {
           "when asked"};
   }
   Options opts(ctx.args,
-               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database"},
-               {"--header", "--merge", "--update", "--fast", "--row-by-row"});
+               {"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database",
+                "--socket", "--ssl-mode", "--ssl-ca", "--ssl-cert", "--ssl-key", "--defaults-file"},
+               {"--header", "--merge", "--update", "--fast", "--row-by-row", "--no-defaults"});
   if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
-  const auto host = opts.Value("--host");
-  const auto user = opts.Value("--user");
-  if (!host || host->empty()) throw UsageError{"load needs the server: --host HOST"};
+  const OptionFileSettings file = OptionFileOf(opts);
+  // A host or port given here means TCP, whatever socket the file names.
+  const bool tcpAsked = opts.Value("--host") || opts.Value("--port");
+  const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : file.Socket);
+  const auto host = Either(opts.Value("--host"), file.Host);
+  const auto user = Either(opts.Value("--user"), file.User);
+  if (socket && socket->empty()) throw UsageError{"--socket needs a file"};
+  if (!socket && (!host || host->empty())) throw UsageError{"load needs the server: --host HOST or --socket PATH"};
   if (!user || user->empty()) throw UsageError{"load needs the user: --user USER"};
-  const int port = PortNumber(opts.Value("--port"));
+  const int port = opts.Value("--port") || !file.Port ? PortNumber(opts.Value("--port")) : *file.Port;
+  TlsSettings tls;
+  if (const auto mode = opts.Value("--ssl-mode")) {
+    const auto parsed = ParseTlsMode(*mode);
+    if (!parsed)
+      throw UsageError{"--ssl-mode must be DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY, got '" +
+                       *mode + "'"};
+    tls.Mode = *parsed;
+  } else if (file.SslMode) {
+    tls.Mode = *file.SslMode;
+  }
+  tls.Ca = Either(opts.Value("--ssl-ca"), file.SslCa).value_or("");
+  tls.Cert = Either(opts.Value("--ssl-cert"), file.SslCert).value_or("");
+  tls.Key = Either(opts.Value("--ssl-key"), file.SslKey).value_or("");
+  if (tls.Cert.empty() != tls.Key.empty()) throw UsageError{"--ssl-cert and --ssl-key go together"};
   const auto database = opts.Value("--database");
   const auto newDatabase = opts.Value("--new-database");
   if (database.has_value() == newDatabase.has_value())
@@ -143,10 +206,12 @@ int LoadCommand(const CommandContext& ctx) {
   request.options.Fast = !opts.Flag("--row-by-row");
 
   MySqlDatabase db(messenger);
-  db.ServerName = *host;
+  db.ServerName = socket ? "localhost" : *host;
   db.PortNo = port;
+  db.Socket = socket.value_or("");
+  db.Tls = tls;
   db.UserId = *user;
-  db.Password = Password(ctx.err, *user, *host);
+  db.Password = Password(ctx.err, *user, socket ? *socket : *host, file.Password);
   if (newDatabase) {
     if (!db.CreateDatabase(std::string(Trimmed(*newDatabase)))) return 1;  // it has said why
     db.DbName = Trimmed(*newDatabase);
@@ -154,6 +219,7 @@ int LoadCommand(const CommandContext& ctx) {
     db.DbName = *database;
     db.OpenConnection(true);  // a wrong password or database fails here, before any table
   }
+  ctx.err << "tabulift-cli load: the connection is " << db.LastEncryption().Describe() << "\n";
 
   request.serverDb = &db;
   request.stop = &ctx.stop;

@@ -27,6 +27,9 @@ constexpr long ServerNotFound = 11;
 constexpr long AccessDenied = 12;
 // A value of a type the dump cannot write.
 constexpr long TypeMismatch = 13;
+// The connection could not be encrypted as its TLS mode asks: the server's
+// certificate is not trusted or not for that host, or it offers no TLS.
+constexpr long TlsRefused = 14;
 // The target table lacks a column for a source field.
 constexpr long ItemNotFound = 3265;
 // E_FAIL, 0x80004005 as a signed 32-bit number (-2147467259): a workbook that

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Messenger.h"
+#include "wizard/ConnectionOptionsDialog.h"
 
 namespace tabulift::wizard {
 
@@ -45,6 +46,9 @@ class Dialogs : public Messenger {
   virtual void EndProgram() = 0;
   // Opens an address in the user's web browser; a failure is ignored.
   virtual void OpenUrl(const std::string& url) = 0;
+  // The connection options dialog, starting with `choice`; true and the
+  // choice changed when the user presses OK, false and unchanged on cancel.
+  virtual bool ConnectionOptions(ConnectionChoice& choice) = 0;
 
  protected:
   // Shows the dialog; the chosen name, or nothing when the user cancels.

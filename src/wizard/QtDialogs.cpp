@@ -40,6 +40,13 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 
 }  // namespace
 
+bool QtDialogs::ConnectionOptions(ConnectionChoice& choice) {
+  ConnectionOptionsDialog dialog(choice, parent_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice = dialog.Choice();
+  return true;
+}
+
 MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, MessageButtons buttons) {
   QMessageBox box(ToQt(icon), kTitle, QString::fromStdString(text),
                   buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);

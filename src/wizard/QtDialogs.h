@@ -19,6 +19,7 @@ class QtDialogs : public Dialogs {
                        const InputCheck& check) override;
   void EndProgram() override;
   void OpenUrl(const std::string& url) override;
+  bool ConnectionOptions(ConnectionChoice& choice) override;
 
   // "CSV files(*.csv)|*.csv|..." as Qt's name filters ("CSV files(*.csv) (*.csv)", ...).
   static QStringList NameFilters(const std::string& filter);

@@ -43,6 +43,7 @@ class QuietDialogs : public Dialogs {
   }
   void EndProgram() override {}
   void OpenUrl(const std::string&) override {}
+  bool ConnectionOptions(ConnectionChoice&) override { return false; }
 
  protected:
   std::optional<std::string> AskFileName(const FileDialogRequest& request) override {

@@ -66,6 +66,12 @@ ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serv
   // Ends in the same state as row by row, many times sooner.
   chkFastLoad->setChecked(true);
 
+  // Top right, beside the heading and above the host box.
+  cmdConnectionOptions = new QPushButton(QStringLiteral("Connection o&ptions..."), f);
+  cmdConnectionOptions->setObjectName(QStringLiteral("cmdConnectionOptions"));
+  cmdConnectionOptions->setToolTip(QStringLiteral("A local socket file, and TLS: mode, CA file, client certificate"));
+  PlaceTwips(cmdConnectionOptions, 4200, 15, 2250, 360);
+
   fraAddTo = new QGroupBox(QStringLiteral("Add to"), f);
   PlaceTwips(fraAddTo, 360, 2295, 6105, 1860);
   optExistingDb = new QRadioButton(QStringLiteral("Existing database"), fraAddTo);
@@ -96,6 +102,7 @@ ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serv
   connect(optNewDb, &QRadioButton::clicked, this, [this] { optNewDb_Click(); });
   connect(cmdDestConnect, &QPushButton::clicked, this, [this] { cmdDestConnect_Click(); });
   connect(cmdDestDisconnect, &QPushButton::clicked, this, [this] { cmdDestDisconnect_Click(); });
+  connect(cmdConnectionOptions, &QPushButton::clicked, this, [this] { cmdConnectionOptions_Click(); });
   // Also raised when the program selects an entry.
   connect(cmbDestExistingDatabase, &QComboBox::currentIndexChanged, this, [this] { cmbDestExistingDatabase_Click(); });
 }
@@ -131,6 +138,7 @@ ServerSettings ServerPage::Settings() const {
   s.database = s.newDatabase ? std::string(Trimmed(txtDestNewDbName->text().toStdString()))
                              : cmbDestExistingDatabase->currentText().toStdString();
   s.fastLoad = chkFastLoad->isChecked();
+  s.connection = connection_;
   return s;
 }
 
@@ -160,7 +168,7 @@ void ServerPage::optNewDb_Click() {
 
 void ServerPage::cmdDestConnect_Click() {
   const ServerSettings settings = Settings();
-  if (settings.port.empty()) {
+  if (settings.port.empty() && settings.connection.socket.empty()) {
     dialogs_.Show(kEnterPort, MessageIcon::Information);
     txtDestPortNumber->setFocus();
     return;
@@ -171,13 +179,15 @@ void ServerPage::cmdDestConnect_Click() {
     db.UserId = settings.user;
     db.Password = settings.password;
     db.ServerName = settings.host;
+    db.Socket = settings.connection.socket;
+    db.Tls = settings.connection.tls;
     const std::optional<int> port = PortNumber(QString::fromStdString(settings.port));
-    if (!port) {
+    if (!port && settings.connection.socket.empty()) {
       dialogs_.Show(kBadPort, MessageIcon::None);
       txtDestPortNumber->setFocus();
       return;
     }
-    db.PortNo = *port;
+    db.PortNo = port.value_or(0);
 
     if (!settings.newDatabase) {
       std::vector<std::string> names;
@@ -227,7 +237,8 @@ void ServerPage::SetConnected(bool connected) {
   for (QWidget* w :
        {static_cast<QWidget*>(txtDestHost), static_cast<QWidget*>(txtDestUserName),
         static_cast<QWidget*>(txtDestPassword), static_cast<QWidget*>(txtDestPortNumber),
-        static_cast<QWidget*>(optExistingDb), static_cast<QWidget*>(optNewDb), static_cast<QWidget*>(cmdDestConnect)})
+        static_cast<QWidget*>(optExistingDb), static_cast<QWidget*>(optNewDb), static_cast<QWidget*>(cmdDestConnect),
+        static_cast<QWidget*>(cmdConnectionOptions)})
     w->setEnabled(!connected);
   cmdDestDisconnect->setEnabled(connected);
 }
@@ -237,6 +248,11 @@ void ServerPage::cmdDestDisconnect_Click() {
   txtDestNewDbName->setEnabled(true);
   cmbDestExistingDatabase->setEnabled(false);
   cmbDestExistingDatabase->clear();
+}
+
+void ServerPage::cmdConnectionOptions_Click() {
+  ConnectionChoice choice = connection_;
+  if (dialogs_.ConnectionOptions(choice)) connection_ = choice;
 }
 
 void ServerPage::cmbDestExistingDatabase_Click() {

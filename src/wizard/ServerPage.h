@@ -31,6 +31,7 @@ struct ServerSettings {
   // The database chosen from the list, or the new one's name less the spaces around it.
   std::string database;
   bool fastLoad = false;  // rows go in batches inside transactions
+  ConnectionChoice connection;  // socket and TLS, from "Connection options..."
 
   friend bool operator==(const ServerSettings&, const ServerSettings&) = default;
 };
@@ -91,6 +92,7 @@ class ServerPage : public WizardPage {
   QPushButton* cmdDestConnect = nullptr;
   QPushButton* cmdDestDisconnect = nullptr;
   QCheckBox* chkFastLoad = nullptr;
+  QPushButton* cmdConnectionOptions = nullptr;
 
  private:
   void optExistingDb_Click();
@@ -100,12 +102,14 @@ class ServerPage : public WizardPage {
   // Connected: the server boxes, the options and Connect locked, Disconnect free.
   void SetConnected(bool connected);
   void cmbDestExistingDatabase_Click();
+  void cmdConnectionOptions_Click();
 
   std::unique_ptr<MySqlDatabase>& serverDb_;
   Messenger& serverMessages_;
   Dialogs& dialogs_;
   BusyWindow& busy_;
   std::function<std::string()> sourcePath_;
+  ConnectionChoice connection_;
 };
 
 }  // namespace tabulift::wizard

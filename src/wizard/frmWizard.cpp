@@ -216,7 +216,17 @@ void frmWizard::cmdGenerate_Click() {
   ConversionOutcome outcome;
   finishPage_->ShowProgressOf(
       [&](Progress& bars) { busy_->Run([&] { outcome = run.Run(bars); }, std::move(interruption)); });
-  dialogs_.Show(outcome.Message(), outcome.Icon());
+  dialogs_.Show(Summary(outcome, serverDb_.get()), outcome.Icon());
+}
+
+std::string frmWizard::Summary(const ConversionOutcome& outcome, const MySqlDatabase* serverDb) {
+  std::string text = outcome.Message();
+  // Only a run that reached the server knows how its connection was protected.
+  const bool reached = std::any_of(outcome.tables.begin(), outcome.tables.end(),
+                                   [](const TableResult& t) { return t.report.has_value(); });
+  if (outcome.toServer && serverDb && reached)
+    text += "\n\nThe connection to the server was " + serverDb->LastEncryption().Describe() + ".";
+  return text;
 }
 
 void frmWizard::ShowHelp() {

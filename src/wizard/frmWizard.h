@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "common/SheetMap.h"
+#include "conversion/ConversionOutcome.h"
 #include "conversion/TableSelection.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "sources/ISource.h"
@@ -85,6 +86,10 @@ class frmWizard : public QWidget, private NavigationHost {
 
   // Help: the help window, modal; returns when it is hidden or closed.
   void ShowHelp();
+
+  // What the end of a run shows: the outcome's message and, when the run
+  // reached the server, whether its connection was encrypted and how.
+  static std::string Summary(const ConversionOutcome& outcome, const MySqlDatabase* serverDb);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

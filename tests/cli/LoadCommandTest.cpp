@@ -31,6 +31,15 @@ class LoadCommand : public LiveServerTest {
     LiveServerTest::TearDown();
   }
 
+  // The text less its first line, which must say that the connection to
+  // the test server (TLS by default) is encrypted.
+  static std::string AfterEncryptedLine(const std::string& err) {
+    const std::string said = "tabulift-cli load: the connection is encrypted (TLSv1.";
+    EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+    const auto end = err.find(")\n");
+    return end == std::string::npos ? err : err.substr(end + 2);
+  }
+
   std::string Write(const std::string& name, const std::string& content) { return dir_.Write(name, content); }
 
   // The load command against the test server; extra arguments follow.
@@ -44,6 +53,8 @@ class LoadCommand : public LiveServerTest {
   }
 
   tabulift::test_support::TempFolder dir_;
+  // The user's own ~/.my.cnf stays out of the tests.
+  tabulift::test_support::ScopedHome home_{dir_.Dir()};
   std::ostringstream out_, err_;
 };
 
@@ -52,7 +63,7 @@ class LoadCommand : public LiveServerTest {
 TEST_F(LoadCommand, LoadsFilesThatPythonAndLibreOfficeWrote) {
   ASSERT_EQ(Load(kFixtures + "python_all.csv", {"--header", "--database", dbName_}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "`python_all` (from python_all): created, 4 rows of 4 stored\n");
-  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(AfterEncryptedLine(err_.str()), "");
   ASSERT_EQ(Load(kFixtures + "libreoffice_comma.csv",
                  {"--header", "--database", dbName_, "--table", "libreoffice_comma= from LibreOffice "}),
             0)
@@ -252,7 +263,7 @@ TEST_F(LoadCommand, AStopRequestEndsTheRunAfterTheTableInHandWithExitStatusOne) 
             "`Customers` (from Customers): created, 3 rows of 3 stored\n"
             "`Orders` (from Orders): not attempted\n"
             "`Products 2024` (from Products 2024): not attempted\n");
-  EXPECT_EQ(err_.str(),
+  EXPECT_EQ(AfterEncryptedLine(err_.str()),
             "tabulift-cli load: The conversion was stopped; each table holds the rows its line says were stored.\n");
   EXPECT_EQ(sql_->Rows("SHOW TABLES"), std::vector<Row>{{"Customers"}});
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM Customers"), "3");
@@ -303,7 +314,7 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
   std::string line;
   std::getline(outFile, line);
   const std::string errors = tabulift::test_support::ReadFile(errPath);
-  EXPECT_EQ(errors,
+  EXPECT_EQ(AfterEncryptedLine(errors),
             "tabulift-cli load: The conversion was stopped; each table holds the rows its line says were stored.\n");
   const std::string stored = sql_->Scalar("SELECT COUNT(*) FROM big");
   EXPECT_LT(std::stoi(stored), kRows);
@@ -314,6 +325,8 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
 
 TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
   const std::string file = kFixtures + "python_minimal.csv";
+  tabulift::test_support::TempFolder home;
+  tabulift::test_support::ScopedHome ownHome(home.Dir());
   std::ostringstream out_, err_;
   struct Case {
     std::vector<std::string> args;
@@ -332,6 +345,12 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password=secret"}, "never an argument"},
       {{"load", "--host", "h", "--user", "u", "--database", "d"}, "exactly one FILE"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--ssl-mode", "VERIFY"}, "--ssl-mode must be"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--ssl-cert", "c.pem"}, "go together"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--ssl-key", "k.pem"}, "go together"},
+      {{"load", file, "--user", "u", "--database", "d", "--socket", ""}, "--socket needs"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--no-defaults", "--defaults-file", "f"},
+       "choose one of --defaults-file and --no-defaults"},
   };
   for (const Case& c : cases) {
     out_.str("");
@@ -343,4 +362,73 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
   out_.str("");
   EXPECT_EQ(tabulift::cli::Run({"load", "--help"}, out_, err_), 0);
   EXPECT_NE(out_.str().find("TABULIFT_PASSWORD"), std::string::npos);
+}
+
+// Scripts log in from an option file: the [tabulift] group over [client],
+// other programs' groups ignored, the options given on the command line over
+// the file, and the file's password in no output.
+TEST_F(LoadCommand, OptionFileGivesTheLoginAndTheOptionsGivenWinOverIt) {
+  const char* ca = std::getenv("TABULIFT_TEST_MYSQL_TLS_CA");
+  ASSERT_NE(ca, nullptr) << "the test server's CA";
+  ::unsetenv("TABULIFT_PASSWORD");
+  const std::string options = "[client]\n"
+                              "host = nonexistent.invalid\n"
+                              "user = nobody\n"
+                              "password = wrong\n"
+                              "[mysqld]\n"
+                              "port = 1\n"
+                              "[tabulift]\n"
+                              "host=127.0.0.1\n"
+                              "port=" + std::to_string(env_.port) + "\n"
+                              "user=" + env_.user + "\n"
+                              "password=\"" + env_.password + "\"\n"
+                              "ssl-mode = verify_identity  # the certificate names 127.0.0.1\n"
+                              "ssl_ca=" + ca + "\n";
+  const std::string file = Write("t.csv", "a\r\n1\r\n2\r\n");
+  const std::string cnf = Write("login.cnf", options);
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"load", file, "--header", "--database", dbName_});
+    out_.str("");
+    err_.str("");
+    const int status = tabulift::cli::Run(args, out_, err_);
+    EXPECT_EQ(out_.str().find(env_.password), std::string::npos);
+    EXPECT_EQ(err_.str().find(env_.password), std::string::npos);
+    return status;
+  };
+
+  ASSERT_EQ(run({"--defaults-file", cnf}), 0) << err_.str();
+  EXPECT_EQ(AfterEncryptedLine(err_.str()), "");
+  EXPECT_EQ(out_.str(), "`t` (from t): created, 2 rows of 2 stored\n");
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM t"), "2");
+
+  EXPECT_EQ(run({"--defaults-file", cnf, "--ssl-mode", "DISABLED"}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "tabulift-cli load: the connection is not encrypted\n");
+  EXPECT_EQ(run({"--defaults-file", cnf, "--host", "localhost"}), 1);
+  EXPECT_NE(err_.str().find("not issued for the host name localhost"), std::string::npos) << err_.str();
+
+  // ~/.my.cnf unless told otherwise; a missing file named is an error.
+  Write(".my.cnf", options);
+  EXPECT_EQ(run({}), 0) << err_.str();
+  EXPECT_EQ(run({"--no-defaults"}), 2);
+  EXPECT_NE(err_.str().find("--host HOST or --socket PATH"), std::string::npos) << err_.str();
+  EXPECT_EQ(run({"--defaults-file", dir_.Path("missing.cnf")}), 1);
+  EXPECT_NE(err_.str().find("missing.cnf: No such file"), std::string::npos) << err_.str();
+}
+
+TEST_F(LoadCommand, SocketAndTlsOptionsReachTheServer) {
+  const char* ca = std::getenv("TABULIFT_TEST_MYSQL_TLS_CA");
+  const char* otherCa = std::getenv("TABULIFT_TEST_MYSQL_TLS_OTHER_CA");
+  ASSERT_TRUE(ca && otherCa && !env_.socket.empty());
+  const std::string file = Write("t.csv", "a\r\n1\r\n");
+  std::vector<std::string> args = {"load", file, "--header", "--database", dbName_, "--user", env_.user};
+
+  auto socketArgs = args;
+  socketArgs.insert(socketArgs.end(), {"--socket", env_.socket});
+  EXPECT_EQ(tabulift::cli::Run(socketArgs, out_, err_), 0) << err_.str();
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM t"), "1");
+
+  err_.str("");
+  EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--ssl-mode", "VERIFY_CA", "--ssl-ca", otherCa}), 1);
+  EXPECT_NE(err_.str().find("certificate is not trusted"), std::string::npos) << err_.str();
+  EXPECT_EQ(out_.str(), "");
 }

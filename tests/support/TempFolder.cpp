@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,18 @@ std::string TempFolder::Write(const std::string& name, const std::string& bytes)
   out << bytes;
   if (!out) ADD_FAILURE() << "cannot write " << file;
   return file;
+}
+
+ScopedHome::ScopedHome(const std::filesystem::path& home) {
+  if (const char* old = std::getenv("HOME")) old_ = old;
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() {
+  if (old_)
+    ::setenv("HOME", old_->c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

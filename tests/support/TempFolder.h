@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tabulift::test_support {
@@ -22,6 +23,19 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+// HOME set to a folder for as long as it lives, so that a user's own files
+// there (~/.my.cnf) stay out of a test; the old value comes back after.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::filesystem::path& home);
+  ~ScopedHome();
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  std::optional<std::string> old_;
 };
 
 // Every byte of a file; empty when it cannot be read.

@@ -100,6 +100,19 @@ class EndToEnd : public WizardFixture {
 
   static std::pair<int, int> Bar(QProgressBar* bar) { return {bar->value(), bar->maximum()}; }
 
+  // The end of a whole run into the private server, which speaks TLS: the
+  // completion message and the connection's encryption.
+  ShownMessage CompletedEncrypted() const {
+    return {kCompleted.text + EncryptedNote(), MessageIcon::Information, MessageButtons::Ok};
+  }
+  // What ends the summary of a run that reached the private server.
+  std::string EncryptedNote() const {
+    const Encryption* e = wizard->serverDb() ? &wizard->serverDb()->LastEncryption() : nullptr;
+    EXPECT_TRUE(e && e->Encrypted && !e->Version.empty() && !e->Cipher.empty());
+    return "\n\nThe connection to the server was encrypted (" + (e ? e->Version : "") + ", " + (e ? e->Cipher : "") +
+           ").";
+  }
+
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   static std::string ReadFile(const std::string& path) { return test_support::ReadFile(path); }
 

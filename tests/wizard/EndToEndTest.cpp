@@ -54,7 +54,7 @@ TEST_F(ServerEndToEnd, ACsvFileOverwritesATableOfAnExistingDatabase) {
   EXPECT_EQ(wizard->serverDb()->DbName, dbName_);
 
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 1));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
@@ -78,7 +78,7 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
     StartConversion();
     EXPECT_EQ(dialogs.messages,
               (std::vector<ShownMessage>{{kPartly + "`people` (from people): merged, 3 rows of 5 stored, 2 duplicates "
-                                                    "skipped",
+                                                    "skipped" + EncryptedNote(),
                                           MessageIcon::Warning, MessageButtons::Ok}}));
     ExpectRunOver();
     EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(5, 5)) << "skipped rows still move the bar";
@@ -116,7 +116,8 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
                 cut + "` (from " + longName +
                 "): created, 1 row of 1 stored\n"
                 "`C` (from C): merged, 0 rows of 1 stored; CUT SHORT at source row 1: server error 1406: Data too long "
-                "for column 'value' at row 1");
+                "for column 'value' at row 1" +
+                EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a table cut short counts too";
   EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
@@ -140,7 +141,8 @@ TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
   ASSERT_NE(list, std::string::npos) << m.text;
   EXPECT_NE(m.text.substr(0, list).find("is a view"), std::string::npos) << m.text;
   EXPECT_EQ(m.text.substr(list + 2),
-            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted");
+            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted" +
+                EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
   EXPECT_EQ(Rows("SELECT value FROM A"), std::vector<Row>{{"a1"}});
@@ -170,7 +172,8 @@ TEST_F(ServerEndToEnd, AStoppedRunKeepsTheTablesDoneAndTheSummarySaysWhatWasStor
               (ShownMessage{"The conversion was stopped:\n\n"
                             "`done` (from done): created, 3 rows of 3 stored\n"
                             "`slow` (from slow): created, 51 rows of 100 stored; STOPPED before source row 52\n"
-                            "`never` (from never): not attempted",
+                            "`never` (from never): not attempted" +
+                                EncryptedNote(),
                             MessageIcon::Warning, MessageButtons::Ok}));
     EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
     EXPECT_EQ(Rows("SELECT COUNT(*), MAX(value) FROM done"), (std::vector<Row>{{"3", "3"}}));
@@ -239,7 +242,7 @@ TEST_F(Workbook, IntoANewDatabaseEachTableFromItsOwnSheet) {
   EXPECT_EQ(wizard->serverDb()->DbName, name);
 
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 2));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4)) << "Orders went last";

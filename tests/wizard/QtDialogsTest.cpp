@@ -143,3 +143,52 @@ TEST_F(QtDialogsTest, FileDialogShowsTheFiltersAndRemembersTheLastName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The connection options dialog, as the user fills it in: it starts with the
+// page's choice, hands back what was typed on OK and nothing on cancel, and
+// refuses a certificate without its key.
+TEST_F(QtDialogsTest, ConnectionOptionsStartWithTheChoiceAndGiveBackWhatWasTyped) {
+  ConnectionChoice choice{"/run/a.sock", {TlsMode::VerifyCa, "/c/ca.pem", "", ""}};
+  bool accepted = true;
+  fakes::WhileModal([&] { accepted = dialogs.ConnectionOptions(choice); },
+                    [&](QWidget* modal) {
+                      auto* d = qobject_cast<ConnectionOptionsDialog*>(modal);
+                      ASSERT_NE(d, nullptr);
+                      EXPECT_EQ(d->txtSocket->text(), "/run/a.sock");
+                      EXPECT_EQ(d->cmbTlsMode->currentText(), "VERIFY_CA");
+                      EXPECT_EQ(d->txtSslCa->text(), "/c/ca.pem");
+                      QTest::keyClicks(d->txtSocket, "x");
+                      d->reject();
+                    });
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(choice.socket, "/run/a.sock");
+
+  fakes::WhileModal([&] { accepted = dialogs.ConnectionOptions(choice); },
+                    [&](QWidget* modal) {
+                      auto* d = qobject_cast<ConnectionOptionsDialog*>(modal);
+                      ASSERT_NE(d, nullptr);
+                      QPushButton* ok = d->buttons->button(QDialogButtonBox::Ok);
+                      d->txtSocket->clear();
+                      d->cmbTlsMode->setCurrentText("VERIFY_IDENTITY");
+                      QTest::keyClicks(d->txtSslCert, " /c/me.pem ");
+                      EXPECT_FALSE(ok->isEnabled()) << "a certificate without its key";
+                      EXPECT_FALSE(d->Problem().isEmpty());
+                      QTest::keyClicks(d->txtSslKey, "/c/me-key.pem");
+                      EXPECT_TRUE(ok->isEnabled());
+                      QTest::mouseClick(ok, Qt::LeftButton);
+                    });
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(choice, (ConnectionChoice{"", {TlsMode::VerifyIdentity, "/c/ca.pem", "/c/me.pem", "/c/me-key.pem"}}));
+}
+
+TEST(ConnectionOptionsDialog, OffersTheModesInOrderWithPreferredFirstChosen) {
+  ConnectionOptionsDialog d(ConnectionChoice{});
+  QStringList modes;
+  for (int i = 0; i < d.cmbTlsMode->count(); ++i) modes << d.cmbTlsMode->itemText(i);
+  EXPECT_EQ(modes, (QStringList{"DISABLED", "PREFERRED", "REQUIRED", "VERIFY_CA", "VERIFY_IDENTITY"}));
+  EXPECT_EQ(d.Choice(), ConnectionChoice{});
+}
+
+}  // namespace

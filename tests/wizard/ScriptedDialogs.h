@@ -60,6 +60,18 @@ class ScriptedDialogs : public Dialogs {
   void EndProgram() override { ++endProgramCalls; }
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
 
+  // Records the choice the dialog starts with and answers the next scripted
+  // one; none left: the user cancels.
+  bool ConnectionOptions(ConnectionChoice& choice) override {
+    connectionRequests.push_back(choice);
+    if (connectionAnswers.empty()) return false;
+    choice = connectionAnswers.front();
+    connectionAnswers.pop_front();
+    return true;
+  }
+  std::vector<ConnectionChoice> connectionRequests;
+  std::deque<ConnectionChoice> connectionAnswers;
+
   std::vector<ShownMessage> messages;
   std::deque<MessageAnswer> answers;
   std::function<void()> onMessage;

@@ -241,3 +241,46 @@ TEST_F(ServerPageTest, RefusedLoginsAndSilentHostsAreToldWithinSecondsWhileTheWi
 }
 
 }  // namespace
+
+namespace {
+
+// "Connection options..." sets how Connect reaches the server: its choice
+// goes to the server object, a mode that cannot be met is told as the page's
+// other connection failures are, and the options lock while connected.
+TEST_F(ServerPageTest, ConnectionOptionsDecideHowConnectReachesTheServer) {
+  const char* ca = std::getenv("TABULIFT_TEST_MYSQL_TLS_CA");
+  const char* otherCa = std::getenv("TABULIFT_TEST_MYSQL_TLS_OTHER_CA");
+  ASSERT_TRUE(ca && otherCa);
+  EnterServer();
+
+  dialogs.connectionAnswers.push_back({"", {TlsMode::VerifyIdentity, otherCa, "", ""}});
+  Click(server().cmdConnectionOptions);
+  Click(server().cmdDestConnect);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text.rfind("The server's certificate is not trusted", 0), 0u)
+      << dialogs.messages[0].text;
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::None);
+  ExpectEditing(true);
+
+  // The dialog starts from the last choice; through the socket, TLS verified.
+  dialogs.connectionAnswers.push_back({env_.socket, {TlsMode::VerifyCa, ca, "", ""}});
+  Click(server().cmdConnectionOptions);
+  ASSERT_EQ(dialogs.connectionRequests.size(), 2u);
+  EXPECT_EQ(dialogs.connectionRequests[1].tls.Ca, otherCa);
+  Type(server().txtDestHost, "nonexistent.invalid");
+  Click(server().cmdDestConnect);
+  ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back().text;
+  ExpectConnected();
+  EXPECT_FALSE(server().cmdConnectionOptions->isEnabled());
+  EXPECT_EQ(wizard->serverDb()->Socket, env_.socket);
+  EXPECT_EQ(wizard->serverDb()->Tls.Mode, TlsMode::VerifyCa);
+  EXPECT_TRUE(wizard->serverDb()->LastEncryption().Encrypted);
+
+  Click(server().cmdDestDisconnect);
+  EXPECT_TRUE(server().cmdConnectionOptions->isEnabled());
+  // Cancel keeps the choice.
+  Click(server().cmdConnectionOptions);
+  EXPECT_EQ(server().Settings().connection, (ConnectionChoice{env_.socket, {TlsMode::VerifyCa, ca, "", ""}}));
+}
+
+}  // namespace

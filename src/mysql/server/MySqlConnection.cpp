@@ -2,6 +2,8 @@
 
 #include <mysql.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "common/Error.h"
@@ -26,14 +28,64 @@ struct ResultGuard {
   }
 };
 
+constexpr std::pair<TlsMode, const char*> kTlsModeNames[] = {
+    {TlsMode::Disabled, "DISABLED"},   {TlsMode::Preferred, "PREFERRED"},
+    {TlsMode::Required, "REQUIRED"},   {TlsMode::VerifyCa, "VERIFY_CA"},
+    {TlsMode::VerifyIdentity, "VERIFY_IDENTITY"},
+};
+
+// Where Debian keeps the system's trusted CAs, hashed for OpenSSL.
+constexpr const char* kSystemCaPath = "/etc/ssl/certs";
+
+const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+void SetTls(MYSQL* mysql, const TlsSettings& tls) {
+  if (tls.Mode == TlsMode::Disabled) return;  // Connector/C 3.3 offers no TLS unless asked
+  // Despite its name this only asks for TLS: the library still goes on in
+  // plain text when the server offers none, which Preferred wants and the
+  // stricter modes refuse once connected (see RefusePlainText).
+  const my_bool on = 1;
+  mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
+  // With a CA file or folder the library checks the certificate's signature.
+  if (!tls.Ca.empty())
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, tls.Ca.c_str());
+  else if (tls.Mode == TlsMode::VerifyCa || tls.Mode == TlsMode::VerifyIdentity)
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_CAPATH, kSystemCaPath);
+  if (!tls.Cert.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_CERT, tls.Cert.c_str());
+  if (!tls.Key.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_KEY, tls.Key.c_str());
+  if (tls.Mode == TlsMode::VerifyIdentity) mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+}
+
 }  // namespace
+
+const char* TlsModeName(TlsMode mode) {
+  for (const auto& [m, name] : kTlsModeNames)
+    if (m == mode) return name;
+  return "PREFERRED";
+}
+
+std::optional<TlsMode> ParseTlsMode(std::string_view name) {
+  for (const auto& [m, known] : kTlsModeNames) {
+    const std::string_view k(known);
+    if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+          return a == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return m;
+  }
+  return std::nullopt;
+}
+
+std::string Encryption::Describe() const {
+  if (!Encrypted) return "not encrypted";
+  return "encrypted (" + Version + ", " + Cipher + ")";
+}
 
 MySqlConnection::MySqlConnection(const ConnectionSettings& s) {
   InitLibraryOnce();
   mysql_ = mysql_init(nullptr);
   if (!mysql_) throw Error(error_kind::OutOfMemory, "MySQL", "Out of memory");
 
-  const unsigned protocol = MYSQL_PROTOCOL_TCP;
+  const unsigned protocol = s.Socket.empty() ? MYSQL_PROTOCOL_TCP : MYSQL_PROTOCOL_SOCKET;
   const unsigned connectTimeout = s.ConnectTimeoutSeconds;
   const unsigned ioTimeout = s.ReadWriteTimeoutSeconds;
   // A server may ask the client for any local file after any statement when
@@ -45,19 +97,38 @@ MySqlConnection::MySqlConnection(const ConnectionSettings& s) {
   mysql_optionsv(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &ioTimeout);
   mysql_optionsv(mysql_, MYSQL_OPT_LOCAL_INFILE, &localInfile);
   mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  SetTls(mysql_, s.Tls);
 
-  if (!mysql_real_connect(mysql_, s.Host.c_str(), s.User.c_str(), s.Password.c_str(),
-                          s.Database.empty() ? nullptr : s.Database.c_str(), static_cast<unsigned>(s.Port), nullptr,
-                          0)) {
+  // Through a socket the host must be "localhost" or null for the library
+  // to take the socket.
+  const char* host = s.Socket.empty() ? s.Host.c_str() : "localhost";
+  if (!mysql_real_connect(mysql_, host, s.User.c_str(), s.Password.c_str(), OrNull(s.Database),
+                          static_cast<unsigned>(s.Port), OrNull(s.Socket), 0)) {
     MySqlError e(mysql_errno(mysql_), mysql_error(mysql_));
     mysql_close(mysql_);
     mysql_ = nullptr;
     throw e;
   }
+  if (s.Tls.Mode >= TlsMode::Required && !mysql_get_ssl_cipher(mysql_)) {
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    throw MySqlError(kTlsFailed, "TLS/SSL error: the server offers no encrypted connection");
+  }
 }
 
 MySqlConnection::~MySqlConnection() {
   if (mysql_) mysql_close(mysql_);
+}
+
+Encryption MySqlConnection::EncryptionInUse() const {
+  Encryption e;
+  const char* cipher = mysql_get_ssl_cipher(mysql_);
+  if (!cipher) return e;
+  e.Encrypted = true;
+  e.Cipher = cipher;
+  const char* version = nullptr;
+  if (mariadb_get_infov(mysql_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version) e.Version = version;
+  return e;
 }
 
 void MySqlConnection::ThrowLastError() { ThrowClientError(mysql_errno(mysql_), mysql_error(mysql_)); }

@@ -2,7 +2,9 @@
 
 #include <mysql.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "common/Error.h"
@@ -49,21 +51,57 @@ std::string TemporaryName(const char* role) {
   return name;
 }
 
+// A clear reason for a TLS failure, from the library's text (the OpenSSL
+// verify message, or its own for a name that does not match).
+std::string TlsFailure(const MySqlError& e, const std::string& host) {
+  const std::string& text = e.Description();
+  auto has = [&](const char* piece) { return text.find(piece) != std::string::npos; };
+  if (has("Validation of SSL server certificate failed") || has("hostname mismatch"))
+    return "The server's certificate is not issued for the host name " + host +
+           ", so the connection was not made (" + text + ").";
+  if (has("certificate") || has("unable to get"))
+    return "The server's certificate is not trusted: no given or system certificate authority signed it, so the "
+           "connection was not made (" + text + ").";
+  if (has("offers no encrypted connection") || has("does not support"))
+    return "The server offers no encrypted connection and the TLS mode requires one, so the connection was not "
+           "made (" + text + ").";
+  return "The encrypted connection could not be set up (" + text + ").";
+}
+
 }  // namespace
 
 std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase) const {
-  if (PortNo < 1 || PortNo > 65535)
+  if (Socket.empty() && (PortNo < 1 || PortNo > 65535))
     throw Error(error_kind::Overflow, kSource, "The port number must be from 1 to 65535.");
+  // The library's own text for a missing file is a TLS error that does not
+  // name it.
+  for (const auto& [what, file] : {std::pair{"CA certificate", &Tls.Ca}, std::pair{"client certificate", &Tls.Cert},
+                                   std::pair{"client key", &Tls.Key}}) {
+    if (file->empty()) continue;
+    std::FILE* f = std::fopen(file->c_str(), "rb");
+    if (!f) {
+      const int err = errno;
+      throw Error(err, kSource, std::string("Cannot read the ") + what + " file " + *file + ": " + std::strerror(err));
+    }
+    std::fclose(f);
+  }
   ConnectionSettings settings;
   settings.Host = ServerName;
   settings.Port = PortNo;
   settings.User = UserId;
   settings.Password = Password;
   if (WithDatabase) settings.Database = DbName;
+  settings.Socket = Socket;
+  settings.Tls = Tls;
+  lastEncryption_ = {};
   try {
-    return std::make_unique<MySqlConnection>(settings);
+    auto con = std::make_unique<MySqlConnection>(settings);
+    lastEncryption_ = con->EncryptionInUse();
+    return con;
   } catch (const MySqlError& e) {
     switch (e.Native()) {
+      case kTlsFailed:
+        throw Error(error_kind::TlsRefused, kSource, TlsFailure(e, Socket.empty() ? ServerName : "localhost"));
       case 2002:  // cannot connect (refused, unreachable)
       case 2003:
       case 2005:  // unknown host

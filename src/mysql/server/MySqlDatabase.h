@@ -26,11 +26,19 @@ class MySqlDatabase {
   int PortNo = 0;        // 1..65535
   std::string DbName;
   std::string ServerName;
+  // A local socket file; when set, it is used instead of ServerName:PortNo.
+  std::string Socket;
+  TlsSettings Tls;  // default: TLS when the server offers it
+
+  // What protected the last connection an operation opened.
+  const Encryption& LastEncryption() const { return lastEncryption_; }
 
   // A connection to ServerName:PortNo, with DbName as default database when
   // WithDatabase. Throws Error 11 (no server at that host and port) or 12
   // (user or password refused), source "My SQL Sever"; any other failure
-  // with its own number and text.
+  // with its own number and text. A TLS mode that cannot be met throws
+  // Error 14 saying why (certificate not trusted, not for this host, no TLS
+  // at the server); it never goes on in plain text.
   std::unique_ptr<MySqlConnection> OpenConnection(bool WithDatabase) const;
 
   // The databases the server lists for this user, in the server's order.
@@ -71,6 +79,7 @@ class MySqlDatabase {
   std::string KeepOld(MySqlConnection& con, const std::string& fresh, TransferReport& report);
 
   Messenger* messenger_;
+  mutable Encryption lastEncryption_;
 };
 
 }  // namespace tabulift

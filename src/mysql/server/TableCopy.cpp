@@ -32,6 +32,7 @@ bool TransactionLost(unsigned native) {
     case 1927:  // connection killed
     case 2006:  // server gone away
     case 2013:  // connection lost
+    case 2026:  // the same over TLS: the encrypted stream broke off
       return true;
     default:
       return false;
@@ -45,6 +46,7 @@ bool ConnectionLost(unsigned native) {
     case 1927:  // connection killed
     case 2006:  // server gone away
     case 2013:  // connection lost during the query
+    case 2026:  // the same over TLS: the encrypted stream broke off
     case 2055:  // connection lost while reading or writing
     case 4031:  // disconnected by the server for inactivity
       return true;
