@@ -433,7 +433,8 @@ TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   StartConversion();
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
                                   {kPartly + "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
-                                             "server (first: Data truncated for column 'value' at row 1)",
+                                             "server (first: Data truncated for column 'value' at row 1)" +
+                                                 EncryptedNote(),
                                    MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows("SELECT value FROM short ORDER BY value"), (std::vector<Row>{{"Ann"}, {"Ber"}}));
 }
@@ -492,7 +493,8 @@ TEST_F(Workbook, MergeMatchesColumnsByNameAndRefusesUnknownNames) {
             (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored; " + kNoKey +
                                                   "\n"
                                                   "`Products 2024` (from Products 2024): SKIPPED: the table has no "
-                                                  "column named `title`; nothing was merged",
+                                                  "column named `title`; nothing was merged" +
+                                                      EncryptedNote(),
                                         MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows(kOrdersQuery), kOrders);
   EXPECT_TRUE(Rows("SELECT * FROM `Products 2024`").empty());
@@ -515,7 +517,8 @@ TEST_F(ServerEndToEnd, AnOverwriteStoppedHalfWayLeavesTheOldTable) {
 
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_EQ(dialogs.messages[1], (ShownMessage{"The conversion was stopped:\n\n`slow` (from slow): NOT OVERWRITTEN, "
-                                               "the existing table kept as it was; STOPPED before source row 52",
+                                               "the existing table kept as it was; STOPPED before source row 52" +
+                                                   EncryptedNote(),
                                                MessageIcon::Warning, MessageButtons::Ok}));
   EXPECT_EQ(Rows("SELECT value, note FROM slow ORDER BY value"), (std::vector<Row>{{"1", "old"}, {"2", "old"}}));
   EXPECT_EQ(Rows("SHOW TABLES"), std::vector<Row>{{"slow"}});
@@ -541,7 +544,8 @@ TEST_F(ServerEndToEnd, UpdateCountsTheRowsAndAMergeWithoutAKeyWarns) {
   StartConversion();
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{std::string(kCompleted.text) +
                                                               "\n\n`people` (from people): updated, 5 rows of 5 "
-                                                              "stored (3 inserted, 1 updated, 1 unchanged)",
+                                                              "stored (3 inserted, 1 updated, 1 unchanged)" +
+                                                              EncryptedNote(),
                                                           MessageIcon::Information, MessageButtons::Ok}}));
   EXPECT_EQ(Rows("SELECT id, name FROM people ORDER BY id"),
             (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}, {"4", "Dee"}, {"5", "Eve"}, {"9", "kept"}}));
@@ -557,7 +561,7 @@ TEST_F(ServerEndToEnd, UpdateCountsTheRowsAndAMergeWithoutAKeyWarns) {
   StartConversion();
   EXPECT_EQ(dialogs.messages,
             (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n\n`log` (from people): merged, 5 rows of 5 "
-                                                                       "stored; " + kNoKey,
+                                                                       "stored; " + kNoKey + EncryptedNote(),
                                         MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM log"), "5");
 }
