@@ -99,33 +99,54 @@ rm -rf "$dir/data"
   --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 \
   || { cat "$dir/install.log" >&2; exit 1; }
 
+# A port found free may be taken by another private server before ours binds
+# it; then ours gives up at once and the next free port is tried.
+start_plain() {
+  rm -rf "$dir/plain"; mkdir -p "$dir/plain/data"
+  "$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$dir/plain/data" --socket="$dir/plain/mysqld.sock" \
+    --pid-file="$plain_pidfile" --port="$1" --bind-address=127.0.0.1 --skip-grant-tables --skip-ssl \
+    --innodb-buffer-pool-size=16M --innodb-log-file-size=8M --log-error="$dir/plain/error.log" >/dev/null 2>&1 &
+}
+start_main() {
+  rm -f "$dir/error.log"
+  "$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
+    --pid-file="$pidfile" --port="$1" --bind-address=127.0.0.1 \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+    --skip-name-resolve --innodb-buffer-pool-size=128M --innodb-log-file-size=64M \
+    --innodb-flush-log-at-trx-commit=1 --local-infile=1 \
+    --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server.pem" --ssl-key="$dir/tls/server-key.pem" \
+    --log-error="$dir/error.log" >/dev/null 2>&1 &
+}
+# up PID CLIENT-ARGS...: waits until the server answers; false once it has died.
+up() {
+  local pid=$1; shift
+  for _ in $(seq 1 300); do
+    mariadb --no-defaults -uroot "$@" -e 'select 1' >/dev/null 2>&1 && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+failed() { echo "$1" >&2; tail -20 "$2" >&2; stop_server; exit 1; }
+
 port=$(free_port)
 plain_port=$(free_port "$port")
-rm -rf "$dir/plain"; mkdir -p "$dir/plain/data"
-"$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$dir/plain/data" --socket="$dir/plain/mysqld.sock" \
-  --pid-file="$plain_pidfile" --port="$plain_port" --bind-address=127.0.0.1 --skip-grant-tables --skip-ssl \
-  --innodb-buffer-pool-size=16M --innodb-log-file-size=8M --log-error="$dir/plain/error.log" >/dev/null 2>&1 &
-"$mariadbd" --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$sock" \
-  --pid-file="$pidfile" --port="$port" --bind-address=127.0.0.1 \
-  --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-  --skip-name-resolve --innodb-buffer-pool-size=128M --innodb-log-file-size=64M \
-  --innodb-flush-log-at-trx-commit=1 --local-infile=1 \
-  --ssl-ca="$dir/tls/ca.pem" --ssl-cert="$dir/tls/server.pem" --ssl-key="$dir/tls/server-key.pem" \
-  --log-error="$dir/error.log" >/dev/null 2>&1 &
-
-for _ in $(seq 1 300); do
-  [ -S "$sock" ] && mariadb --no-defaults -uroot --socket="$sock" -e 'select 1' >/dev/null 2>&1 && break
-  sleep 0.1
+start_plain "$plain_port"; plain_pid=$!
+start_main "$port"; main_pid=$!
+for attempt in 1 2 3 4 5; do
+  up "$main_pid" --socket="$sock" && break
+  grep -q "Address already in use" "$dir/error.log" 2>/dev/null && [ "$attempt" -lt 5 ] \
+    || failed "private MariaDB did not start:" "$dir/error.log"
+  port=$(free_port "$plain_port")
+  start_main "$port"; main_pid=$!
 done
-mariadb --no-defaults -uroot --socket="$sock" -e 'select 1' >/dev/null 2>&1 \
-  || { echo "private MariaDB did not start:" >&2; tail -20 "$dir/error.log" >&2; exit 1; }
-
-for _ in $(seq 1 300); do
-  mariadb --no-defaults -uroot -h127.0.0.1 -P"$plain_port" -e 'select 1' >/dev/null 2>&1 && break
-  sleep 0.1
+for attempt in 1 2 3 4 5; do
+  up "$plain_pid" -h127.0.0.1 -P"$plain_port" && break
+  grep -q "Address already in use" "$dir/plain/error.log" 2>/dev/null && [ "$attempt" -lt 5 ] \
+    || failed "the plain-text MariaDB did not start:" "$dir/plain/error.log"
+  plain_port=$(free_port "$port")
+  start_plain "$plain_port"; plain_pid=$!
 done
-mariadb --no-defaults -uroot -h127.0.0.1 -P"$plain_port" -e 'select 1' >/dev/null 2>&1 \
-  || { echo "the plain-text MariaDB did not start:" >&2; tail -20 "$dir/plain/error.log" >&2; exit 1; }
 
 password="tabulift-test-$RANDOM$RANDOM"
 limited_password="limited-$RANDOM$RANDOM"

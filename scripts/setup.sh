@@ -15,6 +15,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   openssl                              # the test server's throwaway certificates
   libfreexl-dev                        # test oracle for the .xls reader
+  zlib1g-dev                           # gzip-compressed dumps
   libuchardet-dev                      # guesses the encoding of text files that are not UTF-8
   qt6-base-dev libgl-dev
   fonts-liberation2 fonts-wine         # metric-compatible Arial, Times New Roman, Tahoma

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/Options.h"
@@ -10,8 +15,11 @@ namespace tabulift::cli {
 const char* const kDumpHelp =
     "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
+    "                         [--drop-table | --if-not-exists] [--rows-per-insert N|SIZE]\n"
+    "                         [--transaction [--commit-every N]] [--split SIZE]\n"
     "\n"
-    "Writes an SQL dump of FILE's tables: one INSERT statement per row.\n"
+    "Writes an SQL dump of FILE's tables: one INSERT statement per row unless told\n"
+    "otherwise. An OUT name ending in .gz is written gzip-compressed.\n"
     "\n"
     "  -o, --output OUT.sql     the dump file, replaced once the dump is finished; an\n"
     "                           unfinished one's lines are kept in OUT.sql.incomplete\n"
@@ -25,15 +33,87 @@ const char* const kDumpHelp =
     "                           Without --table every table is dumped, in file order.\n"
     "  --database NAME          start with \"Create Database\" and \"use\" lines for NAME\n"
     "  --create-table           write a \"Create Table\" line before each table's rows\n"
+    "  --drop-table             and a DROP TABLE IF EXISTS line before it\n"
+    "  --if-not-exists          or make it \"Create Table IF NOT EXISTS\"\n"
+    "  --rows-per-insert N      up to N rows per INSERT statement, each statement under\n"
+    "                           1 MiB (the smallest default max_allowed_packet is 4 MiB);\n"
+    "                           a SIZE such as 256K or 2M instead: as many rows as fit\n"
+    "  --transaction            each table's rows inside transactions, committed every\n"
+    "                           --commit-every N rows (default 10000), so a load that\n"
+    "                           fails loses little and a slow host commits rarely\n"
+    "  --split SIZE             parts of at most SIZE bytes (such as 2M, 500K) named\n"
+    "                           OUT.001.sql, OUT.002.sql, ..., for import pages with an\n"
+    "                           upload limit; each loads on its own, in order\n"
     "\n"
     "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n"
     "\n"
     "Ctrl-C stops after the row in hand and says so, with exit status 1; a second\n"
     "Ctrl-C ends at once.\n";
 
+namespace {
+
+// A byte size: digits, then K, M or G (binary multiples) or nothing.
+std::optional<uint64_t> ByteSize(const std::string& text) {
+  uint64_t n = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (n > (uint64_t{1} << 40)) return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  if (i == 0) return std::nullopt;
+  const std::string unit = text.substr(i);
+  if (unit.empty() || unit == "B" || unit == "b") return n;
+  if (unit == "K" || unit == "k") return n << 10;
+  if (unit == "M" || unit == "m") return n << 20;
+  if (unit == "G" || unit == "g") return n << 30;
+  return std::nullopt;
+}
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+DumpLayout LayoutOf(const Options& opts) {
+  DumpLayout layout;
+  const bool createTable = opts.Flag("--create-table");
+  layout.DropTable = opts.Flag("--drop-table");
+  layout.IfNotExists = opts.Flag("--if-not-exists");
+  if ((layout.DropTable || layout.IfNotExists) && !createTable)
+    throw UsageError{"--drop-table and --if-not-exists go with --create-table"};
+  if (layout.DropTable && layout.IfNotExists) throw UsageError{"choose one of --drop-table and --if-not-exists"};
+  if (const auto n = opts.Value("--rows-per-insert")) {
+    if (AllDigits(*n) && n->size() <= 9) {
+      layout.RowsPerInsert = std::stoi(*n);
+      if (layout.RowsPerInsert < 1) throw UsageError{"--rows-per-insert must be at least 1"};
+    } else if (const auto bytes = ByteSize(*n); bytes && *bytes >= 1024 && *bytes <= (uint64_t{1} << 30)) {
+      layout.RowsPerInsert = std::numeric_limits<int>::max();
+      layout.MaxStatementBytes = static_cast<size_t>(*bytes);
+    } else {
+      throw UsageError{"--rows-per-insert takes a number of rows or a size from 1K to 1G, got '" + *n + "'"};
+    }
+  }
+  layout.Transaction = opts.Flag("--transaction");
+  if (const auto n = opts.Value("--commit-every")) {
+    if (!layout.Transaction) throw UsageError{"--commit-every goes with --transaction"};
+    if (!AllDigits(*n) || n->size() > 12 || std::stoll(*n) < 1)
+      throw UsageError{"--commit-every must be a number of rows, got '" + *n + "'"};
+    layout.CommitEvery = std::stoll(*n);
+  }
+  if (const auto size = opts.Value("--split")) {
+    const auto bytes = ByteSize(*size);
+    if (!bytes || *bytes < 4096) throw UsageError{"--split takes a size of at least 4K, such as 2M, got '" + *size + "'"};
+    layout.SplitBytes = *bytes;
+  }
+  return layout;
+}
+
+}  // namespace
+
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"-o", "--output", "--separator", "--encoding", "--table", "--database"},
-               {"--header", "--create-table"});
+  Options opts(ctx.args,
+               {"-o", "--output", "--separator", "--encoding", "--table", "--database", "--rows-per-insert",
+                "--commit-every", "--split"},
+               {"--header", "--create-table", "--drop-table", "--if-not-exists", "--transaction"});
   if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
   auto output = opts.Value("--output");
   if (auto o = opts.Value("-o")) output = o;
@@ -50,6 +130,8 @@ int DumpCommand(const CommandContext& ctx) {
   request.DatabaseName = database.value_or("");
   request.CreateDatabaseStatement = database.has_value();
   request.CreateTableStatement = opts.Flag("--create-table");
+  request.Layout = LayoutOf(opts);
+  const bool split = request.Layout.SplitBytes != 0;
   request.stop = &ctx.stop;
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);
   const ConversionOutcome outcome = [&] {
@@ -61,6 +143,11 @@ int DumpCommand(const CommandContext& ctx) {
     SayStopped(ctx.err, "dump", outcome.Message());
   else if (!outcome.Whole())
     PrintError(ctx.err, "dump", outcome.Message());
+  if (split && !outcome.dumpFiles.empty()) {
+    ctx.err << "tabulift-cli dump: " << outcome.dumpFiles.size() << " part" << (outcome.dumpFiles.size() > 1 ? "s" : "")
+            << ", to be loaded in this order:\n";
+    for (const std::string& f : outcome.dumpFiles) ctx.err << "  " << f << "\n";
+  }
   return outcome.Whole() ? 0 : 1;
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <zlib.h>
+
 #include "common/Error.h"
 
 namespace tabulift {
@@ -49,6 +51,20 @@ std::string Followed(const std::string& path) {
 
 }  // namespace
 
+struct OutputFile::Gzip {
+  z_stream z{};
+  std::string out;
+  Gzip() {
+    // 15 + 16: a gzip header and trailer around the deflate stream.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw Error(ENOMEM, "OutputFile", "Cannot start the gzip compression");
+    out.resize(1 << 18);
+  }
+  ~Gzip() { deflateEnd(&z); }
+};
+
+void OutputFile::GzipEnd::operator()(Gzip* gzip) const { delete gzip; }
+
 int CreateBeside(const std::string& path, const std::string& tag, std::string& created) {
   std::string name = path + tag + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -73,7 +89,7 @@ void OutputFile::WaitForRemoval() {
   if (removal_.joinable()) removal_.join();
 }
 
-void OutputFile::Open(const std::string& path) {
+void OutputFile::Open(const std::string& path, bool gzip) {
   if (fd_ >= 0 || !temp_.empty()) Abandon();
   WaitForRemoval();
   path_ = Followed(path);
@@ -107,11 +123,44 @@ void OutputFile::Open(const std::string& path) {
       (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   }
   fd_ = fd;
+  gzip_.reset();
+  if (gzip) gzip_.reset(new Gzip);
   buffer_.clear();
   buffer_.reserve(kFlushSize + (kFlushSize >> 2));
 }
 
+void OutputFile::Write(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, "Cannot write to the file", path_);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void OutputFile::Deflate(const char* data, size_t size, bool finish) {
+  z_stream& z = gzip_->z;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = static_cast<uInt>(size);
+  int result = Z_OK;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(gzip_->out.data());
+    z.avail_out = static_cast<uInt>(gzip_->out.size());
+    result = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
+    if (result == Z_STREAM_ERROR) throw Error(EIO, "OutputFile", "The gzip compression failed for '" + path_ + "'");
+    Write(gzip_->out.data(), gzip_->out.size() - z.avail_out);
+  } while (z.avail_out == 0 || (finish && result != Z_STREAM_END));
+}
+
 void OutputFile::Flush() {
+  if (gzip_) {
+    if (!buffer_.empty()) Deflate(buffer_.data(), buffer_.size(), false);
+    buffer_.clear();
+    return;
+  }
   size_t done = 0;
   while (done < buffer_.size()) {
     ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
@@ -129,6 +178,10 @@ void OutputFile::Flush() {
 void OutputFile::Close() {
   if (fd_ < 0) return;
   Flush();
+  if (gzip_) {
+    Deflate(nullptr, 0, true);
+    gzip_.reset();
+  }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) ThrowErrno(errno, "Cannot finish writing the file", path_);
@@ -163,6 +216,8 @@ std::string OutputFile::Abandon() noexcept {
   if (fd_ >= 0) {
     try {
       Flush();
+      // Kept lines compressed end as a whole gzip file, so they can be read.
+      if (gzip_) Deflate(nullptr, 0, true);
     } catch (...) {
       // What could not be written is lost; the lines before it stay.
     }
@@ -170,6 +225,7 @@ std::string OutputFile::Abandon() noexcept {
     fd_ = -1;
   }
   buffer_.clear();
+  gzip_.reset();
   if (inPlace_) return path_;
   if (temp_.empty()) return {};
   std::string kept = IncompleteName(path_);

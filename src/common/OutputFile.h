@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,7 +22,8 @@ std::string IncompleteName(const std::string& path);
 // hard or symbolic link to the other, or the same path spelt two ways).
 bool SameFile(const std::string& a, const std::string& b);
 
-// A file written through one large buffer into a new file beside its path,
+// A file written through one large buffer, gzip-compressed on the way when
+// asked (zlib: what gzip, zcat and phpMyAdmin read), into a new file beside its path,
 // which takes the path's place only when Close() succeeds: a write that
 // fails or is given up never touches a file already there. Every failure, the
 // final flush and close included, throws tabulift::Error, so a full disk is
@@ -38,7 +40,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void Open(const std::string& path);
+  void Open(const std::string& path, bool gzip = false);
   bool IsOpen() const { return fd_ >= 0; }
   // The buffer to append to; Commit() hands what was appended to the file
   // when the buffer is full.
@@ -57,7 +59,11 @@ class OutputFile {
   std::string Abandon() noexcept;
 
  private:
+  struct Gzip;
   void WaitForRemoval();
+  void Write(const char* data, size_t size);
+  // Compresses `size` bytes (with finish, the rest and the trailer) and writes what zlib gives.
+  void Deflate(const char* data, size_t size, bool finish);
 
   static constexpr size_t kFlushSize = 1 << 20;
   int fd_ = -1;
@@ -68,6 +74,10 @@ class OutputFile {
   struct stat old_ {};
   std::string buffer_;
   std::thread removal_;  // removes a large replaced file
+  struct GzipEnd {
+    void operator()(Gzip* gzip) const;
+  };
+  std::unique_ptr<Gzip, GzipEnd> gzip_;
 };
 
 }  // namespace tabulift

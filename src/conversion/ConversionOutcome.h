@@ -62,6 +62,8 @@ struct ConversionOutcome {
   // when finished or when no file was made).
   std::string dumpFile;
   std::string keptLines;
+  // The files written, in loading order: more than one when split into parts.
+  std::vector<std::string> dumpFiles;
 
   // The worst arrival of any table; Incomplete after a failure or a stop.
   Arrival Judged() const;

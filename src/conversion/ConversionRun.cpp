@@ -170,6 +170,7 @@ void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   script.DatabaseName = request_.DatabaseName;
   script.CreateDatabaseStatement = request_.CreateDatabaseStatement;
   script.CreateTableStatement = request_.CreateTableStatement;
+  script.Layout = request_.Layout;
   // The tables the source could not read fail on their own; the dump holds
   // the others. `written[k]` is the outcome's index of the dump's table k.
   std::vector<ScriptTable> tables;
@@ -194,9 +195,11 @@ void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   } catch (...) {
     markWritten();
     outcome.keptLines = script.KeptLines();
+    outcome.dumpFiles = script.FilesWritten();
     throw;
   }
   markWritten();
+  outcome.dumpFiles = script.FilesWritten();
   if (!finished) {
     outcome.stopped = true;
     outcome.keptLines = script.KeptLines();

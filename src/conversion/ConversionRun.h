@@ -8,6 +8,7 @@
 #include "common/StopRequest.h"
 #include "conversion/ConversionOutcome.h"
 #include "conversion/TableSelection.h"
+#include "mysql/dump/MySqlScript.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "mysql/server/TransferReport.h"
 
@@ -31,6 +32,7 @@ struct ConversionRequest {
   std::string DatabaseName;  // as typed, not trimmed
   bool CreateDatabaseStatement = false;
   bool CreateTableStatement = false;
+  DumpLayout Layout;  // multi-row statements, transactions, parts; default: one row per statement
 
   // Raised (from any thread) to stop the run after the row or batch in
   // hand; tables and rows done before stay. Null: the run is never stopped.

@@ -42,6 +42,42 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QW
   chkCreateTableStatement->setObjectName(QStringLiteral("chkCreateTableStatement"));
   PlaceTwips(chkCreateTableStatement, 1095, 2910, 3165, 315);
 
+  // Below the options group, leaving its controls where they are. The table
+  // options act on the table lines, so they count only with those.
+  chkMultiRow = new QCheckBox(QStringLiteral("Multi-row INSERTs in transactions"), this);
+  chkMultiRow->setObjectName(QStringLiteral("chkMultiRow"));
+  chkMultiRow->setToolTip(
+      QStringLiteral("Up to 1000 rows per INSERT statement (each under 1 MiB), committed every 10000 rows: loads "
+                     "many times faster through phpMyAdmin or the mysql client."));
+  PlaceTwips(chkMultiRow, 1080, 3630, 3300, 300);
+  chkDropTable = new QCheckBox(QStringLiteral("DROP TABLE first"), this);
+  chkDropTable->setObjectName(QStringLiteral("chkDropTable"));
+  chkDropTable->setToolTip(QStringLiteral("With 'Create Table': drop a table of that name before creating it"));
+  PlaceTwips(chkDropTable, 4500, 3630, 1900, 300);
+  chkIfNotExists = new QCheckBox(QStringLiteral("IF NOT EXISTS"), this);
+  chkIfNotExists->setObjectName(QStringLiteral("chkIfNotExists"));
+  chkIfNotExists->setToolTip(QStringLiteral("With 'Create Table': keep a table of that name and add the rows to it"));
+  PlaceTwips(chkIfNotExists, 1080, 3990, 1800, 300);
+  chkSplit = new QCheckBox(QStringLiteral("Split into parts of"), this);
+  chkSplit->setObjectName(QStringLiteral("chkSplit"));
+  chkSplit->setToolTip(QStringLiteral("Numbered files for import pages with an upload limit; load them in order"));
+  PlaceTwips(chkSplit, 3000, 3990, 2000, 300);
+  spnSplitMegabytes = new QSpinBox(this);
+  spnSplitMegabytes->setObjectName(QStringLiteral("spnSplitMegabytes"));
+  spnSplitMegabytes->setRange(1, 2048);
+  spnSplitMegabytes->setValue(2);
+  spnSplitMegabytes->setSuffix(QStringLiteral(" MB"));
+  spnSplitMegabytes->setEnabled(false);
+  PlaceTwips(spnSplitMegabytes, 5070, 3945, 1100, 390);
+  connect(chkSplit, &QCheckBox::toggled, spnSplitMegabytes, &QSpinBox::setEnabled);
+  // One or the other: dropping the table and keeping it exclude each other.
+  connect(chkDropTable, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkIfNotExists->setChecked(false);
+  });
+  connect(chkIfNotExists, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkDropTable->setChecked(false);
+  });
+
   connect(btnSqlScriptBrowse, &QPushButton::clicked, this, [this] { btnSqlScriptBrowse_Click(); });
   connect(chkCreateDatabaseStatement, &QCheckBox::clicked, this, [this] { chkCreateDatabaseStatement_Click(); });
 }
@@ -52,7 +88,23 @@ DumpSettings DumpPage::Settings() const {
   s.createDatabaseStatement = chkCreateDatabaseStatement->isChecked();
   s.databaseName = txtDatabaseScriptFileName->text().toStdString();
   s.createTableStatement = chkCreateTableStatement->isChecked();
+  s.multiRowInTransactions = chkMultiRow->isChecked();
+  s.dropTable = chkDropTable->isChecked();
+  s.ifNotExists = chkIfNotExists->isChecked();
+  s.splitMegabytes = chkSplit->isChecked() ? spnSplitMegabytes->value() : 0;
   return s;
+}
+
+DumpLayout DumpSettings::Layout() const {
+  DumpLayout layout;
+  if (multiRowInTransactions) {
+    layout.RowsPerInsert = 1000;
+    layout.Transaction = true;
+  }
+  layout.DropTable = createTableStatement && dropTable;
+  layout.IfNotExists = createTableStatement && ifNotExists;
+  layout.SplitBytes = static_cast<uint64_t>(splitMegabytes) << 20;
+  return layout;
 }
 
 Verdict DumpPage::MayGoOn() {

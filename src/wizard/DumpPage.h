@@ -7,7 +7,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
+#include "mysql/dump/MySqlScript.h"
 #include "wizard/Dialogs.h"
 #include "wizard/PathBox.h"
 #include "wizard/WizardPage.h"
@@ -20,6 +22,15 @@ struct DumpSettings {
   bool createDatabaseStatement = false;
   std::string databaseName;  // as typed, kept when the statement is left out
   bool createTableStatement = false;
+  // Multi-row INSERT statements inside transactions, for hosts that load
+  // dumps through a web page or the client.
+  bool multiRowInTransactions = false;
+  bool dropTable = false;    // DROP TABLE IF EXISTS before each table line
+  bool ifNotExists = false;  // Create Table IF NOT EXISTS
+  int splitMegabytes = 0;    // parts of at most this size; 0: one file
+
+  // The writer's layout for these settings.
+  DumpLayout Layout() const;
 
   friend bool operator==(const DumpSettings&, const DumpSettings&) = default;
 };
@@ -51,6 +62,12 @@ class DumpPage : public WizardPage {
   QCheckBox* chkCreateDatabaseStatement = nullptr;
   QLineEdit* txtDatabaseScriptFileName = nullptr;
   QCheckBox* chkCreateTableStatement = nullptr;
+  // Below the options group.
+  QCheckBox* chkMultiRow = nullptr;
+  QCheckBox* chkDropTable = nullptr;
+  QCheckBox* chkIfNotExists = nullptr;
+  QCheckBox* chkSplit = nullptr;
+  QSpinBox* spnSplitMegabytes = nullptr;  // enabled while chkSplit is ticked
 
  private:
   void btnSqlScriptBrowse_Click();

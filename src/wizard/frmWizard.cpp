@@ -200,6 +200,7 @@ void frmWizard::cmdGenerate_Click() {
   request.DatabaseName = dump.databaseName;
   request.CreateDatabaseStatement = dump.createDatabaseStatement;
   request.CreateTableStatement = dump.createTableStatement;
+  request.Layout = dump.Layout();
 
   // Cancel and the close box stop the run after the row or batch in hand;
   // Finish stays out of reach.
@@ -226,6 +227,10 @@ std::string frmWizard::Summary(const ConversionOutcome& outcome, const MySqlData
                                    [](const TableResult& t) { return t.report.has_value(); });
   if (outcome.toServer && serverDb && reached)
     text += "\n\nThe connection to the server was " + serverDb->LastEncryption().Describe() + ".";
+  if (!outcome.toServer && outcome.dumpFiles.size() > 1) {
+    text += "\n\nThe dump is in " + std::to_string(outcome.dumpFiles.size()) + " parts; load them in this order:";
+    for (const std::string& f : outcome.dumpFiles) text += "\n" + f;
+  }
   return text;
 }
 

@@ -78,6 +78,70 @@ TEST_F(CliTest, WithoutOptionsEveryRowIsDataInGeneratedColumns) {
                                std::string(tabulift::MySqlScript::kSessionEnd));
 }
 
+TEST_F(CliTest, DumpOptionsForHostsReachTheDump) {
+  auto csv = Write("t.csv", "id,name\n1,a\n2,b\n3,c\n");
+  auto sql = dir / "t.sql";
+  ASSERT_EQ(Cli({"dump", csv.string(), "-o", sql.string(), "--header", "--create-table", "--drop-table",
+                 "--rows-per-insert", "2", "--transaction", "--commit-every", "2"}),
+            0)
+      << err.str();
+  EXPECT_EQ(ReadFile(sql), std::string(tabulift::MySqlScript::kSessionStart) +
+                               "DROP TABLE IF EXISTS `t`;\r\n"
+                               "Create Table `t`(`id` int,`name` varchar(255)) CHARACTER SET utf8mb4;\r\n"
+                               "START TRANSACTION;\r\n"
+                               "INSERT INTO `t` (`id`, `name`) VALUES (1, 'a'),(2, 'b');\r\n"
+                               "COMMIT;\r\nSTART TRANSACTION;\r\n"
+                               "INSERT INTO `t` (`id`, `name`) VALUES (3, 'c');\r\n"
+                               "COMMIT;\r\n" +
+                               std::string(tabulift::MySqlScript::kSessionEnd));
+  EXPECT_EQ(err.str(), "");
+
+  // Parts: named on standard error in loading order.
+  std::string big = "n\n";
+  for (int i = 0; i < 2000; ++i) big += std::to_string(i) + "\n";
+  csv = Write("big.csv", big);
+  ASSERT_EQ(Cli({"dump", csv.string(), "-o", (dir / "big.sql.gz").string(), "--header", "--split", "8K"}), 0)
+      << err.str();
+  const std::string first = (dir / "big.001.sql.gz").string(), second = (dir / "big.002.sql.gz").string();
+  EXPECT_EQ(err.str().find("tabulift-cli dump: "), 0u) << err.str();
+  EXPECT_NE(err.str().find("parts, to be loaded in this order:\n  " + first + "\n  " + second + "\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(ReadFile(first).substr(0, 2), "\x1f\x8b");
+  EXPECT_FALSE(fs::exists(dir / "big.sql.gz"));
+}
+
+TEST_F(CliTest, DumpOptionsThatCannotWorkAreRefused) {
+  auto csv = Write("t.csv", "a\n1\n");
+  const std::string out = (dir / "x.sql").string();
+  struct Case {
+    std::vector<std::string> extra;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--drop-table"}, "go with --create-table"},
+      {{"--create-table", "--drop-table", "--if-not-exists"}, "choose one"},
+      {{"--rows-per-insert", "0"}, "at least 1"},
+      {{"--rows-per-insert", "12Q"}, "--rows-per-insert takes"},
+      {{"--rows-per-insert", "100"}, nullptr},
+      {{"--rows-per-insert", "256K"}, nullptr},
+      {{"--commit-every", "5"}, "goes with --transaction"},
+      {{"--transaction", "--commit-every", "x"}, "--commit-every must be"},
+      {{"--split", "1K"}, "at least 4K"},
+      {{"--split", "2X"}, "--split takes"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dump", csv.string(), "-o", out};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    if (!c.says) {
+      EXPECT_EQ(Cli(args), 0) << c.extra[1] << ": " << err.str();
+      continue;
+    }
+    EXPECT_EQ(Cli(args), 2) << c.says;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+  }
+}
+
 TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {
   auto csv = Write("t.csv", "a\n1\n");
   struct Case {

@@ -272,6 +272,33 @@ TEST_F(Workbook, IntoADumpInMapOrderThatTheClientLoads) {
   EXPECT_EQ(Rows(kProductsQuery), kProducts);
 }
 
+// The dump page's options for real hosts reach the dump: multi-row
+// statements in transactions, the table dropped first, and the dump still
+// loads through the client over what was there.
+TEST_F(Workbook, IntoAMultiRowDumpThatDropsTheTablesFirst) {
+  ReadSource(0, 1, kFixtures + "/wizard/three_sheets.xlsx", true);
+  ChooseSheets();
+  Next();
+  DumpOptions(Path("book.sql"), "", true);
+  EXPECT_FALSE(dump().chkMultiRow->isChecked());
+  EXPECT_FALSE(dump().spnSplitMegabytes->isEnabled());
+  Click(dump().chkMultiRow);
+  Click(dump().chkIfNotExists);
+  Click(dump().chkDropTable);
+  EXPECT_FALSE(dump().chkIfNotExists->isChecked()) << "dropping and keeping exclude each other";
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{kCompleted});
+
+  const std::string text = ReadFile(Path("book.sql"));
+  EXPECT_NE(text.find("DROP TABLE IF EXISTS `Orders`;\r\nCreate Table `Orders`("), std::string::npos) << text;
+  EXPECT_NE(text.find("START TRANSACTION;\r\nINSERT INTO `Orders` ("), std::string::npos) << text;
+  EXPECT_NE(text.find("),("), std::string::npos) << "rows share a statement";
+  sql_->Exec("CREATE TABLE Orders (junk int)");
+  LoadWithClient(Path("book.sql"));
+  EXPECT_EQ(Rows(kOrdersQuery), kOrders);
+  EXPECT_EQ(Rows(kProductsQuery), kProducts);
+}
+
 TEST_F(EndToEnd, ADumpThatCannotBeWrittenSaysWhyAndTheWindowStaysOpen) {
   ReadSource(1, 1, kFixtures + "/wizard/people.csv", true);
   Next();

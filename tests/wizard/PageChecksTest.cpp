@@ -293,6 +293,26 @@ TEST_F(DumpPageAlone, NextChecksTheFileFirstThenTheDatabaseNameAndPointsAtWhatTo
   }
 }
 
+TEST_F(DumpPageAlone, TheHostOptionsStartOffAndGiveTheWritersLayout) {
+  EXPECT_TRUE(page.Settings().Layout().IsDefault());
+  page.chkSplit->setChecked(true);
+  EXPECT_TRUE(page.spnSplitMegabytes->isEnabled());
+  page.spnSplitMegabytes->setValue(3);
+  page.chkMultiRow->setChecked(true);
+  page.chkDropTable->setChecked(true);
+  DumpLayout layout = page.Settings().Layout();
+  EXPECT_EQ(layout.SplitBytes, 3u << 20);
+  EXPECT_EQ(layout.RowsPerInsert, 1000);
+  EXPECT_TRUE(layout.Transaction);
+  EXPECT_FALSE(layout.DropTable) << "no table lines to drop before";
+  page.chkCreateTableStatement->setChecked(true);
+  EXPECT_TRUE(page.Settings().Layout().DropTable);
+  page.chkIfNotExists->setChecked(true);
+  layout = page.Settings().Layout();
+  EXPECT_TRUE(layout.IfNotExists);
+  EXPECT_FALSE(layout.DropTable);
+}
+
 TEST_F(DumpPageAlone, SettingsAreWhatTheControlsShowWithTheBrowsedFile) {
   EXPECT_EQ(page.Settings(), (DumpSettings{"", false, "", false}));
   dialogs.fileAnswers.push_back("/out/sales.sql");
