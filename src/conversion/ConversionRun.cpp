@@ -1,5 +1,6 @@
 #include "conversion/ConversionRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_map>
 
@@ -21,13 +22,18 @@ class OverallTracker : public Progress {
   explicit OverallTracker(Progress& bars) : bars_(bars) {}
   void SetOverallMaximum(int64_t v) override {
     overallMax = v;
-    bars_.SetOverallMaximum(v);
+    bars_.SetOverallMaximum(v + notWritten);
   }
   void SetOverallValue(int64_t v) override { bars_.SetOverallValue(v); }
   void SetTableMaximum(int64_t v) override { bars_.SetTableMaximum(v); }
   void SetTableValue(int64_t v) override { bars_.SetTableValue(v); }
+  void SetTotalRows(int64_t v) override { bars_.SetTotalRows(v); }
+  void BeginTable(const std::string& table, int64_t rows) override { bars_.BeginTable(table, rows); }
 
   int64_t overallMax = 0;
+  // Tables the writer never sees (they failed before it): they keep the bar
+  // short of full.
+  int64_t notWritten = 0;
 
  private:
   Progress& bars_;
@@ -63,6 +69,13 @@ bool RefuseCollision(const std::vector<ChosenTable>& tables, ConversionOutcome& 
     return true;
   }
   return false;
+}
+
+int64_t TotalRows(const std::vector<ChosenTable>& tables) {
+  int64_t total = 0;
+  for (const ChosenTable& t : tables)
+    if (t.records) total += std::max<int64_t>(t.records->RecordCount(), 0);
+  return total;
 }
 
 // A dump file, or the file that keeps an unfinished dump's lines, that is
@@ -127,8 +140,11 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
     throw Error(error_kind::NotConnected, "Tabulift", "There is no connection to a MySQL server.");
   TransferOptions options = request_.options;
   options.Stop = request_.stop;
+  progress.SetTotalRows(TotalRows(request_.tables));
   progress.SetOverallMaximum(static_cast<int64_t>(request_.tables.size()));
   progress.SetOverallValue(0);
+  // Counts the tables that arrived: a table skipped, kept or cut short
+  // leaves the bar short of full.
   int64_t overall = 0;
   for (size_t i = 0; i < request_.tables.size(); ++i) {
     TableResult& result = outcome.tables[i];
@@ -142,10 +158,10 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
       result.state = TableResult::State::Failed;
       result.failure = Unreadable(chosen);
       tell();
-      progress.SetOverallValue(++overall);
       continue;
     }
     options.MergeByName = chosen.namedColumns;
+    progress.BeginTable(TableName(chosen.target), chosen.records->RecordCount());
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
     if (result.report->Stopped) {
       result.state = TableResult::State::Stopped;
@@ -154,7 +170,7 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
     }
     result.state = TableResult::State::Ended;
     tell();
-    progress.SetOverallValue(++overall);
+    if (result.Judged() != Arrival::Incomplete) progress.SetOverallValue(++overall);
   }
 }
 
@@ -162,6 +178,7 @@ void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
   outcome.dumpFile = request_.ScriptFileName;
   RefuseDumpOverSource(request_);
   OverallTracker bars(progress);
+  bars.SetTotalRows(TotalRows(request_.tables));
   bars.SetOverallMaximum(1);
   bars.SetOverallValue(0);
 
@@ -183,6 +200,7 @@ void ConversionRun::ToDump(Progress& progress, ConversionOutcome& outcome) {
     } else {
       outcome.tables[i].state = TableResult::State::Failed;
       outcome.tables[i].failure = Unreadable(t);
+      ++bars.notWritten;
     }
   }
   // The tables before the one where the dump ended were written whole.

@@ -118,6 +118,11 @@ Verdict DumpPage::MayGoOn() {
   return Verdict::GoOn();
 }
 
+void DumpPage::ForgetFile() {
+  txtSqlScriptFileName->clear();
+  txtSqlScriptFileName->setToolTip(QString());
+}
+
 void DumpPage::btnSqlScriptBrowse_Click() {
   const std::string name = dialogs_.ShowSaveDialog(kSaveTitle, kSaveFilter, sourcePath_() + ".sql");
   txtSqlScriptFileName->setText(QString::fromStdString(name));

@@ -52,6 +52,8 @@ class DumpPage : public WizardPage {
   DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent = nullptr);
 
   DumpSettings Settings() const;
+  // Another source is on its way: its dump goes to a file chosen anew.
+  void ForgetFile();
   // A file must be chosen, other than the source (by any name or link), and
   // a name given (blanks alone are none) when the database statement is wanted.
   Verdict MayGoOn() override;

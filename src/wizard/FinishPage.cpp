@@ -43,6 +43,16 @@ FinishPage::FinishPage(QWidget* parent) : WizardPage(Screen::Finish, QStringLite
   ProgressBar1 = Bar(QStringLiteral("ProgressBar1"), this, 360, 3045, 6000, 255);
   Caption(QStringLiteral("Table Progress"), this, 345, 3375, 1725, 255);
   ProgressBar2 = Bar(QStringLiteral("ProgressBar2"), this, 375, 3615, 6000, 255);
+  lblRowsAndTime = Caption(QString(), this, 375, 3930, 6000, 255);
+  lblRowsAndTime->setObjectName(QStringLiteral("lblRowsAndTime"));
+
+  cmdConvertAnother = new QPushButton(QString::fromLatin1(kConvertAnotherCaption), this);
+  cmdConvertAnother->setObjectName(QStringLiteral("cmdConvertAnother"));
+  cmdConvertAnother->setFont(MakeFont(Face::TimesNewRoman, 9));
+  cmdConvertAnother->setPalette(face);
+  PlaceTwips(cmdConvertAnother, 4440, 1605, 1920, 360);
+  cmdConvertAnother->hide();
+  connect(cmdConvertAnother, &QPushButton::clicked, this, &FinishPage::ConvertAnotherRequested);
 
   connect(cmdGenerate, &QPushButton::clicked, this, [this] {
     cmdGenerate->setEnabled(false);
@@ -51,9 +61,19 @@ FinishPage::FinishPage(QWidget* parent) : WizardPage(Screen::Finish, QStringLite
 }
 
 void FinishPage::ShowProgressOf(const std::function<void(Progress& bars)>& work) {
-  ProgressBars bars(ProgressBar1, ProgressBar2);
+  ProgressBars bars(ProgressBar1, ProgressBar2, lblTableName, lblRowsAndTime);
   work(bars);
-  bars.Show();
+  bars.Finish();
+}
+
+void FinishPage::Arrive(Destination /*destination*/) {
+  cmdGenerate->setEnabled(true);
+  for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) {
+    bar->setMaximum(100);
+    bar->setValue(0);
+  }
+  lblTableName->clear();
+  lblRowsAndTime->clear();
 }
 
 }  // namespace tabulift::wizard

@@ -45,6 +45,11 @@ void Navigation::MarkCurrentStep(Screen page) {
   }
 }
 
+void Navigation::StartOver() {
+  finishAllowed_ = false;
+  GoToPage(Screen::Source);
+}
+
 void Navigation::Back() {
   if (shownPage_ == Screen::Intro) return;  // the button is disabled there
   auto target = static_cast<Screen>(Index(shownPage_) - 1);

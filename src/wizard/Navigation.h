@@ -83,6 +83,8 @@ class Navigation {
   void MarkCurrentStep(Screen page);
   void Back();
   void Next();
+  // Page 1 as after the window load: Finish not allowed until page 5 shows again.
+  void StartOver();
 
   // The page on screen; other windows (help) read it.
   Screen CurrentScreen() const { return currentScreen_; }

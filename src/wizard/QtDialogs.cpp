@@ -40,6 +40,13 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> QtDialogs::MessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons,
+                                                   QWidget* parent) {
+  return std::make_unique<QMessageBox>(
+      ToQt(icon), kTitle, QString::fromStdString(text),
+      buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+}
+
 bool QtDialogs::ConnectionOptions(ConnectionChoice& choice) {
   ConnectionOptionsDialog dialog(choice, parent_);
   if (dialog.exec() != QDialog::Accepted) return false;
@@ -48,9 +55,7 @@ bool QtDialogs::ConnectionOptions(ConnectionChoice& choice) {
 }
 
 MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, MessageButtons buttons) {
-  QMessageBox box(ToQt(icon), kTitle, QString::fromStdString(text),
-                  buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);
-  const int answer = box.exec();
+  const int answer = MessageBox(text, icon, buttons, parent_)->exec();
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }

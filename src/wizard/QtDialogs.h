@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +23,10 @@ class QtDialogs : public Dialogs {
   void EndProgram() override;
   void OpenUrl(const std::string& url) override;
   bool ConnectionOptions(ConnectionChoice& choice) override;
+
+  // The message box that Show runs, not yet shown.
+  static std::unique_ptr<QMessageBox> MessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons,
+                                                 QWidget* parent);
 
   // "CSV files(*.csv)|*.csv|..." as Qt's name filters ("CSV files(*.csv) (*.csv)", ...).
   static QStringList NameFilters(const std::string& filter);

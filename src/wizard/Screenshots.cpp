@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -10,6 +11,8 @@
 #include "conversion/ConversionRun.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
+#include "wizard/ProgressBars.h"
+#include "wizard/QtDialogs.h"
 #include "wizard/frmHelp.h"
 #include "wizard/frmWizard.h"
 
@@ -56,6 +59,66 @@ bool Save(QWidget* widget, const QString& path) {
   if (widget->grab().save(path, "PNG")) return true;
   QTextStream(stderr) << "Could not write " << path << '\n';
   return false;
+}
+
+// The window with a message box over its middle, as the user sees a question.
+bool SaveWithMessage(QWidget* window, const std::string& text, MessageIcon icon, MessageButtons buttons,
+                     const QString& path) {
+  QPixmap picture = window->grab();
+  const auto box = QtDialogs::MessageBox(text, icon, buttons, window);
+  box->show();
+  QApplication::processEvents();
+  const QPixmap message = box->grab();
+  box->hide();
+  QRect at(QPoint(), message.deviceIndependentSize().toSize());
+  at.moveCenter(QRect(QPoint(), picture.deviceIndependentSize().toSize()).center());
+  QPainter painter(&picture);
+  painter.drawPixmap(at.topLeft(), message);
+  painter.setPen(QColor(96, 96, 96));
+  painter.drawRect(at.adjusted(0, 0, -1, -1));
+  painter.end();
+  if (picture.save(path, "PNG")) return true;
+  QTextStream(stderr) << "Could not write " << path << '\n';
+  return false;
+}
+
+// Page 5 in the middle of a run, its numbers put through the page's own
+// progress: the second of three tables, 14 seconds in.
+void SaveRunning(frmWizard& wizard, const QDir& dir, bool& ok) {
+  FinishPage& page = *wizard.finishPage();
+  page.cmdGenerate->setEnabled(false);
+  wizard.cmdNav(static_cast<int>(NavButton::Back))->setEnabled(false);  // off during a run
+  ProgressBars::Clock::time_point now{};
+  ProgressBars bars(page.ProgressBar1, page.ProgressBar2, page.lblTableName, page.lblRowsAndTime,
+                    [&] { return now; });
+  struct Table {
+    const char* name;
+    int64_t rows, done;
+  };
+  const Table tables[] = {{"Customers", 120, 120}, {"Orders", 5000, 2100}, {"Products 2024", 48, 0}};
+  int64_t total = 0;
+  for (const Table& t : tables) total += t.rows;
+  bars.SetTotalRows(total);
+  bars.SetOverallMaximum(static_cast<int64_t>(std::size(tables)));
+  int64_t stored = 0;
+  for (const Table& t : tables) {
+    if (t.done == 0) break;  // not begun yet
+    bars.BeginTable(t.name, t.rows);
+    bars.SetTableMaximum(t.rows);
+    bars.SetTableValue(t.done);
+    if (t.done == t.rows) ++stored;
+  }
+  bars.SetOverallValue(stored);
+  now += std::chrono::seconds(14);
+  bars.Show();
+  QApplication::processEvents();
+  ok = Save(&wizard, dir.filePath(QStringLiteral("wizard-page-5-running.png"))) && ok;
+  ok = SaveWithMessage(&wizard, kStopQuestion, MessageIcon::Question, MessageButtons::YesNo,
+                       dir.filePath(QStringLiteral("wizard-stop-question.png"))) &&
+       ok;
+  // Ready again, as on arrival.
+  page.Arrive(Destination::DumpFile);
+  wizard.cmdNav(static_cast<int>(NavButton::Back))->setEnabled(true);
 }
 
 // The message that ends a server run in which not every row arrived.
@@ -134,6 +197,10 @@ int RenderScreenshots(const QString& folder) {
   wizard.dumpPage()->txtSqlScriptFileName->setText(scratch.filePath(QStringLiteral("sales.sql")));
   wizard.navigation().GoToPage(Screen::Finish);
   ok = shot(5) && ok;
+  ok = SaveWithMessage(&wizard, frmWizard::ReplaceQuestion({"Orders", "products"}), MessageIcon::Question,
+                       MessageButtons::YesNo, dir.filePath(QStringLiteral("wizard-overwrite-question.png"))) &&
+       ok;
+  SaveRunning(wizard, dir, ok);
   wizard.finishPage()->cmdGenerate->click();
   QApplication::processEvents();
   ok = Save(&wizard, dir.filePath(QStringLiteral("wizard-page-5-done.png"))) && ok;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/Error.h"
+#include "mysql/dump/SqlName.h"
 #include "sources/DisplayName.h"
 #include "wizard/Fonts.h"
 
@@ -62,16 +63,11 @@ SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& d
 }
 
 std::string SheetsPage::NameProblem(const std::string& name) {
-  const QString text = QString::fromStdString(name);
-  size_t chars = 0;
-  for (char32_t c : text.toUcs4()) {
-    ++chars;
-    if (c > 0xFFFF) return kNameBeyondBmp;
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return kNameHasControl;
-  }
-  if (chars > 64) return kNameTooLong;
-  if (text.endsWith(QLatin1Char(' '))) return kNameEndsInBlank;
-  return {};
+  if (name.empty()) return {};  // the box's way to cancel
+  if (name.find_first_not_of(' ') == std::string::npos) return kNameBlank;
+  const std::string stored = TableName(name);
+  if (stored == name) return {};
+  return kNameChanged + stored;
 }
 
 SheetsPage::Choices SheetsPage::Current() const {
@@ -90,8 +86,7 @@ SheetsPage::Choices SheetsPage::Current() const {
   return c;
 }
 
-bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
-  const std::optional<Choices> before = loaded_ ? std::optional(Current()) : std::nullopt;
+void SheetsPage::CloseRecordSets() {
   selection_ = TableSelection();
   for (const RecordSetPtr& r : rs_) {
     try {
@@ -101,6 +96,20 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     }
   }
   rs_.clear();
+}
+
+void SheetsPage::Forget() {
+  CloseRecordSets();
+  const QSignalBlocker blockSheets(lstSheets);
+  lstSheets->clear();
+  lstTables->clear();
+  last_ = Choices();
+  loaded_ = false;
+}
+
+bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
+  const std::optional<Choices> before = loaded_ ? std::optional(Current()) : std::nullopt;
+  CloseRecordSets();
 
   std::vector<std::string> names;
   try {

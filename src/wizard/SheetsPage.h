@@ -29,11 +29,8 @@ class SheetsPage : public WizardPage {
  public:
   static constexpr const char* kRenameTitle = "Change Table Name";
   static constexpr const char* kSelectSheet = "Please select at least one sheet";
-  static constexpr const char* kNameTooLong = "A MySQL table name can have at most 64 characters.";
-  static constexpr const char* kNameEndsInBlank = "A MySQL table name cannot end with a blank.";
-  static constexpr const char* kNameBeyondBmp =
-      "A MySQL table name cannot hold emoji or other characters beyond U+FFFF.";
-  static constexpr const char* kNameHasControl = "A MySQL table name cannot hold control characters.";
+  static constexpr const char* kNameBlank = "A MySQL table name cannot be blank.";
+  static constexpr const char* kNameChanged = "MySQL cannot take this name as typed; it would store the table as: ";
 
   SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent = nullptr);
 
@@ -47,7 +44,13 @@ class SheetsPage : public WizardPage {
   // the user why, or the error it raised is shown here.
   bool LoadSheets(ISource& source, bool csvNames);
 
-  // Why MySQL would refuse `name` as a table name; empty when it takes it.
+  // Another source is on its way: the record sets closed, the lists, the
+  // selection and the kept choices gone.
+  void Forget();
+
+  // Why the rename box refuses `name`: the table would be stored under
+  // another name (the one naming rule, which the run applies, shows which);
+  // empty when it is stored as typed.
   static std::string NameProblem(const std::string& name);
 
   // What "If table already exists" asks for.
@@ -87,6 +90,7 @@ class SheetsPage : public WizardPage {
     }
   };
   Choices Current() const;
+  void CloseRecordSets();
 
   RecordSetArray& rs_;
   TableSelection& selection_;

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "conversion/ConversionRun.h"
+#include "mysql/dump/SqlName.h"
 #include "wizard/Artwork.h"
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"
@@ -81,6 +82,7 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   // lit label joins the page it names.
   for (WizardPage* page : pages_) page->raise();
   connect(finishPage_, &FinishPage::StartRequested, this, [this] { cmdGenerate_Click(); });
+  connect(finishPage_, &FinishPage::ConvertAnotherRequested, this, [this] { StartOver(); });
   setAcceptDrops(true);
   // The window sees every key before the control with the focus.
   qApp->installEventFilter(this);
@@ -180,14 +182,16 @@ void frmWizard::cmdNav_Click(int index) {
       navigation_->Next();
       break;
     case NavButton::Finish:
+      // Finishing before any run is more likely a slip than a wish.
+      if (!runDone_ && dialogs_.Show(kNotStartedQuestion, MessageIcon::Question, MessageButtons::YesNo) !=
+                           MessageAnswer::Yes)
+        break;
       dialogs_.EndProgram();
       break;
   }
 }
 
 void frmWizard::cmdGenerate_Click() {
-  cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
-
   ConversionRequest request;
   request.tables = selection_.Chosen();
   request.toServer = sourcePage_->Settings().destination == Destination::MySql;
@@ -201,6 +205,13 @@ void frmWizard::cmdGenerate_Click() {
   request.CreateDatabaseStatement = dump.createDatabaseStatement;
   request.CreateTableStatement = dump.createTableStatement;
   request.Layout = dump.Layout();
+
+  if (request.toServer && request.options.IfExists == ExistingTable::Overwrite &&
+      !MayReplaceExistingTables(request.tables)) {
+    finishPage_->cmdGenerate->setEnabled(true);
+    return;
+  }
+  cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(false);
 
   // Cancel and the close box stop the run after the row or batch in hand;
   // Finish stays out of reach.
@@ -217,6 +228,12 @@ void frmWizard::cmdGenerate_Click() {
   ConversionOutcome outcome;
   finishPage_->ShowProgressOf(
       [&](Progress& bars) { busy_->Run([&] { outcome = run.Run(bars); }, std::move(interruption)); });
+  runDone_ = true;
+  // Whatever the outcome, the user may change settings and run again, or
+  // go on with another file. Start waits until page 5 is shown anew, so a
+  // second click cannot merge the same rows twice by accident.
+  cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(true);
+  finishPage_->cmdConvertAnother->show();
   dialogs_.Show(Summary(outcome, serverDb_.get()), outcome.Icon());
 }
 
@@ -232,6 +249,38 @@ std::string frmWizard::Summary(const ConversionOutcome& outcome, const MySqlData
     for (const std::string& f : outcome.dumpFiles) text += "\n" + f;
   }
   return text;
+}
+
+std::string frmWizard::ReplaceQuestion(const std::vector<std::string>& tables) {
+  std::string list;
+  for (const std::string& t : tables) list += (list.empty() ? "" : ", ") + QuotedName(t);
+  return "These tables exist and will be replaced: " + list + ". Continue?";
+}
+
+bool frmWizard::MayReplaceExistingTables(const std::vector<ChosenTable>& tables) {
+  if (!serverDb_) return true;  // the run says there is no connection
+  std::vector<std::string> targets;
+  for (const ChosenTable& t : tables) targets.push_back(t.target);
+  std::vector<std::string> existing;
+  try {
+    busy_->Run([&] { existing = serverDb_->ExistingTables(targets); });
+  } catch (const std::exception&) {
+    // The server is out of reach: the run meets the same failure and says so
+    // before it writes anything.
+    return true;
+  }
+  if (existing.empty()) return true;
+  return dialogs_.Show(ReplaceQuestion(existing), MessageIcon::Question, MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void frmWizard::StartOver() {
+  sheetsPage_->Forget();
+  sourcePage_->UseFile("");
+  dumpPage_->ForgetFile();
+  finishPage_->Arrive(sourcePage_->Settings().destination);
+  finishPage_->cmdConvertAnother->hide();
+  runDone_ = false;
+  navigation_->StartOver();
 }
 
 void frmWizard::ShowHelp() {

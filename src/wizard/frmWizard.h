@@ -37,6 +37,7 @@ namespace tabulift::wizard {
 inline constexpr const char* kProjectWebPage = "https://tabulift.example.org/";
 inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
 inline constexpr const char* kStopQuestion = "Stop the conversion?";
+inline constexpr const char* kNotStartedQuestion = "The conversion has not been started. Exit anyway?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
 // pages. It owns the current source, the record sets of the last read, the
@@ -63,6 +64,8 @@ class frmWizard : public QWidget, private NavigationHost {
   const SheetMap& dicSheets() const { return selection_.Map(); }
   // Made anew by every Connect on the server page; null before the first.
   MySqlDatabase* serverDb() const { return serverDb_.get(); }
+  // The question before an overwrite, listing the tables that exist.
+  static std::string ReplaceQuestion(const std::vector<std::string>& tables);
   // Whether long work (a server call, the conversion) is under way.
   bool Busy() const { return busy_->IsBusy(); }
   // The record set a map entry is converted from.
@@ -108,6 +111,12 @@ class frmWizard : public QWidget, private NavigationHost {
   bool PressDefaultButton(QObject* watched, const QKeyEvent* key);
   // The conversion run starts here.
   void cmdGenerate_Click();
+  // Before an overwrite on the server: true when no target table exists, or
+  // the user agreed to replace the ones that do.
+  bool MayReplaceExistingTables(const std::vector<ChosenTable>& tables);
+  // "Convert another file": page 1 with the file and all read from it
+  // forgotten; the source options and the server connection stay.
+  void StartOver();
 
   WizardPage* Page(Screen page) const { return pages_[static_cast<size_t>(Index(page))]; }
 
@@ -143,6 +152,8 @@ class frmWizard : public QWidget, private NavigationHost {
   QPointer<frmHelp> help_;
   const QEvent* helpKeyEvent_ = nullptr;  // the F1 press that opened the help
   bool helpShowing_ = false;
+  // A conversion has run since the window load or the last start over.
+  bool runDone_ = false;
 };
 
 }  // namespace tabulift::wizard

@@ -146,8 +146,9 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
   RecordingProgress bars(RecordingProgress::RowSteps::Apart);
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   EXPECT_EQ(outcome.Message(), "Transfer completed successfully!");
-  EXPECT_EQ(bars.calls, (std::vector<std::string>{"overall max 1", "overall 0", "overall max 2", "table max 3",
-                                                  "overall 1", "table max 1", "overall 2", "overall 2"}));
+  EXPECT_EQ(bars.calls,
+            (std::vector<std::string>{"total rows 4", "overall max 1", "overall 0", "overall max 2", "begin `X` 3",
+                                      "table max 3", "overall 1", "begin `B` 1", "table max 1", "overall 2", "overall 2"}));
   EXPECT_EQ(ReadFile(file), std::string(MySqlScript::kSessionStart) +
                                 "Create Database ` shop ` CHARACTER SET utf8mb4;\r\nuse ` shop `;\r\n"
                                 "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
@@ -344,9 +345,12 @@ TEST(ConversionRun, ADamagedSheetFailsAloneAndTheOthersConvert) {
   RecordingMessenger messenger;
   const TableSelection selection = SelectTables(std::string(TABULIFT_FIXTURES) + "/workbook/damagedsheet.xlsx", true,
                                                 ",", "auto", {{"v1.2 data", "v"}, {"Sales 2004", "sales"}}, messenger);
-  Progress none;
-  const ConversionOutcome outcome = ConversionRun(DumpRequest(selection.Chosen(), folder.Path("out.sql"))).Run(none);
+  RecordingProgress bars(RecordingProgress::RowSteps::Apart);
+  const ConversionOutcome outcome = ConversionRun(DumpRequest(selection.Chosen(), folder.Path("out.sql"))).Run(bars);
   ASSERT_EQ(outcome.tables.size(), 2u);
+  // The overall bar counts the failed table too, so it never shows full.
+  EXPECT_EQ(bars.calls[3], "overall max 2");
+  EXPECT_EQ(bars.calls.back(), "overall 1");
   EXPECT_EQ(outcome.tables[0].state, TableResult::State::Failed);
   EXPECT_EQ(outcome.tables[1].state, TableResult::State::Ended);
   EXPECT_FALSE(outcome.failure);

@@ -22,4 +22,10 @@ void RecordingProgress::SetTableValue(int64_t v) {
   values.push_back(v);
 }
 
+void RecordingProgress::SetTotalRows(int64_t v) { calls.push_back("total rows " + std::to_string(v)); }
+
+void RecordingProgress::BeginTable(const std::string& table, int64_t rows) {
+  calls.push_back("begin `" + table + "` " + std::to_string(rows));
+}
+
 }  // namespace tabulift::test_support

@@ -24,7 +24,7 @@ class RecordingMessenger : public Messenger {
 };
 
 // Keeps both bars: every call in order as text ("overall max 2", "overall 1",
-// "table max 5", "table 3"), and the table bar's maximum, last value and
+// "table max 5", "table 3", "total rows 9", "begin `T` 5"), and the table bar's maximum, last value and
 // values apart. A run that steps the table bar for every row may leave those
 // steps out of calls.
 class RecordingProgress : public Progress {
@@ -36,6 +36,8 @@ class RecordingProgress : public Progress {
   void SetOverallValue(int64_t v) override;
   void SetTableMaximum(int64_t v) override;
   void SetTableValue(int64_t v) override;
+  void SetTotalRows(int64_t v) override;
+  void BeginTable(const std::string& table, int64_t rows) override;
 
   std::vector<std::string> calls;
   int64_t maximum = -1;

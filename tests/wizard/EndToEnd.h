@@ -87,10 +87,12 @@ class EndToEnd : public WizardFixture {
     return paused;
   }
 
-  // After a run: the button and Back stay disabled, the window stays open on page 5.
+  // After a run, whatever its outcome: the window stays open on page 5; Back
+  // and "Convert another file" are free, Start waits for page 5 shown anew.
   void ExpectRunOver() {
     EXPECT_FALSE(finish().cmdGenerate->isEnabled());
-    EXPECT_FALSE(wizard->cmdNav(2)->isEnabled());
+    EXPECT_TRUE(wizard->cmdNav(2)->isEnabled());
+    EXPECT_TRUE(finish().cmdConvertAnother->isVisible());
     EXPECT_FALSE(wizard->cmdNav(3)->isEnabled());
     EXPECT_TRUE(wizard->cmdNav(4)->isEnabled());
     EXPECT_TRUE(wizard->isVisible());

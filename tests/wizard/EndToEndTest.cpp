@@ -26,11 +26,27 @@ const std::vector<Row> kPythonAll = {
 };
 const char* kPythonAllQuery = "SELECT id, name, amount, `when`, notes, zip, big FROM python_all ORDER BY id";
 
+// tests/fixtures/wizard/three_sheets.xls(x), as xlwt and openpyxl wrote them.
+const std::vector<Row> kOrders = {
+    {"101", "O'Brien \\ \"quoted\"", "12.5", "2024-03-05 14:07:09"},
+    {"102", "Müller, Anna", "-3.25", "1999-12-31 00:00:00"},
+    {"103", "日本語", "1234.5678", "2000-02-29 23:59:59"},
+    {"104", "line one\nline two", "0.1", "2024-01-02 08:30:00"},
+};
+const std::vector<Row> kProducts = {{"007", "Grüße ✓", "9.99"}, {"A-1", "Tab\there", "1000000"}};
+const char* kOrdersQuery = "SELECT order_id, customer, amount, placed FROM Orders ORDER BY order_id";
+const char* kProductsQuery = "SELECT sku, title, price FROM products ORDER BY sku";
+
 std::unique_ptr<GatedSource> SourceOf(std::vector<GatedSource::Table> tables) {
   return std::make_unique<GatedSource>(std::move(tables));
 }
 
 const ShownMessage kStopQuestion{"Stop the conversion?", MessageIcon::Question, MessageButtons::YesNo};
+
+ShownMessage ReplaceQuestion(const std::string& tables) {
+  return {"These tables exist and will be replaced: " + tables + ". Continue?", MessageIcon::Question,
+          MessageButtons::YesNo};
+}
 
 // How the user asks to stop: the Cancel button or the window's close box.
 struct StopWay {
@@ -53,12 +69,61 @@ TEST_F(ServerEndToEnd, ACsvFileOverwritesATableOfAnExistingDatabase) {
   ASSERT_NE(wizard->serverDb(), nullptr);
   EXPECT_EQ(wizard->serverDb()->DbName, dbName_);
 
+  dialogs.answers = {MessageAnswer::Yes};
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()});
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{ReplaceQuestion("`python_all`"), CompletedEncrypted()}));
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 1));
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(4, 4));
+  EXPECT_EQ(finish().lblTableName->text(), "python_all");
   EXPECT_EQ(Rows(kPythonAllQuery), kPythonAll);
+}
+
+// Three sheets into a database holding two of their tables: the one
+// question lists both; No writes nothing, Yes replaces them. Then Back, Merge
+// and a second run in the same window: no question, the rows appended.
+TEST_F(ServerEndToEnd, OverwriteAsksOnceForTheTablesThatExistAndARunAfterBackMerges) {
+  sql_->Exec("CREATE TABLE Orders (junk int)");
+  sql_->Exec("INSERT INTO Orders VALUES (7)");
+  sql_->Exec("CREATE TABLE `Products 2024` (junk int)");
+  ReadSource(0, 0, kFixtures + "/wizard/three_sheets.xls", true);
+  Next();
+  ConnectTo(dbName_);
+  const ShownMessage question = ReplaceQuestion("`Orders`, `Products 2024`");
+
+  dialogs.answers = {MessageAnswer::No};
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{question});
+  EXPECT_EQ(wizard->shownPage(), Screen::Finish);
+  EXPECT_TRUE(finish().cmdGenerate->isEnabled()) << "No returns to the page, ready to start";
+  EXPECT_TRUE(wizard->cmdNav(2)->isEnabled());
+  EXPECT_EQ(Rows("SELECT junk FROM Orders"), std::vector<Row>{{"7"}});
+  EXPECT_EQ(Rows("SHOW TABLES"), (std::vector<Row>{{"Orders"}, {"Products 2024"}})) << "nothing written";
+
+  dialogs.answers = {MessageAnswer::Yes};
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{question, CompletedEncrypted()}));
+  ExpectRunOver();
+  EXPECT_EQ(Rows("SHOW TABLES"), (std::vector<Row>{{"Customers"}, {"Orders"}, {"Products 2024"}}));
+  EXPECT_EQ(Rows(kOrdersQuery), kOrders);
+
+  // Back to the sheets, Merge, and the same tables again.
+  Back();
+  Back();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
+  Click(sheets().optMerge);
+  Next();
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Finish);
+  EXPECT_TRUE(finish().cmdGenerate->isEnabled());
+  EXPECT_EQ(Bar(finish().ProgressBar1).first, 0) << "a new run starts from empty bars";
+  EXPECT_TRUE(finish().lblTableName->text().isEmpty());
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()}) << "merging asks nothing";
+  ExpectRunOver();
+  std::vector<Row> twice;
+  for (const Row& r : kOrders) twice.insert(twice.end(), 2, r);
+  EXPECT_EQ(Rows(kOrdersQuery), twice);
 }
 
 TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSaysSo) {
@@ -119,7 +184,7 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
                 "for column 'value' at row 1" +
                 EncryptedNote());
   ExpectRunOver();
-  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(3, 3)) << "a table cut short counts too";
+  EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(2, 3)) << "a table cut short is not counted";
   EXPECT_EQ(Rows("SELECT value FROM A ORDER BY value"), (std::vector<Row>{{"a1"}, {"a2"}, {"a3"}}));
   EXPECT_EQ(Rows("SELECT value FROM " + cut), std::vector<Row>{{"b1"}});
   EXPECT_TRUE(Rows("SELECT value FROM C").empty());
@@ -133,9 +198,11 @@ TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
   Next();
   ConnectTo(dbName_);
 
+  dialogs.answers = {MessageAnswer::Yes};
   StartConversion();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  const ShownMessage& m = dialogs.messages[0];
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0], ReplaceQuestion("`B`")) << "a view is listed as it stands in the way";
+  const ShownMessage& m = dialogs.messages[1];
   EXPECT_EQ(m.icon, MessageIcon::None);
   const size_t list = m.text.find("\n\n");
   ASSERT_NE(list, std::string::npos) << m.text;
@@ -205,17 +272,6 @@ TEST_F(ServerEndToEnd, ACsvFileIntoADumpThatTheClientLoads) {
   CheckClient loaded(env_, database);
   EXPECT_EQ(loaded.Rows(kPythonAllQuery), kPythonAll);
 }
-
-// tests/fixtures/wizard/three_sheets.xls(x), as xlwt and openpyxl wrote them.
-const std::vector<Row> kOrders = {
-    {"101", "O'Brien \\ \"quoted\"", "12.5", "2024-03-05 14:07:09"},
-    {"102", "Müller, Anna", "-3.25", "1999-12-31 00:00:00"},
-    {"103", "日本語", "1234.5678", "2000-02-29 23:59:59"},
-    {"104", "line one\nline two", "0.1", "2024-01-02 08:30:00"},
-};
-const std::vector<Row> kProducts = {{"007", "Grüße ✓", "9.99"}, {"A-1", "Tab\there", "1000000"}};
-const char* kOrdersQuery = "SELECT order_id, customer, amount, placed FROM Orders ORDER BY order_id";
-const char* kProductsQuery = "SELECT sku, title, price FROM products ORDER BY sku";
 
 class Workbook : public ServerEndToEnd {
  protected:
@@ -323,6 +379,7 @@ TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveAndOnlyCancelTakesInput)
     int ticks = 0;
     std::pair<int, int> tableBar, overallBar;
     bool busy = false;
+    std::string tableName, rowsAndTime;
   } seen;
   QTimer count;
   QObject::connect(&count, &QTimer::timeout, [&] { ++seen.ticks; });
@@ -333,6 +390,8 @@ TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveAndOnlyCancelTakesInput)
     seen.tableBar = Bar(finish().ProgressBar2);
     seen.overallBar = Bar(finish().ProgressBar1);
     seen.busy = wizard->Busy();
+    seen.tableName = finish().lblTableName->text().toStdString();
+    seen.rowsAndTime = finish().lblRowsAndTime->text().toStdString();
     // Finish, Back and keys are dropped; Cancel and the close box ask, and
     // No lets the run go on.
     dialogs.answers = {MessageAnswer::No, MessageAnswer::No};
@@ -348,12 +407,18 @@ TEST_F(EndToEnd, DuringARunTheWindowPaintsAndTheBarsMoveAndOnlyCancelTakesInput)
   EXPECT_TRUE(seen.busy);
   EXPECT_EQ(seen.tableBar, std::make_pair(50, 100));
   EXPECT_EQ(seen.overallBar, std::make_pair(0, 1));
+  EXPECT_EQ(seen.tableName, "slow");
+  EXPECT_EQ(seen.rowsAndTime.rfind("Rows 50 of 100   Elapsed 0:0", 0), 0u) << seen.rowsAndTime;
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{kStopQuestion, kStopQuestion, kCompleted}))
       << "no exit question, nothing else";
   EXPECT_EQ(dialogs.endProgramCalls, 0);
   EXPECT_EQ(wizard->helpWindow(), nullptr);
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(100, 100));
+  // Once over, the line keeps the rows and the time taken, without a guess.
+  const std::string after = finish().lblRowsAndTime->text().toStdString();
+  EXPECT_EQ(after.rfind("Rows 100 of 100   Elapsed 0:0", 0), 0u) << after;
+  EXPECT_EQ(after.find("left"), std::string::npos) << after;
 
   // Afterwards Cancel asks the exit question again.
   dialogs.answers = {MessageAnswer::No};
@@ -539,11 +604,14 @@ TEST_F(ServerEndToEnd, AnOverwriteStoppedHalfWayLeavesTheOldTable) {
   Next();
   ConnectTo(dbName_);
   if (server().FastLoad()) Click(server().chkFastLoad);
-  dialogs.answers = {MessageAnswer::Yes};
+  // Yes to replacing the table, then Yes to stopping.
+  dialogs.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
   EXPECT_TRUE(StartConversionPausedIn(*rs, [&] { Click(wizard->cmdNav(1)); }));
 
-  ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(dialogs.messages[1], (ShownMessage{"The conversion was stopped:\n\n`slow` (from slow): NOT OVERWRITTEN, "
+  ASSERT_EQ(dialogs.messages.size(), 3u);
+  EXPECT_EQ(dialogs.messages[0], ReplaceQuestion("`slow`"));
+  EXPECT_EQ(dialogs.messages[1], kStopQuestion);
+  EXPECT_EQ(dialogs.messages[2], (ShownMessage{"The conversion was stopped:\n\n`slow` (from slow): NOT OVERWRITTEN, "
                                                "the existing table kept as it was; STOPPED before source row 52" +
                                                    EncryptedNote(),
                                                MessageIcon::Warning, MessageButtons::Ok}));

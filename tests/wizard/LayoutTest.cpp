@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QStyleOptionButton>
 
 #include "WizardFixture.h"
+#include "wizard/ProgressBars.h"
 
 using namespace tabulift::wizard;
 using namespace tabulift::wizard::fakes;
@@ -184,6 +187,19 @@ class WizardLayout : public WizardFixture {
     wizard->navigation().GoToPage(Screen::Server);
     wizard->serverPage()->optNewDb->click();
     check("page 3, new database");
+    // Page 5 during and after a long run of a long-named table.
+    wizard->navigation().GoToPage(Screen::Finish);
+    FinishPage& finish = *wizard->finishPage();
+    ProgressBars::Clock::time_point now{};
+    ProgressBars bars(finish.ProgressBar1, finish.ProgressBar2, finish.lblTableName, finish.lblRowsAndTime,
+                      [&] { return now; });
+    bars.SetTotalRows(99999999);
+    bars.BeginTable(std::string(64, 'W'), 9999999);
+    bars.SetTableValue(1234567);
+    now += std::chrono::hours(1) + std::chrono::minutes(2) + std::chrono::seconds(3);
+    bars.Show();
+    finish.cmdConvertAnother->show();
+    check("page 5, a long run");
   }
 
   QWidget* Part(const char* name) { return wizard->findChild<QWidget*>(name); }
@@ -274,6 +290,13 @@ TEST(Screenshots, RenderEveryPageAndTheHelpWindow) {
   }
   EXPECT_FALSE(QImage(shot("wizard-help-2.png")).isNull());
   EXPECT_FALSE(QImage(shot("wizard-summary.png")).isNull());
+  // The run and the questions, each its own picture of the last page.
+  const QImage before(shot("wizard-page-5.png"));
+  for (const char* name : {"wizard-page-5-running.png", "wizard-stop-question.png", "wizard-overwrite-question.png"}) {
+    const QImage image(shot(name));
+    EXPECT_EQ(image.size(), before.size()) << name;
+    EXPECT_NE(image, before) << name;
+  }
   // The last page after a real dump: both bars full.
   const QImage done(shot("wizard-page-5-done.png"));
   ASSERT_FALSE(done.isNull());

@@ -280,23 +280,25 @@ TEST_F(WizardWindow, RenameRules) {
   dialogs.inputAnswers.push_back("");
   DoubleClick(sheets().lstTables, 1);
   EXPECT_EQ(Texts(sheets().lstTables), (std::vector<std::string>{"A", "B"}));
-  // A name MySQL takes is taken as typed; one it refuses is refused in the
-  // box with the reason, and the user types again.
+  // A name stored as typed is taken; one the naming rule would change is
+  // refused in the box, which shows the name the table would get, and the
+  // user types again.
   const std::string longest(64, 'n');
-  dialogs.inputAnswers = {"  Sales 2004 ", longest + "x", "emoji \xF0\x9F\x98\x80", "tab\there", "  Sales 2004"};
+  const std::string changed = SheetsPage::kNameChanged;
+  dialogs.inputAnswers = {"  Sales 2004 ", longest + "x", "emoji \xF0\x9F\x98\x80", "tab\there", "Sales 2004"};
   DoubleClick(sheets().lstTables, 1);
   EXPECT_EQ(dialogs.inputs.back().prompt, "B");
   std::vector<std::pair<std::string, std::string>> refused;
   for (const auto& r : dialogs.refusals) refused.emplace_back(r.answer, r.why);
-  EXPECT_EQ(refused,
-            (std::vector<std::pair<std::string, std::string>>{{"  Sales 2004 ", SheetsPage::kNameEndsInBlank},
-                                                              {longest + "x", SheetsPage::kNameTooLong},
-                                                              {"emoji \xF0\x9F\x98\x80", SheetsPage::kNameBeyondBmp},
-                                                              {"tab\there", SheetsPage::kNameHasControl}}));
-  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "  Sales 2004"}}));
+  EXPECT_EQ(refused, (std::vector<std::pair<std::string, std::string>>{
+                         {"  Sales 2004 ", changed + "Sales 2004"},
+                         {longest + "x", changed + longest},
+                         {"emoji \xF0\x9F\x98\x80", changed + "emoji _"},
+                         {"tab\there", changed + "tab here"}}));
+  EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "Sales 2004"}}));
   dialogs.inputAnswers = {longest};
   DoubleClick(sheets().lstTables, 1);
-  EXPECT_EQ(dialogs.inputs.back().initial, "  Sales 2004");
+  EXPECT_EQ(dialogs.inputs.back().initial, "Sales 2004");
   EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", longest}})) << "64 characters are allowed";
   // Rename, clear, check again: the entry goes last under its new target name.
   dialogs.inputAnswers.push_back("T");
@@ -307,20 +309,22 @@ TEST_F(WizardWindow, RenameRules) {
   EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", longest}, {"A", "T"}}));
 }
 
-TEST(SheetsPageNames, MySqlsLimitsOnTableNamesAreCountedInCharacters) {
-  const std::pair<std::string, const char*> cases[] = {
+TEST(SheetsPageNames, TheRenameBoxTakesOnlyNamesTheTableIsStoredUnder) {
+  const std::string changed = SheetsPage::kNameChanged;
+  const std::pair<std::string, std::string> cases[] = {
       {"Sales 2004", ""},
-      {" leading blank", ""},
+      {"", ""},  // the box's cancel
       {std::string(64, 'x'), ""},
-      {std::string(65, 'x'), SheetsPage::kNameTooLong},
+      {std::string(65, 'x'), changed + std::string(64, 'x')},
       {"\xC3\xA4" + std::string(63, 'x'), ""},  // 64 characters, 65 bytes
       {"\xE4\xB8\xAD\xE6\x96\x87", ""},
-      {"x ", SheetsPage::kNameEndsInBlank},
-      {"   ", SheetsPage::kNameEndsInBlank},
-      {"a\xF0\x9F\x8D\xBA", SheetsPage::kNameBeyondBmp},
-      {std::string("nul\0x", 5), SheetsPage::kNameHasControl},
-      {"line\nbreak", SheetsPage::kNameHasControl},
-      {"c1\xC2\x85", SheetsPage::kNameHasControl},
+      {" leading blank", changed + "leading blank"},
+      {"x ", changed + "x"},
+      {"   ", SheetsPage::kNameBlank},
+      {"a\xF0\x9F\x8D\xBA", changed + "a_"},
+      {std::string("nul\0x", 5), changed + "nul x"},
+      {"line\nbreak", changed + "line break"},
+      {"c1\xC2\x85", changed + "c1"},
   };
   for (const auto& [name, why] : cases) EXPECT_EQ(SheetsPage::NameProblem(name), why) << name;
 }
@@ -790,15 +794,42 @@ TEST_F(WizardWindow, CancelAndTheCloseBoxAskBeforeEnding) {
   EXPECT_FALSE(wizard->isVisible());
 }
 
-TEST_F(WizardWindow, FinishEndsAtOnceWithoutTheQuestion) {
+TEST_F(WizardWindow, FinishBeforeAnyRunAsksAndAfterARunEndsAtOnce) {
+  const ShownMessage question{"The conversion has not been started. Exit anyway?", MessageIcon::Question,
+                              MessageButtons::YesNo};
+  LoadTables({{"A", {"1"}}});
+  Back();
+  Choose(source().cmbDestination, 1);
+  Next();
+  Next();
+  const tabulift::test_support::TempFolder dir;
+  dump().txtSqlScriptFileName->setText(QString::fromStdString(dir.Path("a.sql")));
+  Next();
+  ExpectOnlyPage(Screen::Finish);
+  dialogs.answers = {MessageAnswer::No};
+  Click(wizard->cmdNav(4));
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{question});
+  EXPECT_EQ(dialogs.endProgramCalls, 0);
+  ExpectOnlyPage(Screen::Finish);
+  EXPECT_TRUE(wizard->isVisible());
+
+  Click(finish().cmdGenerate);
+  ASSERT_EQ(dialogs.messages.back().text, "Transfer completed successfully!");
+  dialogs.messages.clear();
+  Click(wizard->cmdNav(4));
+  EXPECT_EQ(dialogs.endProgramCalls, 1);
+  EXPECT_TRUE(dialogs.messages.empty()) << "a run has been made: no question";
+
+  // Yes to the question ends the program.
+  OpenWindow(FakeFactory(world));
   LoadTables({{"A", {"1"}}});
   Next();
   ActAsConnected();
   Next();
-  ExpectOnlyPage(Screen::Finish);
+  dialogs.answers = {MessageAnswer::Yes};
   Click(wizard->cmdNav(4));
-  EXPECT_EQ(dialogs.endProgramCalls, 1);
-  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{question});
+  EXPECT_EQ(dialogs.endProgramCalls, 2);
 }
 
 TEST_F(WizardWindow, TheHeaderLinkOpensTheProjectPage) {

@@ -130,8 +130,10 @@ bool MySqlScript::WriteTables(const std::vector<ScriptTable>& tables, Progress& 
     if (!t.records)
       throw Error(error_kind::OutOfRange, "MySqlScript",
                   "The table '" + t.source + "' has not been read from the source.");
-    const bool done = Layout.IsDefault() ? WriteTable(*t.records, TableName(t.target), progress, stop)
-                                         : WriteTableLaidOut(*t.records, TableName(t.target), progress, stop);
+    const std::string table = TableName(t.target);
+    progress.BeginTable(table, t.records->RecordCount());
+    const bool done = Layout.IsDefault() ? WriteTable(*t.records, table, progress, stop)
+                                         : WriteTableLaidOut(*t.records, table, progress, stop);
     if (!done) return false;
     progress.SetOverallValue(static_cast<int64_t>(++tablesWritten_));
   }

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,22 @@ bool MySqlDatabase::CreateDatabase(const std::string& Name) {
                      MessageIcon::Information);
   }
   return false;
+}
+
+std::vector<std::string> MySqlDatabase::ExistingTables(const std::vector<std::string>& targets) const {
+  std::vector<std::string> existing;
+  auto con = OpenConnection(true);
+  for (const std::string& target : targets) {
+    const std::string table = TableName(target);
+    if (std::find(existing.begin(), existing.end(), table) != existing.end()) continue;
+    try {
+      // Found as the server finds it, with its own rule on letter case.
+      con->ResultColumnNames(server_sql::SelectNoRows(table));
+      existing.push_back(table);
+    } catch (const MySqlError&) {
+    }
+  }
+  return existing;
 }
 
 std::string MySqlDatabase::GetColumnType(const Field& fld) const {

@@ -49,6 +49,11 @@ class MySqlDatabase {
   // the reason and returns false; a failure to connect is thrown.
   bool CreateDatabase(const std::string& Name);
 
+  // Of the chosen target names, the MySQL tables (TableName of each) that
+  // exist in DbName, in the order given, each once. A name the server will
+  // not look up counts as absent. Throws when it cannot connect.
+  std::vector<std::string> ExistingTables(const std::vector<std::string>& targets) const;
+
   // Server flavour.
   std::string GetColumnType(const Field& fld) const;
 

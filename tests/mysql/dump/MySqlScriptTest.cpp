@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -107,8 +108,9 @@ TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
                                                     "Create Table `B`(`v` varchar(255)) CHARACTER SET utf8mb4;\r\n"
                                                     "INSERT INTO `B` (`v`)  VALUES('b1');\r\n"
                                                     "INSERT INTO `B` (`v`)  VALUES('b2');\r\n"));
-  EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "table max 1", "table 0", "table 1", "overall 1",
-                                                      "table max 2", "table 0", "table 1", "table 2", "overall 2"}));
+  EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "begin `X` 1", "table max 1", "table 0", "table 1",
+                                                      "overall 1", "begin `B` 2", "table max 2", "table 0", "table 1",
+                                                      "table 2", "overall 2"}));
 }
 
 TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
@@ -135,6 +137,8 @@ TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {
                                                     "Create Table `my``table`(`we``ird` int) CHARACTER SET utf8mb4;\r\n"
                                                     "INSERT INTO `my``table` (`we``ird`)  VALUES(5);\r\n"));
   EXPECT_EQ(progress.calls.back(), "overall 3");
+  // The table bar is told the name the table is written under.
+  EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "begin `my`table` 1"), progress.calls.end());
 }
 
 TEST_F(MySqlScriptTest, ValueWithoutLiteralStopsAndKeepsEarlierLines) {
