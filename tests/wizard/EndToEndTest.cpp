@@ -119,7 +119,15 @@ TEST_F(ServerEndToEnd, OverwriteAsksOnceForTheTablesThatExistAndARunAfterBackMer
   EXPECT_EQ(Bar(finish().ProgressBar1).first, 0) << "a new run starts from empty bars";
   EXPECT_TRUE(finish().lblTableName->text().isEmpty());
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()}) << "merging asks nothing";
+  // These tables have no key: the run says a second one stores every row again.
+  std::string merged;
+  for (const auto& [table, rows] : {std::pair{"Customers", "3 rows of 3"}, {"Orders", "4 rows of 4"},
+                                    {"Products 2024", "2 rows of 2"}})
+    merged += std::string("\n`") + table + "` (from " + table + "): merged, " + rows + " stored; " + kNoKey;
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n" + merged +
+                                                              EncryptedNote(),
+                                                          MessageIcon::Warning, MessageButtons::Ok}}))
+      << "merging asks nothing";
   ExpectRunOver();
   std::vector<Row> twice;
   for (const Row& r : kOrders) twice.insert(twice.end(), 2, r);
