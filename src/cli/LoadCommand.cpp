@@ -23,8 +23,8 @@ const char* const kLoadHelp =
     "                         (--host HOST [--port 3306] | --socket PATH) --user USER\n"
     "                         [--ssl-mode MODE] [--ssl-ca FILE] [--ssl-cert FILE --ssl-key FILE]\n"
     "                         [--defaults-file FILE | --no-defaults]\n"
-    "                         (--database NAME | --new-database NAME) [--merge] [--row-by-row]\n"
-    "                         [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
+    "                         (--database NAME | --new-database NAME) [--merge | --update]\n"
+    "                         [--row-by-row] [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
     "\n"
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
@@ -60,6 +60,10 @@ const char* const kLoadHelp =
     "  --merge                  append to tables that exist already (rows whose key is\n"
     "                           there already are skipped); without it such a table is\n"
     "                           dropped and created anew\n"
+    "  --update                 append to tables that exist already, and where a row's\n"
+    "                           key is there already, update that row with the file's\n"
+    "                           values (INSERT ... ON DUPLICATE KEY UPDATE); the line\n"
+    "                           counts the rows inserted, updated and unchanged\n"
     "  --row-by-row             send one row at a time instead of the default large\n"
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
@@ -161,7 +165,7 @@ int LoadCommand(const CommandContext& ctx) {
   std::vector<std::string> valued = kSettingsValued, flags = kSettingsFlags;
   valued.insert(valued.end(), {"--host", "--port", "--user", "--database", "--new-database", "--socket", "--ssl-mode",
                                "--ssl-ca", "--ssl-cert", "--ssl-key", "--defaults-file"});
-  flags.insert(flags.end(), {"--merge", "--fast", "--row-by-row", "--no-defaults"});
+  flags.insert(flags.end(), {"--merge", "--update", "--fast", "--row-by-row", "--no-defaults"});
   Options opts(ctx.args, valued, flags);
   ConversionSettings settings = SettingsOf(opts, "load");
   // A server saved in the settings comes after the options given here and
@@ -226,7 +230,10 @@ int LoadCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(settings, "load", ctx.err, messenger);
   request.plan = settings.plan;
-  request.options.IfExists = settings.merge ? ExistingTable::Merge : ExistingTable::Overwrite;
+  if (settings.merge && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
+  request.options.IfExists = opts.Flag("--update") ? ExistingTable::Update
+                             : settings.merge      ? ExistingTable::Merge
+                                                   : ExistingTable::Overwrite;
   request.options.Fast = !settings.rowByRow;
 
   MySqlDatabase db(messenger);
@@ -256,6 +263,7 @@ int LoadCommand(const CommandContext& ctx) {
     ctx.out << table.Line() << "\n";
     if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
   });
+  for (const std::string& warning : outcome.Warnings()) ctx.err << "tabulift-cli load: " << warning << "\n";
   if (outcome.stopped)
     SayStopped(ctx.err, "load", "The conversion was stopped; each table holds the rows its line says were stored.");
   // Duplicate keys skipped by --merge do not fail the load; a value the

@@ -12,6 +12,15 @@ std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Rows were added to a table that cannot tell them from rows already there.
+bool WarnNoKey(const TransferReport& r) {
+  return r.NoUniqueKey && (r.Action == TableAction::Merged || r.Action == TableAction::Updated);
+}
+
+std::string NoKeyWarning() {
+  return "WARNING: the table has no primary or unique key, so a second run stores every row again";
+}
+
 // Target names are shown as the table is named.
 std::string Heading(const std::string& source, const std::string& table) {
   return "`" + table + "` (from " + source + "): ";
@@ -29,6 +38,9 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
     case TableAction::Merged:
       line += "merged";
       break;
+    case TableAction::Updated:
+      line += "updated";
+      break;
     case TableAction::Skipped:
       line += "SKIPPED";
       break;
@@ -41,6 +53,9 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
       line += ", " + Plural(r.RowsStored, "row", "rows") + " of " + std::to_string(r.SourceRows) + " stored";
       if (r.RowsInDoubt > 0) line += ", " + std::to_string(r.RowsInDoubt) + " unknown (the connection was lost)";
       if (r.DuplicatesSkipped > 0) line += ", " + Plural(r.DuplicatesSkipped, "duplicate", "duplicates") + " skipped";
+      if (r.Action == TableAction::Updated)
+        line += " (" + std::to_string(r.RowsStored - r.RowsUpdated - r.RowsUnchanged) + " inserted, " +
+                std::to_string(r.RowsUpdated) + " updated, " + std::to_string(r.RowsUnchanged) + " unchanged)";
     }
     if (r.Warnings > 0) {
       line += ", " + Plural(r.Warnings, "warning", "warnings") + " from the server";
@@ -54,6 +69,7 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
   if (!r.Refusal.empty()) line += ": " + r.Refusal;
   if (!r.FastModeNote.empty()) line += " (" + r.FastModeNote + ")";
   if (!r.ClusterNote.empty()) line += "; on the cluster: " + r.ClusterNote;
+  if (WarnNoKey(r)) line += "; " + NoKeyWarning();
   return line;
 }
 
@@ -103,8 +119,25 @@ Arrival ConversionOutcome::Judged() const {
   return worst;
 }
 
+std::vector<std::string> ConversionOutcome::Warnings() const {
+  std::vector<std::string> warnings;
+  for (const TableResult& t : tables) {
+    if (t.report && WarnNoKey(*t.report)) warnings.push_back("`" + t.report->Table + "`: " + NoKeyWarning());
+  }
+  return warnings;
+}
+
 std::string ConversionOutcome::Message() const {
-  if (Whole()) return kCompleted;
+  if (Whole()) {
+    // The counts of an update and the warning of a table without a key are
+    // worth a line even when every row arrived.
+    std::string notes;
+    for (const TableResult& t : tables) {
+      if (!t.report || (t.report->Action != TableAction::Updated && !WarnNoKey(*t.report))) continue;
+      notes += (notes.empty() ? "\n\n" : "\n") + Summary(t, "");
+    }
+    return kCompleted + notes;
+  }
   std::string lines;
   for (const TableResult& t : tables) {
     if (!lines.empty()) lines += "\n";
@@ -134,7 +167,7 @@ std::string ConversionOutcome::Message() const {
 }
 
 MessageIcon ConversionOutcome::Icon() const {
-  if (Whole()) return MessageIcon::Information;
+  if (Whole()) return Warnings().empty() ? MessageIcon::Information : MessageIcon::Warning;
   return failure ? MessageIcon::None : MessageIcon::Warning;
 }
 

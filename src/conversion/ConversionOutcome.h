@@ -74,13 +74,18 @@ struct ConversionOutcome {
   // Every table stored whole: nothing skipped, refused, left out or changed.
   bool Whole() const { return Judged() == Arrival::Whole; }
   // The one message that ends the run in the wizard: the completion message
-  // when the run was whole; else a line per table (server route), after the
+  // when the run was whole (with the lines of tables updated or warned
+  // about); else a line per table (server route), after the
   // failure's description when a failure ended the run, or after the word
   // that the run was stopped; an unfinished dump says where its lines are.
   std::string Message() const;
-  // Information when whole, warning when tables were not stored whole or the
-  // run was stopped, no icon for a failure (it is shown as its description,
-  // as elsewhere).
+  // What the user should know of a run even when it was whole: a merge or
+  // update into a table without a primary or unique key, which a second run
+  // would fill again. One line per such table.
+  std::vector<std::string> Warnings() const;
+  // Information when whole without warnings, warning when there are some,
+  // when tables were not stored whole or the run was stopped, no icon for a
+  // failure (it is shown as its description, as elsewhere).
   MessageIcon Icon() const;
 };
 

@@ -143,6 +143,34 @@ TEST_F(LoadCommand, HeadersMergeByNameAndUnknownNamesAreRefused) {
   EXPECT_EQ(sql_->Rows("SELECT first_name, last_name FROM people"), (std::vector<Row>{{"Alan", "Turing"}}));
 }
 
+// --update: rows whose key is there replace their values, the line counts
+// what happened to each row; in batches as row by row.
+TEST_F(LoadCommand, UpdateCountsInsertedUpdatedAndUnchangedRows) {
+  sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20))");
+  const std::string file = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n3,Cy\r\n");
+  for (const char* mode : {"--fast", "--row-by-row"}) {
+    SCOPED_TRACE(mode);
+    sql_->Exec("DELETE FROM people");
+    sql_->Exec("INSERT INTO people VALUES (1, 'Ann'), (2, 'old')");
+    EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--update", mode}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "`people` (from people): updated, 3 rows of 3 stored (1 inserted, 1 updated, 1 unchanged)\n");
+    EXPECT_EQ(err_.str().find("WARNING"), std::string::npos) << err_.str();
+    EXPECT_EQ(sql_->Rows("SELECT id, name FROM people ORDER BY id"),
+              (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}}));
+  }
+}
+
+// A merge into a table without a primary or unique key succeeds, and says
+// on the error stream that a second run would store every row again.
+TEST_F(LoadCommand, AMergeIntoATableWithoutAKeyWarns) {
+  sql_->Exec("CREATE TABLE log (id int, name varchar(20))");
+  const std::string file = Write("log.csv", "id,name\r\n1,Ann\r\n");
+  EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--merge"}), 0) << err_.str();
+  const std::string warning = "WARNING: the table has no primary or unique key, so a second run stores every row again";
+  EXPECT_EQ(out_.str(), "`log` (from log): merged, 1 row of 1 stored; " + warning + "\n");
+  EXPECT_NE(err_.str().find("tabulift-cli load: `log`: " + warning + "\n"), std::string::npos) << err_.str();
+}
+
 TEST_F(LoadCommand, TwoTablesForOneTargetAreRefusedNamingBoth) {
   const std::string book = TABULIFT_FIXTURES "/workbook/formulas.xlsx";
   EXPECT_EQ(Load(book, {"--database", dbName_, "--table", "Formulas=Data ", "--table", "Sheet.2=data"}), 1);
@@ -153,7 +181,7 @@ TEST_F(LoadCommand, TwoTablesForOneTargetAreRefusedNamingBoth) {
 TEST_F(LoadCommand, ValuesTheServerChangedFailTheLoad) {
   const auto [user, password] = NonStrictUser();
   ASSERT_TRUE(user) << "the test script makes a non-strict user";
-  sql_->Exec("CREATE TABLE short (id int, name varchar(3))");
+  sql_->Exec("CREATE TABLE short (id int PRIMARY KEY, name varchar(3))");
   const std::string file = Write("short.csv", "id,name\r\n1,Ann\r\n2,Bertha\r\n");
   ::setenv("TABULIFT_PASSWORD", password, 1);
   out_.str("");
@@ -370,6 +398,7 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--new-database", "e"}, "one of"},
       {{"load", file, "--host", "h", "--user", "u", "--new-database", "  "}, "not blank"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--fast", "--row-by-row"}, "choose one"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--merge", "--update"}, "choose one"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},

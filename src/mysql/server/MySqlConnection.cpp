@@ -194,6 +194,11 @@ void MySqlConnection::SetAutocommit(bool on) {
   if (mysql_autocommit(mysql_, on ? 1 : 0) != 0) ThrowLastError();
 }
 
+std::string MySqlConnection::Info() {
+  const char* info = mysql_info(mysql_);
+  return info ? info : "";
+}
+
 void MySqlConnection::Commit() {
   if (mysql_commit(mysql_) != 0) ThrowLastError();
 }

@@ -100,6 +100,9 @@ class MySqlConnection {
   // none or it cannot be read.
   std::string FirstWarning();
 
+  // The server's note on the last statement ("Records: 5  Duplicates: 2
+  // Warnings: 0" after a multi-row INSERT); empty when there is none.
+  std::string Info();
   // Whether and how the connection is encrypted.
   Encryption EncryptionInUse() const;
 

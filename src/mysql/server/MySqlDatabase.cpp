@@ -245,8 +245,8 @@ TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& New
       Refused(e, report);
       return report;
     }
-    if (options.IfExists == ExistingTable::Merge) {
-      report.Action = TableAction::Merged;
+    if (options.IfExists != ExistingTable::Overwrite) {
+      report.Action = options.IfExists == ExistingTable::Merge ? TableAction::Merged : TableAction::Updated;
       CopyTableContent(*con, rs, report.Table, options, progress, report);
     } else {
       Overwrite(*con, rs, options, progress, report);

@@ -34,7 +34,7 @@ std::string ShowCreateTable(std::string_view table) { return "SHOW CREATE TABLE 
 
 std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuotedName(table) + " LIMIT 0"; }
 
-std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount) {
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount, bool update) {
   std::string row = "(";
   for (size_t i = 0; i < columns.size(); ++i) row += i > 0 ? ", ?" : "?";
   row += ')';
@@ -49,6 +49,14 @@ std::string Insert(std::string_view table, const std::vector<std::string>& colum
   for (int r = 0; r < rowCount; ++r) {
     if (r > 0) sql += ", ";
     sql += row;
+  }
+  if (update) {
+    sql += " ON DUPLICATE KEY UPDATE ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) sql += ", ";
+      const std::string name = QuotedName(columns[i]);
+      sql += name + " = VALUES(" + name + ")";
+    }
   }
   return sql;
 }
@@ -71,6 +79,11 @@ std::string_view TablePrimaryKey() {
 std::string_view TransactionLimits() {
   return "SHOW VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_max_ws_rows', 'wsrep_max_ws_size', "
          "'max_binlog_cache_size', 'max_allowed_packet')";
+}
+
+std::string_view TableUniqueKeys() {
+  return "SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0";
 }
 
 }  // namespace tabulift::server_sql

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -135,7 +136,9 @@ bool TableCopy::OpenTarget() {
     CutShort(1, e.Native(), e.Description());
     return false;
   }
-  if (options_.MergeByName && report_.Action == TableAction::Merged) return MatchColumnsByName();
+  const bool intoExisting = report_.Action == TableAction::Merged || report_.Action == TableAction::Updated;
+  if (intoExisting) report_.NoUniqueKey = !HasUniqueKey();
+  if (options_.MergeByName && intoExisting) return MatchColumnsByName();
   if (static_cast<int>(columns_.size()) < fields_) {
     throw Error(error_kind::ItemNotFound, "My SQL Sever",
                 "Table `" + table_ + "` has " + std::to_string(columns_.size()) + " columns but the source has " +
@@ -254,12 +257,41 @@ void TableCopy::NoteClusterTable() {
   report_.ClusterNote = note;
 }
 
+bool TableCopy::HasUniqueKey() {
+  try {
+    MySqlStatement query(con_, server_sql::TableUniqueKeys());
+    const std::vector<std::string> answer = query.QueryColumn({table_});
+    return answer.size() != 1 || answer[0] != "0";
+  } catch (const MySqlError&) {
+    return true;  // unknown: no warning rather than a false one
+  }
+}
+
+void TableCopy::CountUpdates(const MySqlStatement& insert, int rows, int64_t& updated, int64_t& unchanged) {
+  if (options_.IfExists != ExistingTable::Update) return;
+  const auto affected = static_cast<int64_t>(insert.AffectedRows());
+  // A row inserted counts 1, a row updated 2, a row left as it was 0; the
+  // note's "Duplicates" are the rows updated.
+  int64_t changed = 0;
+  if (rows == 1) {
+    changed = affected == 2 ? 1 : 0;
+  } else {
+    const std::string info = con_.Info();
+    const size_t at = info.find("Duplicates: ");
+    if (at != std::string::npos) changed = std::strtoll(info.c_str() + at + 12, nullptr, 10);
+  }
+  const int64_t inserted = affected - 2 * changed;
+  updated += changed;
+  unchanged += rows - inserted - changed;
+}
+
 MySqlStatement& TableCopy::InsertFor(int rows) {
   auto it = inserts_.find(rows);
   if (it != inserts_.end()) return *it->second;
   // Odd sizes come only from the last batch and from long texts; keep few.
   if (inserts_.size() >= 8) std::erase_if(inserts_, [&](const auto& p) { return p.first != 1; });
-  auto stmt = std::make_unique<MySqlStatement>(con_, server_sql::Insert(table_, columns_, rows));
+  auto stmt = std::make_unique<MySqlStatement>(
+      con_, server_sql::Insert(table_, columns_, rows, options_.IfExists == ExistingTable::Update));
   return *inserts_.emplace(rows, std::move(stmt)).first->second;
 }
 
@@ -305,6 +337,7 @@ void TableCopy::CopyRowByRow() {
       try {
         insert->Execute(batch_.Bind(0, 1));
         ++report_.RowsStored;
+        CountUpdates(*insert, 1, report_.RowsUpdated, report_.RowsUnchanged);
         CountWarnings(report_.Warnings, report_.FirstWarning);
       } catch (const MySqlError& e) {
         if (Transient(e) && attempt < options_.RetryLimit) {
@@ -338,12 +371,14 @@ void TableCopy::CommitPending() {
   report_.RowsStored += pendingStored_;
   report_.DuplicatesSkipped += pendingDuplicates_;
   report_.Warnings += pendingWarnings_;
+  report_.RowsUpdated += pendingUpdated_;
+  report_.RowsUnchanged += pendingUnchanged_;
   if (report_.FirstWarning.empty()) report_.FirstWarning = std::move(pendingFirstWarning_);
   DropPending();
 }
 
 void TableCopy::DropPending() {
-  pendingStored_ = pendingDuplicates_ = pendingWarnings_ = pendingBytes_ = 0;
+  pendingStored_ = pendingDuplicates_ = pendingWarnings_ = pendingBytes_ = pendingUpdated_ = pendingUnchanged_ = 0;
   pendingFirstWarning_.clear();
 }
 
@@ -365,6 +400,7 @@ bool TableCopy::ReplayRows(int first, int count, int64_t firstRow) {
     try {
       single.Execute(batch_.Bind(i, 1));
       ++pendingStored_;
+      CountUpdates(single, 1, pendingUpdated_, pendingUnchanged_);
       CountWarnings(pendingWarnings_, pendingFirstWarning_);
     } catch (const MySqlError& e) {
       if (TransactionLost(e)) throw;
@@ -385,9 +421,11 @@ bool TableCopy::ReplayRows(int first, int count, int64_t firstRow) {
 bool TableCopy::SendStatement(int first, int count, int64_t firstRow) {
   con_.Execute("SAVEPOINT tabulift_batch");
   try {
-    InsertFor(count).Execute(batch_.Bind(first, count));
+    MySqlStatement& insert = InsertFor(count);
+    insert.Execute(batch_.Bind(first, count));
     if (con_.WarningCount() == 0) {
       pendingStored_ += count;
+      CountUpdates(insert, count, pendingUpdated_, pendingUnchanged_);
       pendingBytes_ += static_cast<int64_t>(batch_.Bytes(first, count));
       progress_.SetTableValue(firstRow + first + count - 1);
       return true;

@@ -17,7 +17,8 @@ namespace tabulift {
 // Copies the rows of a record set into an existing table, by column position
 // or, merging a source with a header row, by column name.
 // Row by row: one autocommitted INSERT per row; a duplicate key under Merge
-// skips the row, any other refusal ends the copy. Fast: multi-row INSERTs
+// skips the row, under Update it updates the row there; any other refusal
+// ends the copy. Fast: multi-row INSERTs
 // inside transactions; a statement the server refuses is undone to its
 // savepoint and replayed row by row under the same rules, so the table ends
 // as the row-by-row copy would leave it. Commits stay under the server's (and
@@ -46,6 +47,11 @@ class TableCopy {
   void ReadServerLimits();
   // On a cluster: what the user must know about the target table there.
   void NoteClusterTable();
+  // Merge or Update: whether the table has a primary or unique key.
+  bool HasUniqueKey();
+  // Update: counts the rows the last statement, of `rows` rows, updated or
+  // found unchanged, from the rows it affected and the server's note.
+  void CountUpdates(const MySqlStatement& insert, int rows, int64_t& updated, int64_t& unchanged);
   void CopyRowByRow();
   void CopyFast();
   // Sends the rows of batch_, the first being source row firstRow, in
@@ -86,6 +92,8 @@ class TableCopy {
   int64_t pendingStored_ = 0;
   int64_t pendingDuplicates_ = 0;
   int64_t pendingWarnings_ = 0;
+  int64_t pendingUpdated_ = 0;
+  int64_t pendingUnchanged_ = 0;
   std::string pendingFirstWarning_;
   int64_t pendingBytes_ = 0;
 

@@ -7,8 +7,10 @@
 
 namespace tabulift {
 
-// What to do when the target table exists already.
-enum class ExistingTable { Overwrite, Merge };
+// What to do when the target table exists already: replace it, append the
+// rows (a row whose key is there already is skipped), or append them and
+// update the rows whose key is there already with the source's values.
+enum class ExistingTable { Overwrite, Merge, Update };
 
 struct TransferOptions {
   ExistingTable IfExists = ExistingTable::Overwrite;
@@ -36,6 +38,8 @@ enum class TableAction {
   Created,      // new table, filled
   Overwritten,  // the existing table was dropped, created anew and filled
   Merged,       // the rows were appended to the existing table
+  Updated,      // the rows were appended to the existing table, or updated
+                // there where their key was already
   Skipped,      // the table statement was refused, or the merge could not
                 // place the source's columns; nothing stored
   Kept,         // Overwrite: the new table did not arrive whole, so it was
@@ -49,6 +53,11 @@ struct TransferReport {
   TableAction Action = TableAction::Skipped;
   int64_t SourceRows = 0;         // rows in the source record set
   int64_t RowsStored = 0;         // rows the server holds from this transfer
+  // Update: of RowsStored, the rows whose key was there and whose values
+  // changed it, and those whose key was there with the same values already;
+  // the rest were inserted.
+  int64_t RowsUpdated = 0;
+  int64_t RowsUnchanged = 0;
   int64_t DuplicatesSkipped = 0;  // rows refused as duplicate keys in Merge
   int64_t Warnings = 0;           // server warnings on stored rows (values changed)
   std::string FirstWarning;       // the text of the first of them
@@ -70,6 +79,10 @@ struct TransferReport {
   // table there (an engine the cluster does not replicate, no primary key).
   std::string ClusterNote;
   bool NotReplicated = false;  // the rows are on the connected node only
+  // Merge or Update into a table without a primary or unique key: nothing
+  // tells a row already there from a new one, so a second run stores every
+  // row again.
+  bool NoUniqueKey = false;
   bool FastModeUsed = false;  // false also when fast mode was asked for but the
                               // table cannot roll back (see FastModeNote)
   std::string FastModeNote;

@@ -520,6 +520,68 @@ TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM P WHERE id <= 4"), "4");
 }
 
+// Update: a row whose key is in the table replaces its values there, a row
+// whose key is new is inserted, and the report counts rows inserted, updated
+// and left as they were, exactly, row by row and in batches (batches of 4 here,
+// so a key met twice in the source falls within one statement and across two).
+// Both end in the same table.
+TEST_F(Transfer, UpdateCountsRowsInsertedUpdatedAndUnchanged) {
+  auto rs = People({{1, "a"}, {2, "B"}, {4, "d"}, {5, "e"}, {4, "D"}, {3, "c"}, {6, "f"}, {6, "f"}, {2, "b2"}});
+  const std::vector<Row> after = {{"1", "a"}, {"2", "b2"}, {"3", "c"}, {"4", "D"}, {"5", "e"}, {"6", "f"}};
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "row by row");
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    sql_->Exec("CREATE TABLE T (id int PRIMARY KEY, name varchar(20)) ENGINE=InnoDB");
+    sql_->Exec("INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    TransferOptions update;
+    update.IfExists = ExistingTable::Update;
+    update.Fast = fast;
+    update.FastRowsPerStatement = 4;
+    const TransferReport r = db_->TransferData(*rs, "T", update);
+    EXPECT_EQ(r.Action, TableAction::Updated);
+    EXPECT_EQ(r.FastModeUsed, fast);
+    EXPECT_TRUE(r.Whole());
+    EXPECT_EQ(r.RowsStored, 9);
+    // Inserted: 4, 5, 6; updated: 2 twice, 4 once; unchanged: 1, 3, the second 6.
+    EXPECT_EQ(r.RowsStored - r.RowsUpdated - r.RowsUnchanged, 3);
+    EXPECT_EQ(r.RowsUpdated, 3);
+    EXPECT_EQ(r.RowsUnchanged, 3);
+    EXPECT_FALSE(r.NoUniqueKey);
+    EXPECT_EQ(All("T"), after);
+  }
+}
+
+// Merging or updating into a table that has no primary or unique key stores
+// every row, and the report says a second run would store them all again; a
+// table with a unique key (not primary) is keyed.
+TEST_F(Transfer, AMergeIntoATableWithoutAKeyIsFlagged) {
+  auto rs = People({{1, "a"}, {1, "a"}});
+  struct Case {
+    const char* table;
+    ExistingTable mode;
+    bool noKey;
+    int64_t stored;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE K (id int, name text)", ExistingTable::Merge, true, 2},
+      {"CREATE TABLE K (id int, name text)", ExistingTable::Update, true, 2},
+      {"CREATE TABLE K (id int, name text, KEY (id))", ExistingTable::Merge, true, 2},
+      {"CREATE TABLE K (id int, name text, UNIQUE KEY (id))", ExistingTable::Merge, false, 1},
+      {"CREATE TABLE K (id int PRIMARY KEY, name text)", ExistingTable::Update, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    sql_->Exec("DROP TABLE IF EXISTS K");
+    sql_->Exec(c.table);
+    TransferOptions o;
+    o.IfExists = c.mode;
+    const TransferReport r = db_->TransferData(*rs, "K", o);
+    EXPECT_EQ(r.NoUniqueKey, c.noKey);
+    EXPECT_EQ(r.RowsStored, c.stored);
+    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM K"), c.noKey ? "2" : "1");
+  }
+}
+
 // The name rule and the case folding are MySQL's: every name the rule makes
 // is taken as a table and a column name, and two column names clash on the
 // server exactly when they fold alike.
