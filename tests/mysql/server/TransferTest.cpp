@@ -502,8 +502,13 @@ TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
     test_support::LiveServer& env_;
     std::string db_, spared_;
   };
+  std::vector<std::string> names;  // the values point into them
+  names.reserve(5);
   std::vector<std::vector<Value>> rows;
-  for (int id = 1; id <= 5; ++id) rows.push_back({I(id), T("row " + std::to_string(id))});
+  for (int id = 1; id <= 5; ++id) {
+    names.push_back("row " + std::to_string(id));
+    rows.push_back({I(id), T(names.back())});
+  }
   auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, rows);
   KillsAtTheEnd bar(env_, dbName_, sql_->Scalar("SELECT CONNECTION_ID()"));
   TransferOptions fast = Merge();
