@@ -13,10 +13,12 @@ packages=(
   libgtest-dev libgmock-dev
   libgsf-1-dev libexpat1-dev libglib2.0-dev
   libmariadb-dev mariadb-server mariadb-client
+  galera-4 rsync                       # the private Galera cluster of the cluster tests
   openssl                              # the test server's throwaway certificates
   libfreexl-dev                        # test oracle for the .xls reader
   zlib1g-dev                           # gzip-compressed dumps
   libuchardet-dev                      # guesses the encoding of text files that are not UTF-8
+  nlohmann-json3-dev                   # saved settings (JSON)
   qt6-base-dev libgl-dev
   fonts-liberation2 fonts-wine         # metric-compatible Arial, Times New Roman, Tahoma
   python3

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, starts a private MariaDB and runs every test.
 #   scripts/test.sh [--sanitize] [CTEST ARGS...]
 # With --sanitize, the same in build-asan/, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (see scripts/setup.sh).
+# UndefinedBehaviorSanitizer (see scripts/setup.sh). Both start the private
+# Galera cluster too (TABULIFT_CLUSTER=0: not), so the retry and rollback
+# paths of cluster loads also run under the sanitizers.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$here/build"
@@ -15,11 +17,24 @@ fi
 "$here/scripts/setup.sh" "${setup[@]}"
 
 server_dir="$build/test-mariadb"
+# The cluster group (ctest label "cluster") loads into a private 3-node
+# Galera cluster: about 15 s and 400 MB to start. TABULIFT_CLUSTER=0 leaves
+# it out, and its tests skip.
+cluster_dir="$build/test-cluster"
+with_cluster=${TABULIFT_CLUSTER:-1}
+stop_servers() {
+  "$here/scripts/local-mariadb.sh" stop "$server_dir"
+  [ "$with_cluster" = 0 ] || "$here/scripts/galera-cluster.sh" stop "$cluster_dir"
+}
+trap stop_servers EXIT
 "$here/scripts/local-mariadb.sh" start "$server_dir"
-trap '"$here/scripts/local-mariadb.sh" stop "$server_dir"' EXIT
 # shellcheck disable=SC1091
 source "$server_dir/env"
 export TABULIFT_REQUIRE_MYSQL=1
+if [ "$with_cluster" != 0 ]; then
+  "$here/scripts/galera-cluster.sh" start "$cluster_dir"
+  export TABULIFT_TEST_CLUSTER_ENV="$cluster_dir/env" TABULIFT_REQUIRE_CLUSTER=1
+fi
 export QT_QPA_PLATFORM=offscreen
 
 cd "$build"

@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"tables", "list the tables (worksheets) of a file", TablesCommand, &kTablesHelp},
     {"dump", "write the tables of a file to an SQL dump", DumpCommand, &kDumpHelp},
     {"load", "load the tables of a file into a MySQL server", LoadCommand, &kLoadHelp},
+    {"preview", "show each table's columns, their types and why, and the first rows", PreviewCommand, &kPreviewHelp},
 };
 
 void PrintUsage(std::ostream& os) {

@@ -15,6 +15,7 @@ namespace tabulift::cli {
 const char* const kDumpHelp =
     "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
+    "                         [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
     "                         [--drop-table | --if-not-exists] [--rows-per-insert N|SIZE]\n"
     "                         [--transaction [--commit-every N]] [--split SIZE]\n"
     "\n"
@@ -45,6 +46,7 @@ const char* const kDumpHelp =
     "  --split SIZE             parts of at most SIZE bytes (such as 2M, 500K) named\n"
     "                           OUT.001.sql, OUT.002.sql, ..., for import pages with an\n"
     "                           upload limit; each loads on its own, in order\n"
+    TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n"
     "\n"
@@ -112,28 +114,33 @@ DumpLayout LayoutOf(const Options& opts) {
 }  // namespace
 
 int DumpCommand(const CommandContext& ctx) {
-  Options opts(
-      ctx.args,
-      Joined({"-o", "--output", "--separator", "--encoding", "--table", "--database", "--rows-per-insert",
-              "--commit-every", "--split"},
-             kReadingValued),
-      Joined({"--header", "--create-table", "--drop-table", "--if-not-exists", "--transaction"}, kReadingFlags));
-  if (opts.Positionals().size() != 1) throw UsageError{"dump needs exactly one FILE"};
-  auto output = opts.Value("--output");
-  if (auto o = opts.Value("-o")) output = o;
-  if (!output || output->empty()) throw UsageError{"dump needs an output file: -o OUT.sql"};
-  auto database = opts.Value("--database");
-  if (database && Trimmed(*database).empty()) throw UsageError{"--database needs a name that is not blank"};
+  std::vector<std::string> valued = kSettingsValued, flags = kSettingsFlags;
+  valued.insert(valued.end(), {"-o", "--output", "--database", "--rows-per-insert", "--commit-every", "--split"});
+  flags.insert(flags.end(), {"--create-table", "--drop-table", "--if-not-exists", "--transaction"});
+  Options opts(ctx.args, valued, flags);
+  ConversionSettings settings = SettingsOf(opts, "dump");
+  if (settings.toServer) settings.database.clear();  // a server's database, not a dump's
+  settings.toServer = false;
+  if (auto o = opts.Value("--output")) settings.output = *o;
+  if (auto o = opts.Value("-o")) settings.output = *o;
+  if (settings.output.empty()) throw UsageError{"dump needs an output file: -o OUT.sql"};
+  if (auto database = opts.Value("--database")) {
+    if (Trimmed(*database).empty()) throw UsageError{"--database needs a name that is not blank"};
+    settings.database = *database;
+  }
+  if (opts.Flag("--create-table")) settings.createTable = true;
+  SaveSettingsAsked(opts, settings);
 
   StreamMessenger messenger(ctx.err);
   ConversionRequest request;
-  request.tables = ChosenTables(opts, "dump", ctx.err, messenger);
+  request.tables = ChosenTables(settings, "dump", ctx.err, messenger);
+  request.plan = settings.plan;
   request.toServer = false;
-  request.sourceFile = opts.Positionals()[0];
-  request.ScriptFileName = *output;
-  request.DatabaseName = database.value_or("");
-  request.CreateDatabaseStatement = database.has_value();
-  request.CreateTableStatement = opts.Flag("--create-table");
+  request.sourceFile = settings.file;
+  request.ScriptFileName = settings.output;
+  request.DatabaseName = settings.database;
+  request.CreateDatabaseStatement = !settings.database.empty();
+  request.CreateTableStatement = settings.createTable;
   request.Layout = LayoutOf(opts);
   const bool split = request.Layout.SplitBytes != 0;
   request.stop = &ctx.stop;
@@ -143,16 +150,20 @@ int DumpCommand(const CommandContext& ctx) {
     return ConversionRun(std::move(request)).Run(progress);
   }();
   progress.Finish();
+  // Values stored as NULL at the user's asking are counted, not a failure.
+  const bool whole = outcome.Judged() <= Arrival::Accounted;
   if (outcome.stopped)
     SayStopped(ctx.err, "dump", outcome.Message());
-  else if (!outcome.Whole())
+  else if (!whole)
     PrintError(ctx.err, "dump", outcome.Message());
+  for (const TableResult& t : outcome.tables)
+    if (whole && t.nulledValues > 0) ctx.err << "tabulift-cli dump: " << t.Line() << "\n";
   if (split && !outcome.dumpFiles.empty()) {
     ctx.err << "tabulift-cli dump: " << outcome.dumpFiles.size() << " part" << (outcome.dumpFiles.size() > 1 ? "s" : "")
             << ", to be loaded in this order:\n";
     for (const std::string& f : outcome.dumpFiles) ctx.err << "  " << f << "\n";
   }
-  return outcome.Whole() ? 0 : 1;
+  return whole ? 0 : 1;
 }
 
 }  // namespace tabulift::cli

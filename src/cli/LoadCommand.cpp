@@ -23,7 +23,8 @@ const char* const kLoadHelp =
     "                         (--host HOST [--port 3306] | --socket PATH) --user USER\n"
     "                         [--ssl-mode MODE] [--ssl-ca FILE] [--ssl-cert FILE --ssl-key FILE]\n"
     "                         [--defaults-file FILE | --no-defaults]\n"
-    "                         (--database NAME | --new-database NAME) [--merge] [--row-by-row]\n"
+    "                         (--database NAME | --new-database NAME) [--merge | --update]\n"
+    "                         [--row-by-row] [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
     "\n"
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
@@ -36,7 +37,9 @@ const char* const kLoadHelp =
     "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more. Without --table every\n"
     "                           table is loaded, in file order.\n"
-    "  --host HOST, --port N    the server (TCP, also for localhost; port 3306 unless given)\n"
+    "  --host HOST, --port N    the server (TCP, also for localhost; port 3306 unless given);\n"
+    "                           a cluster's nodes as HOST[:PORT],HOST[:PORT],...: the\n"
+    "                           first that answers and is ready takes the load\n"
     "  --socket PATH            the server's local socket file instead of host and port\n"
     "  --ssl-mode MODE          DISABLED, PREFERRED (default: TLS when the server offers\n"
     "                           it), REQUIRED, VERIFY_CA (the server's certificate signed\n"
@@ -58,9 +61,14 @@ const char* const kLoadHelp =
     "  --merge                  append to tables that exist already (rows whose key is\n"
     "                           there already are skipped); without it such a table is\n"
     "                           dropped and created anew\n"
+    "  --update                 append to tables that exist already, and where a row's\n"
+    "                           key is there already, update that row with the file's\n"
+    "                           values (INSERT ... ON DUPLICATE KEY UPDATE); the line\n"
+    "                           counts the rows inserted, updated and unchanged\n"
     "  --row-by-row             send one row at a time instead of the default large\n"
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
+    TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else from\n"
     "the option file, else asked for when standard input is a terminal, else empty. It\n"
@@ -155,23 +163,36 @@ int LoadCommand(const CommandContext& ctx) {
           "the password is never an argument (others could read it): set TABULIFT_PASSWORD or type it "
           "when asked"};
   }
-  Options opts(
-      ctx.args,
-      Joined({"--separator", "--encoding", "--table", "--host", "--port", "--user", "--database", "--new-database",
-              "--socket", "--ssl-mode", "--ssl-ca", "--ssl-cert", "--ssl-key", "--defaults-file"},
-             kReadingValued),
-      Joined({"--header", "--merge", "--fast", "--row-by-row", "--no-defaults"}, kReadingFlags));
-  if (opts.Positionals().size() != 1) throw UsageError{"load needs exactly one FILE"};
+  std::vector<std::string> valued = kSettingsValued, flags = kSettingsFlags;
+  valued.insert(valued.end(), {"--host", "--port", "--user", "--database", "--new-database", "--socket", "--ssl-mode",
+                               "--ssl-ca", "--ssl-cert", "--ssl-key", "--defaults-file"});
+  flags.insert(flags.end(), {"--merge", "--update", "--fast", "--row-by-row", "--no-defaults"});
+  Options opts(ctx.args, valued, flags);
+  ConversionSettings settings = SettingsOf(opts, "load");
+  // A server saved in the settings comes after the options given here and
+  // before the option file; a dump's settings name no server.
+  const bool savedServer = settings.toServer;
+  if (!savedServer) settings.database.clear();
+  settings.toServer = true;
+  auto saved = [&](const std::string& v) {
+    return savedServer && !v.empty() ? std::optional<std::string>(v) : std::nullopt;
+  };
   const OptionFileSettings file = OptionFileOf(opts);
   // A host or port given here means TCP, whatever socket the file names.
-  const bool tcpAsked = opts.Value("--host") || opts.Value("--port");
+  const bool tcpAsked = opts.Value("--host") || opts.Value("--port") || saved(settings.host);
   const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : file.Socket);
-  const auto host = Either(opts.Value("--host"), file.Host);
-  const auto user = Either(opts.Value("--user"), file.User);
+  const auto host = Either(Either(opts.Value("--host"), saved(settings.host)), file.Host);
+  const auto user = Either(Either(opts.Value("--user"), saved(settings.user)), file.User);
   if (socket && socket->empty()) throw UsageError{"--socket needs a file"};
   if (!socket && (!host || host->empty())) throw UsageError{"load needs the server: --host HOST or --socket PATH"};
   if (!user || user->empty()) throw UsageError{"load needs the user: --user USER"};
-  const int port = opts.Value("--port") || !file.Port ? PortNumber(opts.Value("--port")) : *file.Port;
+  const int port = opts.Value("--port") ? PortNumber(opts.Value("--port"))
+                   : savedServer        ? settings.port
+                   : file.Port          ? *file.Port
+                                        : PortNumber(std::nullopt);
+  settings.host = host.value_or("");
+  settings.user = *user;
+  settings.port = port;
   TlsSettings tls;
   if (const auto mode = opts.Value("--ssl-mode")) {
     const auto parsed = ParseTlsMode(*mode);
@@ -188,17 +209,33 @@ int LoadCommand(const CommandContext& ctx) {
   if (tls.Cert.empty() != tls.Key.empty()) throw UsageError{"--ssl-cert and --ssl-key go together"};
   const auto database = opts.Value("--database");
   const auto newDatabase = opts.Value("--new-database");
-  if (database.has_value() == newDatabase.has_value())
-    throw UsageError{"load needs one of --database NAME and --new-database NAME"};
-  if (database && database->empty()) throw UsageError{"--database needs a name"};
-  if (newDatabase && Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
+  if (database && newDatabase) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
+  if (database) {
+    if (database->empty()) throw UsageError{"--database needs a name"};
+    settings.database = *database;
+    settings.newDatabase = false;
+  }
+  if (newDatabase) {
+    if (Trimmed(*newDatabase).empty()) throw UsageError{"--new-database needs a name that is not blank"};
+    settings.database = std::string(Trimmed(*newDatabase));
+    settings.newDatabase = true;
+  }
+  if (settings.database.empty()) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
+  if (opts.Flag("--merge")) settings.merge = true;
+  if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
+  if (opts.Flag("--fast")) settings.rowByRow = false;
+  if (opts.Flag("--row-by-row")) settings.rowByRow = true;
+  SaveSettingsAsked(opts, settings);
 
   StreamMessenger messenger(ctx.err);
   ConversionRequest request;
-  request.tables = ChosenTables(opts, "load", ctx.err, messenger);
-  request.options.IfExists = opts.Flag("--merge") ? ExistingTable::Merge : ExistingTable::Overwrite;
-  if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
-  request.options.Fast = !opts.Flag("--row-by-row");
+  request.tables = ChosenTables(settings, "load", ctx.err, messenger);
+  request.plan = settings.plan;
+  if (settings.merge && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
+  request.options.IfExists = opts.Flag("--update") ? ExistingTable::Update
+                             : settings.merge      ? ExistingTable::Merge
+                                                   : ExistingTable::Overwrite;
+  request.options.Fast = !settings.rowByRow;
 
   MySqlDatabase db(messenger);
   db.ServerName = socket ? "localhost" : *host;
@@ -207,11 +244,11 @@ int LoadCommand(const CommandContext& ctx) {
   db.Tls = tls;
   db.UserId = *user;
   db.Password = Password(ctx.err, *user, socket ? *socket : *host, file.Password);
-  if (newDatabase) {
-    if (!db.CreateDatabase(std::string(Trimmed(*newDatabase)))) return 1;  // it has said why
-    db.DbName = Trimmed(*newDatabase);
+  if (settings.newDatabase) {
+    if (!db.CreateDatabase(settings.database)) return 1;  // it has said why
+    db.DbName = settings.database;
   } else {
-    db.DbName = *database;
+    db.DbName = settings.database;
     db.OpenConnection(true);  // a wrong password or database fails here, before any table
   }
   ctx.err << "tabulift-cli load: the connection is " << db.LastEncryption().Describe() << "\n";
@@ -227,6 +264,7 @@ int LoadCommand(const CommandContext& ctx) {
     ctx.out << table.Line() << "\n";
     if (table.state == TableResult::State::Failed) PrintError(ctx.err, "load", table.failure);
   });
+  for (const std::string& warning : outcome.Warnings()) ctx.err << "tabulift-cli load: " << warning << "\n";
   if (outcome.stopped)
     SayStopped(ctx.err, "load", "The conversion was stopped; each table holds the rows its line says were stored.");
   // Duplicate keys skipped by --merge do not fail the load; a value the

@@ -93,8 +93,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-ReadingOptions ParseReading(const Options& opts) {
-  ReadingOptions r;
+ReadingOptions ParseReading(const Options& opts, ReadingOptions r) {
   if (auto n = opts.Value("--skip-lines")) {
     size_t used = 0;
     long value = -1;
@@ -129,7 +128,7 @@ ReadingOptions ParseReading(const Options& opts) {
     else
       throw UsageError{"--date-order must be DMY, MDY, YMD or auto, got '" + *d + "'"};
   }
-  r.decimalComma = opts.Flag("--decimal-comma");
+  if (opts.Flag("--decimal-comma")) r.decimalComma = true;
   return r;
 }
 
@@ -165,30 +164,140 @@ TableChoice ParseTableChoice(const std::string& arg) {
   return c;
 }
 
-std::vector<ChosenTable> ChosenTables(const Options& opts, const std::string& command, std::ostream& err,
-                                      Messenger& messenger) {
-  std::vector<TableChoice> choices;
-  for (const std::string& t : opts.Values("--table")) choices.push_back(ParseTableChoice(t));
-  const std::string encoding = ParseEncoding(opts.Value("--encoding"));
-  const std::string& file = opts.Positionals()[0];
-  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
-  const ReadingOptions reading = ParseReading(opts);
-  const auto separatorChoice = opts.Value("--separator");
-  std::string separator = ParseSeparator(separatorChoice);
-  bool header = opts.Flag("--header");
-  if (DetectSourceKind(file) == SourceKind::Csv) {
-    const std::string given = separatorChoice ? separator : std::string();
-    const TextLayout layout = DetectTextLayout(file, encoding, given, reading);
-    if (!separatorChoice && !layout.separator.empty()) separator = layout.separator;
-    if (!opts.Flag("--header") && !opts.Flag("--no-header")) header = layout.header;
-    SayLayout(err, command, file, separatorChoice ? "" : separator, !layout.separator.empty(), layout.header,
-              opts.Flag("--header")      ? "--header"
-              : opts.Flag("--no-header") ? "--no-header"
-                                         : "");
+const std::vector<std::string> kSettingsValued = Joined({"--separator", "--encoding", "--table", "--type",
+                                                          "--skip-column", "--key", "--settings", "--save-settings"},
+                                                         kReadingValued);
+const std::vector<std::string> kSettingsFlags = Joined({"--header", "--best-types", "--convert-what-fits"},
+                                                        kReadingFlags);
+
+namespace {
+
+// COL=TYPE: the last '=' separates them, as a column name may hold one.
+std::pair<std::string, std::string> TypeChoice(const std::string& arg) {
+  const auto eq = arg.rfind('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError{"--type needs COLUMN=TYPE, got '" + arg + "'"};
+  std::pair<std::string, std::string> choice{arg.substr(0, eq), arg.substr(eq + 1)};
+  if (!ParsePlanType(choice.second))
+    throw UsageError{"--type " + arg + ": '" + choice.second +
+                     "' is not a type Tabulift can give a column; use int, bigint, smallint, tinyint, double, "
+                     "decimal(P,S), date, time, datetime, tinyint(1), varchar(N) or text"};
+  return choice;
+}
+
+std::vector<std::string> KeyColumns(const std::string& arg) {
+  std::vector<std::string> key;
+  size_t start = 0;
+  for (size_t comma; (comma = arg.find(',', start)) != std::string::npos; start = comma + 1)
+    key.push_back(arg.substr(start, comma - start));
+  key.push_back(arg.substr(start));
+  for (const std::string& k : key)
+    if (k.empty()) throw UsageError{"--key needs column names separated by commas, got '" + arg + "'"};
+  return key;
+}
+
+bool HasColumn(const ChosenTable& t, const std::string& column) {
+  if (!t.records) return false;
+  for (const Field& f : t.records->AllFields())
+    if (f.Name == column) return true;
+  return false;
+}
+
+}  // namespace
+
+ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
+  ConversionSettings s;
+  if (auto path = opts.Value("--settings")) {
+    try {
+      s = LoadSettings(*path);
+    } catch (const SettingsError& e) {
+      throw UsageError{e.what()};
+    }
   }
-  const TableSelection selection = SelectTables(file, header, separator, encoding, choices, messenger, reading);
-  SayEncodingChosen(err, command, file, encoding, selection.EncodingRead());
-  return selection.Chosen();
+  if (opts.Positionals().size() == 1)
+    s.file = opts.Positionals()[0];
+  else if (opts.Positionals().size() > 1 || s.file.empty())
+    throw UsageError{command + " needs exactly one FILE (or --settings that names one)"};
+  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
+  if (opts.Flag("--header")) s.header = true;
+  if (opts.Flag("--no-header")) s.header = false;
+  s.reading = ParseReading(opts, s.reading);
+  if (auto sep = opts.Value("--separator")) s.separator = ParseSeparator(sep);
+  if (auto enc = opts.Value("--encoding")) s.encoding = ParseEncoding(enc);
+  if (!opts.Values("--table").empty()) {
+    s.tables.clear();
+    for (const std::string& t : opts.Values("--table")) s.tables.push_back(ParseTableChoice(t));
+  }
+  if (opts.Flag("--best-types")) s.plan.bestTypes = true;
+  if (opts.Flag("--convert-what-fits")) s.plan.convertWhatFits = true;
+  for (const std::string& arg : opts.Values("--type")) {
+    auto choice = TypeChoice(arg);
+    std::erase_if(s.columns.types, [&](const auto& c) { return c.first == choice.first; });
+    s.columns.types.push_back(std::move(choice));
+  }
+  for (const std::string& column : opts.Values("--skip-column"))
+    if (!Contains(s.columns.skipped, column)) s.columns.skipped.push_back(column);
+  if (auto key = opts.Value("--key")) s.columns.key = KeyColumns(*key);
+  for (const auto& [column, type] : s.columns.types)
+    if (!ParsePlanType(type)) throw UsageError{"the type '" + type + "' of column '" + column + "' is not known"};
+  return s;
+}
+
+void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings) {
+  if (auto path = opts.Value("--save-settings")) SaveSettings(*path, settings);
+}
+
+std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
+                                      std::ostream& err, Messenger& messenger, ReadAs* readAs) {
+  const std::string encoding = ParseEncoding(settings.encoding.empty() ? std::nullopt
+                                                                       : std::optional<std::string>(settings.encoding));
+  const bool separatorGiven = !settings.separator.empty();
+  std::string separator = ParseSeparator(separatorGiven ? std::optional<std::string>(settings.separator) : std::nullopt);
+  bool header = settings.header.value_or(false);
+  if (DetectSourceKind(settings.file) == SourceKind::Csv) {
+    const TextLayout layout =
+        DetectTextLayout(settings.file, encoding, separatorGiven ? separator : std::string(), settings.reading);
+    if (!separatorGiven && !layout.separator.empty()) separator = layout.separator;
+    if (!settings.header) header = layout.header;
+    SayLayout(err, command, settings.file, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
+              !settings.header ? "" : *settings.header ? "--header" : "--no-header");
+  }
+  const TableSelection selection =
+      SelectTables(settings.file, header, separator, encoding, settings.tables, messenger, settings.reading);
+  SayEncodingChosen(err, command, settings.file, encoding, selection.EncodingRead());
+  if (readAs) *readAs = {selection.EncodingRead(), separator, header};
+  std::vector<ChosenTable> tables = selection.Chosen();
+
+  // Each column choice goes to the tables that have the column; one that no
+  // table has is a mistake, not something to pass over.
+  const TableChoices& wanted = settings.columns;
+  auto anyHas = [&](const std::string& column, const char* option) {
+    for (const ChosenTable& t : tables)
+      if (HasColumn(t, column)) return;
+    throw UsageError{std::string(option) + ": no chosen table has a column named '" + column + "'"};
+  };
+  for (const auto& c : wanted.types) anyHas(c.first, "--type");
+  for (const auto& c : wanted.skipped) anyHas(c, "--skip-column");
+  for (const auto& c : wanted.names) anyHas(c.first, "column name");
+  bool keyPlaced = wanted.key.empty();
+  for (ChosenTable& t : tables) {
+    for (const auto& c : wanted.types)
+      if (HasColumn(t, c.first)) t.choices.types.push_back(c);
+    for (const auto& c : wanted.skipped)
+      if (HasColumn(t, c)) t.choices.skipped.push_back(c);
+    for (const auto& c : wanted.names)
+      if (HasColumn(t, c.first)) t.choices.names.push_back(c);
+    if (!wanted.key.empty() &&
+        std::all_of(wanted.key.begin(), wanted.key.end(), [&](const std::string& k) { return HasColumn(t, k); })) {
+      t.choices.key = wanted.key;
+      keyPlaced = true;
+    }
+  }
+  if (!keyPlaced) {
+    std::string names;
+    for (const std::string& k : wanted.key) names += (names.empty() ? "" : ",") + k;
+    throw UsageError{"--key " + names + ": no chosen table has all of these columns"};
+  }
+  return tables;
 }
 
 }  // namespace tabulift::cli

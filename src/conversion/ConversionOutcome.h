@@ -14,7 +14,8 @@ namespace tabulift {
 enum class Arrival {
   Whole,       // every source row stored, unchanged
   Accounted,   // every source row stored unchanged or, merging, skipped as a
-               // duplicate key
+               // duplicate key; values that did not fit a chosen type stored
+               // as NULL when the user chose so
   Changed,     // every row accounted for, but the server changed or cut
                // values as it stored them (warnings outside strict mode)
   Incomplete,  // rows missing or in doubt: the table skipped, kept, cut
@@ -38,6 +39,9 @@ struct TableResult {
   // Server route, Ended or Stopped once begun: what the server holds.
   std::optional<TransferReport> report;
   std::string failure;  // Failed: why
+  // Values that did not fit the type chosen for their column, stored as
+  // NULL (a plan that converts what fits).
+  int64_t nulledValues = 0;
 
   Arrival Judged() const;
   // The line a front-end shows for the table (server route): what happened
@@ -70,13 +74,18 @@ struct ConversionOutcome {
   // Every table stored whole: nothing skipped, refused, left out or changed.
   bool Whole() const { return Judged() == Arrival::Whole; }
   // The one message that ends the run in the wizard: the completion message
-  // when the run was whole; else a line per table (server route), after the
+  // when the run was whole (with the lines of tables updated or warned
+  // about); else a line per table (server route), after the
   // failure's description when a failure ended the run, or after the word
   // that the run was stopped; an unfinished dump says where its lines are.
   std::string Message() const;
-  // Information when whole, warning when tables were not stored whole or the
-  // run was stopped, no icon for a failure (it is shown as its description,
-  // as elsewhere).
+  // What the user should know of a run even when it was whole: a merge or
+  // update into a table without a primary or unique key, which a second run
+  // would fill again. One line per such table.
+  std::vector<std::string> Warnings() const;
+  // Information when whole without warnings, warning when there are some,
+  // when tables were not stored whole or the run was stopped, no icon for a
+  // failure (it is shown as its description, as elsewhere).
   MessageIcon Icon() const;
 };
 

@@ -10,6 +10,7 @@
 #include "common/OutputFile.h"
 #include "mysql/dump/MySqlScript.h"
 #include "mysql/dump/SqlName.h"
+#include "conversion/PlannedRecordSet.h"
 
 namespace tabulift {
 
@@ -117,7 +118,7 @@ ConversionOutcome ConversionRun::Run(Progress& progress, const TableListener& li
       if (listener) listener(outcome.tables[told]);
     }
   };
-  if (RefuseCollision(request_.tables, outcome)) {
+  if (RefuseCollision(request_.tables, outcome) || !ApplyPlans(outcome)) {
     tell(true);
     return outcome;
   }
@@ -133,6 +134,29 @@ ConversionOutcome ConversionRun::Run(Progress& progress, const TableListener& li
   }
   tell(true);
   return outcome;
+}
+
+bool ConversionRun::ApplyPlans(ConversionOutcome& outcome) {
+  const ColumnFlavour flavour = request_.toServer ? ColumnFlavour::Server : ColumnFlavour::Dump;
+  for (size_t i = 0; i < request_.tables.size(); ++i) {
+    ChosenTable& t = request_.tables[i];
+    if (!t.records) continue;
+    try {
+      const TablePlan plan = MakeTablePlan(t.source, *t.records, t.choices, request_.plan, flavour);
+      if (plan.Default()) continue;
+      auto planned = std::make_shared<PlannedRecordSet>(t.source, t.records, plan);
+      if (plan.NeedsCheck()) outcome.tables[i].nulledValues = planned->Check();
+      t.records = std::move(planned);
+    } catch (const std::exception& e) {
+      const Error* error = dynamic_cast<const Error*>(&e);
+      const std::string why = error ? error->Description() : std::string(e.what());
+      outcome.failure = why;
+      outcome.tables[i].state = TableResult::State::Failed;
+      outcome.tables[i].failure = why;
+      return false;
+    }
+  }
+  return true;
 }
 
 void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, const std::function<void()>& tell) {

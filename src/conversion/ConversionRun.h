@@ -18,6 +18,7 @@ namespace tabulift {
 // the order to convert them, and where they go.
 struct ConversionRequest {
   std::vector<ChosenTable> tables;
+  PlanOptions plan;  // for every table, beside each table's own choices
 
   // The server (through serverDb, which must outlive the run), else the dump file.
   bool toServer = true;
@@ -62,6 +63,9 @@ class ConversionRun {
  private:
   void ToServer(Progress& progress, ConversionOutcome& outcome, const std::function<void()>& tell);
   void ToDump(Progress& progress, ConversionOutcome& outcome);
+  // Puts each table's plan in place and reads the tables whose plan needs it
+  // once; false (the outcome told why) when a table's plan is refused.
+  bool ApplyPlans(ConversionOutcome& outcome);
   bool StopRaised() const { return request_.stop && request_.stop->Raised(); }
 
   ConversionRequest request_;

@@ -6,6 +6,7 @@
 
 #include "common/Messenger.h"
 #include "common/SheetMap.h"
+#include "conversion/TablePlan.h"
 #include "records/RecordSet.h"
 #include "sources/ReadingOptions.h"
 
@@ -32,6 +33,7 @@ struct ChosenTable {
   RecordSetPtr records;
   bool namedColumns = false;  // as its source table's
   std::string unreadable{};   // as its source table's
+  TableChoices choices{};     // how its columns are stored
 };
 
 // A table asked for by name, into a MySQL table of the given name.

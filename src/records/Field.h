@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "records/ColumnEvidence.h"
 #include "records/Value.h"
 
 namespace tabulift {
@@ -16,6 +17,13 @@ struct Field {
   int Type = 0;
   tabulift::Value Value;
   uint64_t LongestBytes = 0;
+  // The column type as MySQL spells it ("decimal(12,2)") when a table plan
+  // chose one; empty: the one Type maps to.
+  std::string SqlType{};
+  // Part of the primary key the created table gets.
+  bool PrimaryKey = false;
+  // What the source saw of the column (sources that read every value).
+  ColumnEvidence Evidence{};
 };
 
 }  // namespace tabulift

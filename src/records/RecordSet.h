@@ -19,6 +19,10 @@ class RecordSet {
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   const Field& Fields(int i) const { return fields_[static_cast<size_t>(i)]; }
   const std::vector<Field>& AllFields() const { return fields_; }
+  // The source's number for the first row (header rows before it count), as
+  // the user sees it in the source: messages name rows by it.
+  int64_t FirstRowNumber() const { return firstRowNumber_; }
+  void SetFirstRowNumber(int64_t n) { firstRowNumber_ = n; }
 
   virtual int64_t RecordCount() const = 0;
   // Back to the first row; a record set may be read again after a full pass.
@@ -31,6 +35,7 @@ class RecordSet {
 
  protected:
   std::vector<Field> fields_;
+  int64_t firstRowNumber_ = 1;
 };
 
 using RecordSetPtr = std::shared_ptr<RecordSet>;

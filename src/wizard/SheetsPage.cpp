@@ -41,7 +41,11 @@ SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& d
   optOverwrite->setChecked(true);
   optMerge = new QRadioButton(QStringLiteral("Merge"), Frame1);
   optMerge->setObjectName(QStringLiteral("optMerge"));
-  optMerge->setGeometry(212, 22, 150, 22);
+  optMerge->setGeometry(212, 22, 90, 22);
+  optUpdate = new QRadioButton(QStringLiteral("Update"), Frame1);
+  optUpdate->setObjectName(QStringLiteral("optUpdate"));
+  optUpdate->setToolTip(QStringLiteral("Merge, and update the rows whose key is in the table already"));
+  optUpdate->setGeometry(310, 22, 90, 22);
 
   connect(lstSheets, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lstSheets_Click(item); });
   connect(lstTables, &QListWidget::itemDoubleClicked, this,

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 #include "conversion/TableSelection.h"
+#include "mysql/server/TransferReport.h"
 #include "sources/ISource.h"
 #include "wizard/Dialogs.h"
 #include "wizard/WizardPage.h"
@@ -18,7 +19,8 @@ namespace tabulift::wizard {
 
 // Page 2, "Tables": the source's tables with a check box each, their target
 // table names (renamed by a double click), and the "If table already exists"
-// choice, asked on the server route only. Row r of both lists stands for
+// choice (Overwrite, Merge, or Update: merge and update the rows whose key is
+// there), asked on the server route only. Row r of both lists stands for
 // table r of the source and for element r of the record-set array; checking,
 // clearing and renaming row r changes the selection's choice of table r,
 // which carries its record set.
@@ -51,7 +53,11 @@ class SheetsPage : public WizardPage {
   // empty when it is stored as typed.
   static std::string NameProblem(const std::string& name);
 
-  bool OverwriteChosen() const { return optOverwrite->isChecked(); }
+  // What "If table already exists" asks for.
+  ExistingTable IfExists() const {
+    if (optMerge->isChecked()) return ExistingTable::Merge;
+    return optUpdate->isChecked() ? ExistingTable::Update : ExistingTable::Overwrite;
+  }
 
   // At least one table must be checked.
   Verdict MayGoOn() override;
@@ -63,6 +69,7 @@ class SheetsPage : public WizardPage {
   QGroupBox* Frame1 = nullptr;
   QRadioButton* optOverwrite = nullptr;
   QRadioButton* optMerge = nullptr;
+  QRadioButton* optUpdate = nullptr;
 
  private:
   void lstSheets_Click(QListWidgetItem* item);

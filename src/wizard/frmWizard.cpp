@@ -196,7 +196,7 @@ void frmWizard::cmdGenerate_Click() {
   request.tables = selection_.Chosen();
   request.toServer = sourcePage_->Settings().destination == Destination::MySql;
   request.serverDb = serverDb_.get();
-  request.options.IfExists = sheetsPage_->OverwriteChosen() ? ExistingTable::Overwrite : ExistingTable::Merge;
+  request.options.IfExists = sheetsPage_->IfExists();
   request.options.Fast = serverPage_->FastLoad();
   const DumpSettings dump = dumpPage_->Settings();
   request.sourceFile = sourcePage_->Settings().fileName;

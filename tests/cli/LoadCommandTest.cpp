@@ -144,6 +144,34 @@ TEST_F(LoadCommand, HeadersMergeByNameAndUnknownNamesAreRefused) {
   EXPECT_EQ(sql_->Rows("SELECT first_name, last_name FROM people"), (std::vector<Row>{{"Alan", "Turing"}}));
 }
 
+// --update: rows whose key is there replace their values, the line counts
+// what happened to each row; in batches as row by row.
+TEST_F(LoadCommand, UpdateCountsInsertedUpdatedAndUnchangedRows) {
+  sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20))");
+  const std::string file = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n3,Cy\r\n");
+  for (const char* mode : {"--fast", "--row-by-row"}) {
+    SCOPED_TRACE(mode);
+    sql_->Exec("DELETE FROM people");
+    sql_->Exec("INSERT INTO people VALUES (1, 'Ann'), (2, 'old')");
+    EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--update", mode}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "`people` (from people): updated, 3 rows of 3 stored (1 inserted, 1 updated, 1 unchanged)\n");
+    EXPECT_EQ(err_.str().find("WARNING"), std::string::npos) << err_.str();
+    EXPECT_EQ(sql_->Rows("SELECT id, name FROM people ORDER BY id"),
+              (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}}));
+  }
+}
+
+// A merge into a table without a primary or unique key succeeds, and says
+// on the error stream that a second run would store every row again.
+TEST_F(LoadCommand, AMergeIntoATableWithoutAKeyWarns) {
+  sql_->Exec("CREATE TABLE log (id int, name varchar(20))");
+  const std::string file = Write("log.csv", "id,name\r\n1,Ann\r\n");
+  EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--merge"}), 0) << err_.str();
+  const std::string warning = "WARNING: the table has no primary or unique key, so a second run stores every row again";
+  EXPECT_EQ(out_.str(), "`log` (from log): merged, 1 row of 1 stored; " + warning + "\n");
+  EXPECT_NE(err_.str().find("tabulift-cli load: `log`: " + warning + "\n"), std::string::npos) << err_.str();
+}
+
 TEST_F(LoadCommand, TwoTablesForOneTargetAreRefusedNamingBoth) {
   const std::string book = TABULIFT_FIXTURES "/workbook/formulas.xlsx";
   EXPECT_EQ(Load(book, {"--database", dbName_, "--table", "Formulas=Data ", "--table", "Sheet.2=data"}), 1);
@@ -154,7 +182,7 @@ TEST_F(LoadCommand, TwoTablesForOneTargetAreRefusedNamingBoth) {
 TEST_F(LoadCommand, ValuesTheServerChangedFailTheLoad) {
   const auto [user, password] = NonStrictUser();
   ASSERT_TRUE(user) << "the test script makes a non-strict user";
-  sql_->Exec("CREATE TABLE short (id int, name varchar(3))");
+  sql_->Exec("CREATE TABLE short (id int PRIMARY KEY, name varchar(3))");
   const std::string file = Write("short.csv", "id,name\r\n1,Ann\r\n2,Bertha\r\n");
   ::setenv("TABULIFT_PASSWORD", password, 1);
   out_.str("");
@@ -296,6 +324,65 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
   EXPECT_EQ(sql_->Scalar("SELECT MAX(n) FROM big"), stored) << "the rows stored are the first ones, in order";
 }
 
+// The best types and a key through the server, against the dump of the same
+// settings loaded through the client: what the server holds, exactly.
+TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
+  admin_->Exec("DROP DATABASE IF EXISTS " + Quoted(dbName_ + "_dump"));
+  const std::string plan = TABULIFT_FIXTURES "/plan/";
+  const std::string settings = (dir_.Dir() / "load.json").string();
+  const std::vector<std::string> options = {"--header", "--best-types", "--key", "id", "--database", dbName_,
+                                            "--save-settings", settings};
+  ASSERT_EQ(Load(plan + "python_shop.csv", options), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "`python_shop` (from python_shop): created, 4 rows of 4 stored\n");
+  const std::string json = tabulift::test_support::ReadFile(settings);
+  if (!env_.password.empty()) {
+    EXPECT_EQ(json.find(env_.password), std::string::npos);
+  }
+  EXPECT_EQ(json.find("assword"), std::string::npos);
+  EXPECT_NE(json.find("\"user\": \"" + env_.user + "\""), std::string::npos) << json;
+
+  const std::string sql = (dir_.Dir() / "shop.sql").string();
+  ASSERT_EQ(tabulift::cli::Run({"dump", "--settings", settings, "-o", sql, "--database", dbName_ + "_dump",
+                                "--create-table"},
+                               out_, err_),
+            0)
+      << err_.str();
+  std::string output;
+  ASSERT_EQ(tabulift::test_support::LoadThroughClient(env_, sql, "", output), 0) << output;
+
+  for (const std::string& db : {dbName_, dbName_ + "_dump"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(sql_->Rows("SELECT COLUMN_NAME, COLUMN_TYPE, COLUMN_KEY FROM information_schema.COLUMNS WHERE "
+                         "TABLE_SCHEMA = '" + db + "' AND TABLE_NAME = 'python_shop' ORDER BY ORDINAL_POSITION"),
+              (std::vector<Row>{{"id", "int(11)", "PRI"},
+                                {"item", "varchar(3)", ""},
+                                {"price", "decimal(6,2)", ""},
+                                {"paid", "tinyint(1)", ""},
+                                {"gift", "tinyint(1)", ""},
+                                {"sold_on", "date", ""},
+                                {"sold_at", "time", ""},
+                                {"exact", "decimal(37,20)", ""},
+                                {"weight", "decimal(4,2)", ""},
+                                {"stock", "varchar(3)", ""}}));
+    EXPECT_EQ(sql_->Rows("SELECT * FROM " + Quoted(db) + ".python_shop ORDER BY id"),
+              (std::vector<Row>{
+                  {"1", "Tea", "12.50", "1", "1", "2024-01-03", "09:30:00", "12345678901234567.89100000000000000000",
+                   "0.25", "10"},
+                  {"2", "Cup", "7.05", "0", "0", "2024-02-29", "17:45:10", "-0.00000000000000000100", "1.50", "N/A"},
+                  {"3", "Pot", "1000.00", "1", "1", "2023-12-31", "00:05:00", "42.00000000000000000000", "12.00", "7"},
+                  {"4", "Lid", "0.10", "0", "0", "1999-12-31", "23:59:59", "3.14159265358979323846", std::nullopt,
+                   "3"}}));
+  }
+
+  // A key with a duplicate refuses the table before the server sees a row.
+  EXPECT_EQ(Load(plan + "python_shop_duplicate_id.csv", options), 1);
+  EXPECT_NE(err_.str().find("rows 3 and 5 both hold '2'"), std::string::npos) << err_.str();
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + dbName_ +
+                         "' AND TABLE_NAME = 'python_shop_duplicate_id'"),
+            "0");
+  admin_->Exec("DROP DATABASE " + Quoted(dbName_ + "_dump"));
+}
+
 TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
   const std::string file = kFixtures + "python_minimal.csv";
   tabulift::test_support::TempFolder home;
@@ -312,6 +399,7 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--new-database", "e"}, "one of"},
       {{"load", file, "--host", "h", "--user", "u", "--new-database", "  "}, "not blank"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--fast", "--row-by-row"}, "choose one"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--merge", "--update"}, "choose one"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},

@@ -70,6 +70,9 @@ TEST(ConversionOutcome, TheUserIsToldExactlyWhatArrived) {
   const TransferReport whole1 = Report("Sheet1", TableAction::Created, 3, 3);
   const TransferReport whole2 = Report("renamed", TableAction::Overwritten, 0, 0);
   const TransferReport whole3 = Report("Sheet3", TableAction::Merged, 2, 2);
+  TransferReport keyless = Report("Sheet3", TableAction::Created, 2, 2);
+  keyless.Retries = 3;
+  keyless.ClusterNote = "the table has no primary key";
   const std::string partly = "The conversion has ended, but not every table was stored whole:\n\n";
 
   struct Case {
@@ -96,6 +99,13 @@ TEST(ConversionOutcome, TheUserIsToldExactlyWhatArrived) {
        partly + "`Sheet1` (from Sheet1): created, 3 rows of 3 stored\n"
                 "`renamed` (from Sheet2): overwritten, 0 rows of 0 stored\n"
                 "`Sheet3` (from Sheet3): overwritten, 4 rows of 4 stored, 1 warning from the server",
+       MessageIcon::Warning},
+      {"every row stored, with a note on the cluster", ServerOutcome({whole1, whole2, keyless}),
+       "The conversion has ended; every row was stored, with notes on the cluster:\n\n"
+       "`Sheet1` (from Sheet1): created, 3 rows of 3 stored\n"
+       "`renamed` (from Sheet2): overwritten, 0 rows of 0 stored\n"
+       "`Sheet3` (from Sheet3): created, 2 rows of 2 stored, 3 retries after transient refusals; on the cluster: "
+       "the table has no primary key",
        MessageIcon::Warning},
       {"the second table stopped the run", ServerOutcome({whole1}, "Lost connection to server"),
        "Lost connection to server\n\n"
@@ -177,6 +187,10 @@ TEST(ConversionOutcome, OneRuleJudgesEveryTable) {
   TransferReport stopped = Report("T", TableAction::Created, 4, 1);
   stopped.Stopped = true;
   stopped.StoppedAtRow = 2;
+  TransferReport noted = Report("T", TableAction::Created, 3, 3);
+  noted.ClusterNote = "the table has no primary key";
+  TransferReport notReplicated = noted;
+  notReplicated.NotReplicated = true;
   struct Case {
     const char* what;
     TableResult::State state;
@@ -187,6 +201,9 @@ TEST(ConversionOutcome, OneRuleJudgesEveryTable) {
       {"every row stored", TableResult::State::Ended, Report("T", TableAction::Merged, 3, 3), Arrival::Whole},
       {"a dump table written", TableResult::State::Ended, std::nullopt, Arrival::Whole},
       {"duplicates skipped", TableResult::State::Ended, dups, Arrival::Accounted},
+      {"every row stored, with a note on the cluster", TableResult::State::Ended, noted, Arrival::Accounted},
+      {"every row stored on one node of a cluster only", TableResult::State::Ended, notReplicated,
+       Arrival::Incomplete},
       {"values changed by the server", TableResult::State::Ended, changed, Arrival::Changed},
       {"cut short", TableResult::State::Ended, cut, Arrival::Incomplete},
       {"skipped", TableResult::State::Ended, Report("T", TableAction::Skipped, 3, 0), Arrival::Incomplete},

@@ -180,7 +180,7 @@ TEST_F(ServerRunRules, ValuesTheServerChangedFailTheRunAndNameTheFirstWarning) {
   ASSERT_TRUE(user) << "the test script makes a non-strict user";
   auto db = MakeDatabase(user, password);
   db->DbName = dbName_;
-  sql_->Exec("CREATE TABLE short (id int, name varchar(3))");
+  sql_->Exec("CREATE TABLE short (id int PRIMARY KEY, name varchar(3))");
   for (bool fast : {false, true}) {
     sql_->Exec("DELETE FROM short");
     ConversionRequest request = Request({{"people", "short", People({{1, "Ann"}, {2, "Bertha"}, {3, "Cy"}})}});
@@ -225,11 +225,14 @@ TEST_F(ServerRunRules, MergeWithAHeaderMatchesColumnsByName) {
     const auto told = Run(one, none, outcome);
     lines.insert(lines.end(), told.begin(), told.end());
   }
+  // The table has no key: the rows merged carry the warning, the table
+  // skipped does not.
+  const std::string noKey = "; WARNING: the table has no primary or unique key, so a second run stores every row again";
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "`people` (from reordered): merged, 1 row of 1 stored",
+                       "`people` (from reordered): merged, 1 row of 1 stored" + noKey,
                        "`people` (from contacts): SKIPPED: the table has no column named `email`, `phone`; nothing "
                        "was merged",
-                       "`people` (from no header): merged, 1 row of 1 stored"}));
+                       "`people` (from no header): merged, 1 row of 1 stored" + noKey}));
   EXPECT_EQ(sql_->Rows("SELECT first_name, last_name, age FROM people ORDER BY age"),
             (std::vector<Row>{{"Ada", "Lovelace", "36"}, {"Alan", "Turing", "41"}}));
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 
 namespace tabulift::test_support {
 
@@ -36,6 +38,33 @@ bool LiveServer::Load(LiveServer& s) {
 
 bool LiveServer::Required() { return Env("TABULIFT_REQUIRE_MYSQL") == "1"; }
 
+bool ClusterNodes::Load(ClusterNodes& c) {
+  c.nodes.clear();
+  const std::string file = Env("TABULIFT_TEST_CLUSTER_ENV");
+  if (file.empty()) return false;
+  std::ifstream in(file);
+  std::map<std::string, std::string> vars;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("export ", 0) == 0) line.erase(0, 7);
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  const int count = std::atoi(vars["CLUSTER_NODES"].c_str());
+  for (int i = 1; i <= count; ++i) {
+    LiveServer node;
+    node.host = "127.0.0.1";
+    node.user = vars["CLUSTER_USER"];
+    node.password = vars["CLUSTER_PASSWORD"];
+    node.socket = vars["SOCK" + std::to_string(i)];
+    node.port = std::atoi(vars["PORT" + std::to_string(i)].c_str());
+    if (node.port <= 0 || node.user.empty()) return false;
+    c.nodes.push_back(node);
+  }
+  return count > 0;
+}
+
+bool ClusterNodes::Required() { return Env("TABULIFT_REQUIRE_CLUSTER") == "1"; }
+
 std::string Quoted(const std::string& name) {
   std::string q = "`";
   for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
@@ -60,6 +89,12 @@ void CheckClient::Exec(const std::string& sql) {
     return;
   }
   if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+}
+
+unsigned CheckClient::TryExec(const std::string& sql) {
+  if (mysql_real_query(m_, sql.data(), sql.size()) != 0) return mysql_errno(m_);
+  if (MYSQL_RES* r = mysql_store_result(m_)) mysql_free_result(r);
+  return 0;
 }
 
 std::vector<Row> CheckClient::Rows(const std::string& sql) {

@@ -25,6 +25,18 @@ struct LiveServer {
   static bool Required();
 };
 
+// The private Galera cluster that scripts/test.sh starts for the cluster
+// group: one LiveServer per node, read from the env file that
+// TABULIFT_TEST_CLUSTER_ENV names (written by scripts/galera-cluster.sh).
+// Tests call TABULIFT_REQUIRE_CLUSTER(nodes): without the file they fail when
+// TABULIFT_REQUIRE_CLUSTER=1, else skip.
+struct ClusterNodes {
+  std::vector<LiveServer> nodes;
+
+  static bool Load(ClusterNodes& c);
+  static bool Required();
+};
+
 // A row as the text protocol gives it: nullopt for NULL.
 using Row = std::vector<std::optional<std::string>>;
 
@@ -42,6 +54,8 @@ class CheckClient {
 
   bool Connected() const { return connected_; }
   void Exec(const std::string& sql);
+  // Runs a statement the server may refuse: its error number, 0 when done.
+  unsigned TryExec(const std::string& sql);
   std::vector<Row> Rows(const std::string& sql);
   // The first value of the first row, "<none>" when there is none or it is NULL.
   std::string Scalar(const std::string& sql);
@@ -87,4 +101,13 @@ int LoadThroughClient(const LiveServer& server, const std::string& file, const s
       if (::tabulift::test_support::LiveServer::Required()) FAIL() << "the private MariaDB is not set up"; \
       GTEST_SKIP() << "no private MariaDB (run scripts/test.sh)";                                          \
     }                                                                                                      \
+  } while (0)
+
+#define TABULIFT_REQUIRE_CLUSTER(nodes)                                                                       \
+  do {                                                                                                        \
+    if (!::tabulift::test_support::ClusterNodes::Load(nodes)) {                                               \
+      if (::tabulift::test_support::ClusterNodes::Required()) FAIL() << "the private Galera cluster is not up"; \
+      GTEST_SKIP() << "no private Galera cluster (run scripts/test.sh, or scripts/galera-cluster.sh start DIR " \
+                      "and TABULIFT_TEST_CLUSTER_ENV=DIR/env)";                                               \
+    }                                                                                                         \
   } while (0)

@@ -14,6 +14,8 @@ namespace {
 using Entries = std::vector<SheetMap::Entry>;
 
 const std::string kPartly = "The conversion has ended, but not every table was stored whole:\n\n";
+const std::string kNoKey =
+    "WARNING: the table has no primary or unique key, so a second run stores every row again";
 
 // tests/fixtures/csv/python_all.csv, as Python's csv module wrote it, by id.
 const std::vector<Row> kPythonAll = {
@@ -117,7 +119,15 @@ TEST_F(ServerEndToEnd, OverwriteAsksOnceForTheTablesThatExistAndARunAfterBackMer
   EXPECT_EQ(Bar(finish().ProgressBar1).first, 0) << "a new run starts from empty bars";
   EXPECT_TRUE(finish().lblTableName->text().isEmpty());
   StartConversion();
-  EXPECT_EQ(dialogs.messages, std::vector<ShownMessage>{CompletedEncrypted()}) << "merging asks nothing";
+  // These tables have no key: the run says a second one stores every row again.
+  std::string merged;
+  for (const auto& [table, rows] : {std::pair{"Customers", "3 rows of 3"}, {"Orders", "4 rows of 4"},
+                                    {"Products 2024", "2 rows of 2"}})
+    merged += std::string("\n`") + table + "` (from " + table + "): merged, " + rows + " stored; " + kNoKey;
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n" + merged +
+                                                              EncryptedNote(),
+                                                          MessageIcon::Warning, MessageButtons::Ok}}))
+      << "merging asks nothing";
   ExpectRunOver();
   std::vector<Row> twice;
   for (const Row& r : kOrders) twice.insert(twice.end(), 2, r);
@@ -158,7 +168,7 @@ TEST_F(ServerEndToEnd, TablesNotStoredWholeAreListedWithTheServersReason) {
   OpenWindow(FakeFactory(world));
   sql_->Exec("CREATE TABLE A (value varchar(10) PRIMARY KEY) ENGINE=Aria");
   sql_->Exec("INSERT INTO A VALUES ('a2')");
-  sql_->Exec("CREATE TABLE C (value varchar(1))");
+  sql_->Exec("CREATE TABLE C (value varchar(1) PRIMARY KEY)");
   // The rename box refuses such a name; a source table may still carry one.
   const std::string longName(70, 'x');
   LoadTables({{"A", {"a1", "a2", "a3"}}, {longName, {"b1"}}, {"C", {"c1"}}});
@@ -508,7 +518,7 @@ TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   ASSERT_TRUE(user && password) << "the test script makes a non-strict user";
   for (const char* host : {"127.0.0.1", "localhost"})
     admin_->Exec("GRANT ALL ON " + Quoted(dbName_) + ".* TO 'nonstrict'@'" + host + "'");
-  sql_->Exec("CREATE TABLE short (value varchar(3))");
+  sql_->Exec("CREATE TABLE short (value varchar(3) PRIMARY KEY)");
   OpenWindow(FakeFactory(world));
   LoadTables({{"short", {"Ann", "Bertha"}}});
   Click(sheets().optMerge);
@@ -524,7 +534,7 @@ TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
                                   {kPartly + "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
                                              "server (first: Data truncated for column 'value' at row 1)" +
-                                       EncryptedNote(),
+                                                 EncryptedNote(),
                                    MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows("SELECT value FROM short ORDER BY value"), (std::vector<Row>{{"Ann"}, {"Ber"}}));
 }
@@ -580,10 +590,11 @@ TEST_F(Workbook, MergeMatchesColumnsByNameAndRefusesUnknownNames) {
 
   StartConversion();
   EXPECT_EQ(dialogs.messages,
-            (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored\n"
+            (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored; " + kNoKey +
+                                                  "\n"
                                                   "`Products 2024` (from Products 2024): SKIPPED: the table has no "
                                                   "column named `title`; nothing was merged" +
-                                            EncryptedNote(),
+                                                      EncryptedNote(),
                                         MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows(kOrdersQuery), kOrders);
   EXPECT_TRUE(Rows("SELECT * FROM `Products 2024`").empty());
@@ -614,6 +625,48 @@ TEST_F(ServerEndToEnd, AnOverwriteStoppedHalfWayLeavesTheOldTable) {
                                                MessageIcon::Warning, MessageButtons::Ok}));
   EXPECT_EQ(Rows("SELECT value, note FROM slow ORDER BY value"), (std::vector<Row>{{"1", "old"}, {"2", "old"}}));
   EXPECT_EQ(Rows("SHOW TABLES"), std::vector<Row>{{"slow"}});
+}
+
+}  // namespace
+
+namespace {
+
+// "Update" joins Overwrite and Merge: rows whose key is there take the
+// file's values, the others are added, and the summary counts them even when
+// every row arrived. A merge into a table without a key arrives whole too,
+// with a warning that a second run stores every row again.
+TEST_F(ServerEndToEnd, UpdateCountsTheRowsAndAMergeWithoutAKeyWarns) {
+  sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20))");
+  sql_->Exec("INSERT INTO people VALUES (1, 'Ann'), (2, 'old'), (9, 'kept')");
+  ReadSource(1, 0, kFixtures + "/wizard/people.csv", true);
+  EXPECT_EQ(sheets().optUpdate->text().toStdString(), "Update");
+  Click(sheets().optUpdate);
+  EXPECT_FALSE(sheets().optOverwrite->isChecked() || sheets().optMerge->isChecked());
+  Next();
+  ConnectTo(dbName_);
+  StartConversion();
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{std::string(kCompleted.text) +
+                                                              "\n\n`people` (from people): updated, 5 rows of 5 "
+                                                              "stored (3 inserted, 1 updated, 1 unchanged)" +
+                                                              EncryptedNote(),
+                                                          MessageIcon::Information, MessageButtons::Ok}}));
+  EXPECT_EQ(Rows("SELECT id, name FROM people ORDER BY id"),
+            (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}, {"4", "Dee"}, {"5", "Eve"}, {"9", "kept"}}));
+
+  sql_->Exec("CREATE TABLE log (id int, name varchar(20))");
+  OpenWindow(ReaderFactory(dialogs));
+  ReadSource(1, 0, kFixtures + "/wizard/people.csv", true);
+  dialogs.inputAnswers.push_back("log");
+  DoubleClick(sheets().lstTables, 0);
+  Click(sheets().optMerge);
+  Next();
+  ConnectTo(dbName_);
+  StartConversion();
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n\n`log` (from people): merged, 5 rows of 5 "
+                                                                       "stored; " + kNoKey + EncryptedNote(),
+                                        MessageIcon::Warning, MessageButtons::Ok}}));
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM log"), "5");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The server page: its two states, its checks and messages, and Connect
 // against the private MariaDB.
+#include <algorithm>
 #include <chrono>
 
 #include "EndToEnd.h"
@@ -120,16 +121,32 @@ TEST_F(ServerPageTest, PortChecksComeBeforeAnyConnection) {
 
 TEST_F(ServerPageTest, ConnectListsTheUsersDatabasesChoosesNoneAndDisconnectGoesBackToEditing) {
   EnterServer();
+  // Tests running beside this one make and drop databases meanwhile: the
+  // list is compared on the databases present both before and after it.
+  const auto userDatabases = [&] {
+    std::vector<std::string> names;
+    for (const Row& r : admin_->Rows("SHOW DATABASES"))
+      if (*r[0] != "information_schema" && *r[0] != "mysql" && *r[0] != "performance_schema" && *r[0] != "sys")
+        names.push_back(*r[0]);
+    return names;
+  };
+  const std::vector<std::string> before = userDatabases();
   Click(server().cmdDestConnect);
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.back().text;
   ExpectConnected();
-  std::vector<std::string> listed;
-  for (int i = 0; i < server().cmbDestExistingDatabase->count(); ++i)
-    listed.push_back(server().cmbDestExistingDatabase->itemText(i).toStdString());
-  std::vector<std::string> expected;
-  for (const Row& r : admin_->Rows("SHOW DATABASES"))
-    if (*r[0] != "information_schema" && *r[0] != "mysql" && *r[0] != "performance_schema" && *r[0] != "sys")
-      expected.push_back(*r[0]);
+  const std::vector<std::string> after = userDatabases();
+  const auto among = [](const std::vector<std::string>& names, const std::string& n) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+  };
+  std::vector<std::string> listed, expected;
+  for (int i = 0; i < server().cmbDestExistingDatabase->count(); ++i) {
+    const std::string name = server().cmbDestExistingDatabase->itemText(i).toStdString();
+    EXPECT_TRUE(among(before, name) || among(after, name)) << name << " is no user database of the server";
+    if (among(before, name) && among(after, name)) listed.push_back(name);
+  }
+  for (const std::string& name : after)
+    if (among(before, name)) expected.push_back(name);
+  EXPECT_TRUE(among(listed, dbName_));
   EXPECT_EQ(listed, expected) << "in the server's order, without its own schemas";
   EXPECT_TRUE(server().cmbDestExistingDatabase->isEnabled());
   EXPECT_EQ(server().cmbDestExistingDatabase->currentIndex(), -1) << "no database is guessed";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mysql/dump/SqlName.h"
 #include "records/AdoType.h"
 
 namespace tabulift {
@@ -22,6 +23,15 @@ constexpr uint64_t kMaxRowBytes = 65'535;
 // REAL_AS_FLOAT), the larger figure: too large only makes a varchar text.
 uint64_t DeclaredBytes(std::string_view type) {
   if (type == kVarchar) return kVarcharLength * 4 + 2;  // utf8mb4, two length bytes
+  if (type.starts_with("varchar(")) {
+    uint64_t n = 0;
+    for (char c : type.substr(8))
+      if (c >= '0' && c <= '9') n = n * 10 + static_cast<uint64_t>(c - '0');
+    return n * 4 + (n * 4 > 255 ? 2 : 1);
+  }
+  if (type.starts_with("decimal(")) return 30;  // at most 65 digits, 9 in 4 bytes
+  if (type == "tinyint(1)") return 1;
+  if (type == "date" || type == "time") return 3;
   if (type == "Tinyint") return 1;
   if (type == "smallint") return 2;
   if (type == "int") return 4;
@@ -68,6 +78,7 @@ std::string_view ColumnTypeFor(int adoType, ColumnFlavour flavour) {
 }
 
 std::string_view ColumnTypeFor(const Field& fld, ColumnFlavour flavour) {
+  if (!fld.SqlType.empty()) return fld.SqlType;
   std::string_view type = ColumnTypeFor(fld.Type, flavour);
   if (type != kText || fld.LongestBytes <= kMaxTextBytes) return type;
   return fld.LongestBytes <= kMaxMediumTextBytes ? "mediumtext" : "longtext";
@@ -85,7 +96,7 @@ std::vector<std::string_view> TableColumnTypes(const std::vector<Field>& fields,
 
   std::vector<size_t> varchars;
   for (size_t i = 0; i < types.size(); ++i)
-    if (types[i] == kVarchar) varchars.push_back(i);
+    if (types[i] == kVarchar && !fields[i].PrimaryKey) varchars.push_back(i);
   // Longest values first, then field order: the same columns on both routes.
   std::stable_sort(varchars.begin(), varchars.end(),
                    [&](size_t a, size_t b) { return fields[a].LongestBytes > fields[b].LongestBytes; });
@@ -95,6 +106,17 @@ std::vector<std::string_view> TableColumnTypes(const std::vector<Field>& fields,
     rowBytes -= DeclaredBytes(kVarchar) - DeclaredBytes(kText);
   }
   return types;
+}
+
+std::string PrimaryKeyClause(const std::vector<Field>& fields) {
+  std::string clause;
+  for (const Field& f : fields) {
+    if (!f.PrimaryKey) continue;
+    clause += clause.empty() ? ", PRIMARY KEY (" : ", ";
+    AppendQuotedName(clause, f.Name);
+  }
+  if (!clause.empty()) clause += ')';
+  return clause;
 }
 
 }  // namespace tabulift

@@ -26,6 +26,7 @@ void AppendTableLine(std::string& out, RecordSet& r, const std::string& table, b
     out.push_back(' ');
     out.append(types[static_cast<size_t>(k)]);
   }
+  out.append(PrimaryKeyClause(r.AllFields()));
   out.append(")").append(kCharacterSetClause).append(";").append(kLineEnd);
 }
 

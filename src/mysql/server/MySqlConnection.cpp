@@ -159,6 +159,23 @@ std::vector<std::string> MySqlConnection::QueryColumn(std::string_view sql) {
   return values;
 }
 
+std::vector<std::pair<std::string, std::string>> MySqlConnection::QueryPairs(std::string_view sql) {
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) ThrowLastError();
+  ResultGuard r{mysql_store_result(mysql_)};
+  if (!r.res) {
+    if (mysql_field_count(mysql_) != 0) ThrowLastError();
+    return {};
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (mysql_num_fields(r.res) < 2) return pairs;
+  while (MYSQL_ROW row = mysql_fetch_row(r.res)) {
+    const unsigned long* lengths = mysql_fetch_lengths(r.res);
+    pairs.emplace_back(row[0] ? std::string(row[0], lengths[0]) : std::string(),
+                       row[1] ? std::string(row[1], lengths[1]) : std::string());
+  }
+  return pairs;
+}
+
 std::vector<std::string> MySqlConnection::ResultColumnNames(std::string_view sql) {
   if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) ThrowLastError();
   ResultGuard r{mysql_store_result(mysql_)};
@@ -175,6 +192,11 @@ std::vector<std::string> MySqlConnection::ResultColumnNames(std::string_view sql
 
 void MySqlConnection::SetAutocommit(bool on) {
   if (mysql_autocommit(mysql_, on ? 1 : 0) != 0) ThrowLastError();
+}
+
+std::string MySqlConnection::Info() {
+  const char* info = mysql_info(mysql_);
+  return info ? info : "";
 }
 
 void MySqlConnection::Commit() {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The client library's handle, declared as <mysql.h> does, so that users of
@@ -84,6 +85,8 @@ class MySqlConnection {
   // Runs one statement and returns the first column of every row (a NULL
   // comes back as an empty string).
   std::vector<std::string> QueryColumn(std::string_view sql);
+  // The first two columns of every row, as name and value.
+  std::vector<std::pair<std::string, std::string>> QueryPairs(std::string_view sql);
   // The column names of a query's result, in order, without reading rows.
   std::vector<std::string> ResultColumnNames(std::string_view sql);
 
@@ -97,6 +100,9 @@ class MySqlConnection {
   // none or it cannot be read.
   std::string FirstWarning();
 
+  // The server's note on the last statement ("Records: 5  Duplicates: 2
+  // Warnings: 0" after a multi-row INSERT); empty when there is none.
+  std::string Info();
   // Whether and how the connection is encrypted.
   Encryption EncryptionInUse() const;
 

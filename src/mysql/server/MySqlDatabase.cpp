@@ -71,6 +71,45 @@ std::string TlsFailure(const MySqlError& e, const std::string& host) {
 
 }  // namespace
 
+std::vector<HostEntry> ParseHostList(const std::string& text, int defaultPort) {
+  auto badPort = [] { return Error(error_kind::Overflow, kSource, "The port number must be from 1 to 65535."); };
+  std::vector<HostEntry> hosts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    const size_t first = entry.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    entry = entry.substr(first, entry.find_last_not_of(" \t") - first + 1);
+    HostEntry h{entry, defaultPort};
+    std::string port;
+    if (entry.front() == '[') {
+      const size_t close = entry.find(']');
+      if (close != std::string::npos) {
+        h.Host = entry.substr(1, close - 1);
+        if (close + 1 < entry.size()) {
+          if (entry[close + 1] != ':') throw badPort();
+          port = entry.substr(close + 2);
+          if (port.empty()) throw badPort();
+        }
+      }
+    } else if (const size_t colon = entry.find(':'); colon != std::string::npos && entry.rfind(':') == colon) {
+      h.Host = entry.substr(0, colon);
+      port = entry.substr(colon + 1);
+      if (port.empty()) throw badPort();
+    }
+    if (!port.empty()) {
+      if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) throw badPort();
+      h.Port = std::stoi(port);
+    }
+    if (h.Port < 1 || h.Port > 65535) throw badPort();
+    hosts.push_back(std::move(h));
+  }
+  return hosts;
+}
+
 std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase) const {
   if (Socket.empty() && (PortNo < 1 || PortNo > 65535))
     throw Error(error_kind::Overflow, kSource, "The port number must be from 1 to 65535.");
@@ -86,37 +125,57 @@ std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase
     }
     std::fclose(f);
   }
+  // Through a socket the host is not used.
+  std::vector<HostEntry> hosts;
+  if (Socket.empty()) hosts = ParseHostList(ServerName, PortNo);
+  if (hosts.empty()) hosts.push_back({ServerName, PortNo});  // as the client library takes an empty host
+  const bool list = hosts.size() > 1;
   ConnectionSettings settings;
-  settings.Host = ServerName;
-  settings.Port = PortNo;
   settings.User = UserId;
   settings.Password = Password;
   if (WithDatabase) settings.Database = DbName;
   settings.Socket = Socket;
   settings.Tls = Tls;
-  lastEncryption_ = {};
-  try {
-    auto con = std::make_unique<MySqlConnection>(settings);
-    lastEncryption_ = con->EncryptionInUse();
-    return con;
-  } catch (const MySqlError& e) {
-    switch (e.Native()) {
-      case kTlsFailed:
-        throw Error(error_kind::TlsRefused, kSource, TlsFailure(e, Socket.empty() ? ServerName : "localhost"));
-      case 2002:  // cannot connect (refused, unreachable)
-      case 2003:
-      case 2005:  // unknown host
-      case 2013:  // no greeting within the connect timeout
-        throw Error(error_kind::ServerNotFound, kSource,
-                    "MySQL Sever can not be found at that host, please enter a valid host");
-      case 1045:  // access denied
-      case 1698:  // access denied by an authentication plugin
-        throw Error(error_kind::AccessDenied, kSource,
-                    "Access denied to this user, please enter valid username and password");
-      default:
-        throw;
+  // With other nodes to go to, a node that stops answering is given up sooner.
+  if (list) settings.ReadWriteTimeoutSeconds = 20;
+  for (const HostEntry& h : hosts) {
+    settings.Host = h.Host;
+    settings.Port = h.Port;
+    lastEncryption_ = {};
+    try {
+      auto con = std::make_unique<MySqlConnection>(settings);
+      // A cluster node that is up but not part of the primary component
+      // refuses every statement: the next one in the list may take them.
+      if (list && &h != &hosts.back()) {
+        const auto wsrep = con->QueryPairs("SHOW VARIABLES LIKE 'wsrep_on'");
+        const auto ready = con->QueryPairs("SHOW STATUS LIKE 'wsrep_ready'");
+        if (!wsrep.empty() && wsrep[0].second == "ON" && !ready.empty() && ready[0].second != "ON") continue;
+      }
+      lastEncryption_ = con->EncryptionInUse();
+      return con;
+    } catch (const MySqlError& e) {
+      switch (e.Native()) {
+        case kTlsFailed:
+          throw Error(error_kind::TlsRefused, kSource, TlsFailure(e, Socket.empty() ? h.Host : "localhost"));
+        case 2002:  // cannot connect (refused, unreachable)
+        case 2003:
+        case 2005:  // unknown host
+        case 2013:  // no greeting within the connect timeout
+          if (&h != &hosts.back()) continue;
+          throw Error(error_kind::ServerNotFound, kSource,
+                      "MySQL Sever can not be found at that host, please enter a valid host");
+        case 1045:  // access denied
+        case 1698:  // access denied by an authentication plugin
+          throw Error(error_kind::AccessDenied, kSource,
+                      "Access denied to this user, please enter valid username and password");
+        default:
+          throw;
+      }
     }
   }
+  // Not reached: the last entry is returned or its failure thrown.
+  throw Error(error_kind::ServerNotFound, kSource,
+              "MySQL Sever can not be found at that host, please enter a valid host");
 }
 
 std::vector<std::string> MySqlDatabase::GetDatabases() const {
@@ -186,8 +245,8 @@ TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& New
       Refused(e, report);
       return report;
     }
-    if (options.IfExists == ExistingTable::Merge) {
-      report.Action = TableAction::Merged;
+    if (options.IfExists != ExistingTable::Overwrite) {
+      report.Action = options.IfExists == ExistingTable::Merge ? TableAction::Merged : TableAction::Updated;
       CopyTableContent(*con, rs, report.Table, options, progress, report);
     } else {
       Overwrite(*con, rs, options, progress, report);

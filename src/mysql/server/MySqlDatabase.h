@@ -12,6 +12,20 @@
 
 namespace tabulift {
 
+// One server of a host list.
+struct HostEntry {
+  std::string Host;
+  int Port = 0;
+  bool operator==(const HostEntry&) const = default;
+};
+
+// "h1[:port],h2[:port],...": the servers in order, blanks around entries
+// trimmed, empty entries left out; an entry's port overrides defaultPort.
+// "[v6]:port" takes a port; an entry with more than one colon and no
+// brackets is an IPv6 address without one. Throws Error (Overflow) for a
+// port that is not a number from 1 to 65535.
+std::vector<HostEntry> ParseHostList(const std::string& text, int defaultPort);
+
 // The program's handle on a MySQL server: connection settings, the database
 // list, database creation and the transfer of record sets into tables. It
 // holds no connection: every operation opens its own and closes it on return.
@@ -25,6 +39,8 @@ class MySqlDatabase {
   std::string Password;  // kept in memory only; never written anywhere
   int PortNo = 0;        // 1..65535
   std::string DbName;
+  // One host, or a list of them (see ParseHostList): a cluster's nodes,
+  // tried in order until one answers and is ready.
   std::string ServerName;
   // A local socket file; when set, it is used instead of ServerName:PortNo.
   std::string Socket;
@@ -33,7 +49,8 @@ class MySqlDatabase {
   // What protected the last connection an operation opened.
   const Encryption& LastEncryption() const { return lastEncryption_; }
 
-  // A connection to ServerName:PortNo, with DbName as default database when
+  // A connection to ServerName:PortNo (the first entry of a list that
+  // answers and, on a cluster, is ready), with DbName as default database when
   // WithDatabase. Throws Error 11 (no server at that host and port) or 12
   // (user or password refused), source "My SQL Sever"; any other failure
   // with its own number and text. A TLS mode that cannot be met throws

@@ -23,6 +23,9 @@ class MySqlStatement {
   unsigned ParamCount() const { return mysql_stmt_param_count(stmt_); }
   // Binds ParamCount() parameters and runs the statement.
   void Execute(MYSQL_BIND* params);
+  // Rows the last Execute changed, as the server counts them (an INSERT ...
+  // ON DUPLICATE KEY UPDATE counts 1 per row inserted, 2 per row updated).
+  uint64_t AffectedRows() const { return mysql_stmt_affected_rows(stmt_); }
   // Binds text parameters, runs a query and returns the first column of
   // every row as text (NULL as empty).
   std::vector<std::string> QueryColumn(const std::vector<std::string_view>& params);

@@ -20,6 +20,7 @@ void RowBatch::Append(const RecordSet& rs) {
     texts_.push_back(text);
   }
   ++rows_;
+  rowEnds_.push_back(arena_.size());
 }
 
 void RowBatch::Clear() {
@@ -27,6 +28,7 @@ void RowBatch::Clear() {
   cells_.clear();
   texts_.clear();
   arena_.clear();
+  rowEnds_.clear();
 }
 
 MYSQL_BIND* RowBatch::Bind(int first, int count) {

@@ -24,6 +24,12 @@ class RowBatch {
   // About the bytes the rows take in a statement packet; a batch is cut
   // before it outgrows the server's packet limit.
   size_t Bytes() const { return arena_.size() + cells_.size() * 16; }
+  // The same for rows first..first+count-1.
+  size_t Bytes(int first, int count) const {
+    const size_t begin = first == 0 ? 0 : rowEnds_[static_cast<size_t>(first) - 1];
+    const size_t end = count == 0 ? begin : rowEnds_[static_cast<size_t>(first + count) - 1];
+    return end - begin + static_cast<size_t>(count) * static_cast<size_t>(fieldCount_) * 16;
+  }
 
   // Parameters for rows first..first+count-1, in a buffer owned by the batch;
   // valid until the batch changes or Bind is called again.
@@ -39,6 +45,7 @@ class RowBatch {
   std::vector<Value> cells_;  // text views left empty: the text sits in arena_
   std::vector<Text> texts_;   // per cell
   std::string arena_;
+  std::vector<size_t> rowEnds_;  // arena_'s size after each row
 
   std::vector<MYSQL_BIND> binds_;
   std::vector<unsigned long> lengths_;

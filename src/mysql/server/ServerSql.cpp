@@ -18,6 +18,7 @@ std::string CreateTable(std::string_view table, const std::vector<Field>& fields
     sql += ' ';
     sql += types[i];
   }
+  sql += PrimaryKeyClause(fields);
   sql += ')';
   sql += kCharacterSetClause;
   return sql;
@@ -33,7 +34,7 @@ std::string ShowCreateTable(std::string_view table) { return "SHOW CREATE TABLE 
 
 std::string SelectNoRows(std::string_view table) { return "SELECT * FROM " + QuotedName(table) + " LIMIT 0"; }
 
-std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount) {
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount, bool update) {
   std::string row = "(";
   for (size_t i = 0; i < columns.size(); ++i) row += i > 0 ? ", ?" : "?";
   row += ')';
@@ -49,6 +50,14 @@ std::string Insert(std::string_view table, const std::vector<std::string>& colum
     if (r > 0) sql += ", ";
     sql += row;
   }
+  if (update) {
+    sql += " ON DUPLICATE KEY UPDATE ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) sql += ", ";
+      const std::string name = QuotedName(columns[i]);
+      sql += name + " = VALUES(" + name + ")";
+    }
+  }
   return sql;
 }
 
@@ -56,6 +65,25 @@ std::string_view TableIsTransactional() {
   return "SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
          "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
          "WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = ?";
+}
+
+std::string_view TableEngine() {
+  return "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?";
+}
+
+std::string_view TablePrimaryKey() {
+  return "SELECT CONSTRAINT_NAME FROM information_schema.TABLE_CONSTRAINTS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND CONSTRAINT_TYPE = 'PRIMARY KEY'";
+}
+
+std::string_view TransactionLimits() {
+  return "SHOW VARIABLES WHERE Variable_name IN ('wsrep_on', 'wsrep_max_ws_rows', 'wsrep_max_ws_size', "
+         "'max_binlog_cache_size', 'max_allowed_packet')";
+}
+
+std::string_view TableUniqueKeys() {
+  return "SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0";
 }
 
 }  // namespace tabulift::server_sql

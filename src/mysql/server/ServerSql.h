@@ -26,11 +26,24 @@ std::string RenameTables(std::string_view a, std::string_view b, std::string_vie
 std::string ShowCreateTable(std::string_view table);
 // A query that yields the table's columns in order and no rows.
 std::string SelectNoRows(std::string_view table);
-// "INSERT INTO `T` (`a`, `b`) VALUES (?, ?), (?, ?)" for rowCount rows.
-std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount);
+// "INSERT INTO `T` (`a`, `b`) VALUES (?, ?), (?, ?)" for rowCount rows; with
+// `update`, followed by "ON DUPLICATE KEY UPDATE `a` = VALUES(`a`), ...".
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount,
+                   bool update = false);
 // Whether the engine of a table of the current database takes part in
 // transactions; one text parameter: the table name. No row when unknown.
 std::string_view TableIsTransactional();
+// The engine of a table of the current database; one text parameter: the
+// table name.
+std::string_view TableEngine();
+// One row when a table of the current database has a primary key; one text
+// parameter: the table name.
+std::string_view TablePrimaryKey();
+// The server's settings that bound one transaction: name, value.
+std::string_view TransactionLimits();
+// The number of primary or unique keys of a table of the current database;
+// one text parameter: the table name.
+std::string_view TableUniqueKeys();
 
 }  // namespace server_sql
 

@@ -7,8 +7,10 @@
 
 namespace tabulift {
 
-// What to do when the target table exists already.
-enum class ExistingTable { Overwrite, Merge };
+// What to do when the target table exists already: replace it, append the
+// rows (a row whose key is there already is skipped), or append them and
+// update the rows whose key is there already with the source's values.
+enum class ExistingTable { Overwrite, Merge, Update };
 
 struct TransferOptions {
   ExistingTable IfExists = ExistingTable::Overwrite;
@@ -18,6 +20,10 @@ struct TransferOptions {
   // Fast mode tuning; 0 takes the defaults.
   int FastRowsPerStatement = 0;
   int FastRowsPerCommit = 0;
+  // Replays of a batch (fast) or row after a transient refusal (deadlock,
+  // lock wait timeout, a cluster node not ready), with a growing pause
+  // between them, before the table is cut short.
+  int RetryLimit = 6;
   // Merge: the source's fields go to the table's columns of the same name
   // (compared as MySQL compares column names), for names from a header row;
   // else by position, for generated names F1..Fn.
@@ -32,6 +38,8 @@ enum class TableAction {
   Created,      // new table, filled
   Overwritten,  // the existing table was dropped, created anew and filled
   Merged,       // the rows were appended to the existing table
+  Updated,      // the rows were appended to the existing table, or updated
+                // there where their key was already
   Skipped,      // the table statement was refused, or the merge could not
                 // place the source's columns; nothing stored
   Kept,         // Overwrite: the new table did not arrive whole, so it was
@@ -45,6 +53,11 @@ struct TransferReport {
   TableAction Action = TableAction::Skipped;
   int64_t SourceRows = 0;         // rows in the source record set
   int64_t RowsStored = 0;         // rows the server holds from this transfer
+  // Update: of RowsStored, the rows whose key was there and whose values
+  // changed it, and those whose key was there with the same values already;
+  // the rest were inserted.
+  int64_t RowsUpdated = 0;
+  int64_t RowsUnchanged = 0;
   int64_t DuplicatesSkipped = 0;  // rows refused as duplicate keys in Merge
   int64_t Warnings = 0;           // server warnings on stored rows (values changed)
   std::string FirstWarning;       // the text of the first of them
@@ -61,6 +74,15 @@ struct TransferReport {
   unsigned ServerError = 0;   // native error when Skipped or CutShort
   std::string ServerMessage;  // its text
   std::string Refusal;        // why a table was skipped without a server error
+  int64_t Retries = 0;  // batches or rows sent again after a transient refusal
+  // Destination is a Galera cluster: what the user must know about this
+  // table there (an engine the cluster does not replicate, no primary key).
+  std::string ClusterNote;
+  bool NotReplicated = false;  // the rows are on the connected node only
+  // Merge or Update into a table without a primary or unique key: nothing
+  // tells a row already there from a new one, so a second run stores every
+  // row again.
+  bool NoUniqueKey = false;
   bool FastModeUsed = false;  // false also when fast mode was asked for but the
                               // table cannot roll back (see FastModeNote)
   std::string FastModeNote;

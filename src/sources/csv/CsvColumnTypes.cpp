@@ -1,5 +1,6 @@
 #include "sources/csv/CsvColumnTypes.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "records/AdoType.h"
+#include "sources/ValueText.h"
 
 namespace tabulift {
 
@@ -14,50 +16,6 @@ namespace {
 
 // A double written with 15 significant digits reads back as the same number.
 constexpr int kDoubleDigits = 15;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The digit's value, or something above 9 for any other character.
-unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// Two digits as a number; above 99 when either is not a digit.
-unsigned TwoDigits(const char* p) {
-  unsigned a = DigitValue(p[0]), b = DigitValue(p[1]);
-  return a <= 9 && b <= 9 ? a * 10 + b : 100;
-}
-
-// YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, all fields in range.
-bool ParseDateTime(std::string_view s, DateTime& d) {
-  const size_t n = s.size();
-  if (n != 10 && n != 16 && n != 19) return false;
-  const char* p = s.data();
-  unsigned century = TwoDigits(p), year = TwoDigits(p + 2), month = TwoDigits(p + 5), day = TwoDigits(p + 8);
-  if (century > 99 || year > 99 || p[4] != '-' || p[7] != '-') return false;
-  unsigned hour = 0, minute = 0, second = 0;
-  if (n >= 16) {
-    if (p[10] != ' ' || p[13] != ':') return false;
-    hour = TwoDigits(p + 11);
-    minute = TwoDigits(p + 14);
-    if (n == 19) {
-      if (p[16] != ':') return false;
-      second = TwoDigits(p + 17);
-    }
-  }
-  d.year = static_cast<int>(century * 100 + year);
-  d.month = static_cast<int>(month);
-  d.day = static_cast<int>(day);
-  d.hour = static_cast<int>(hour);
-  d.minute = static_cast<int>(minute);
-  d.second = static_cast<int>(second);
-  return d.year >= 1 && month >= 1 && month <= 12 && day >= 1 && d.day <= DaysInMonth(d.year, d.month) && hour <= 23 &&
-         minute <= 59 && second <= 59;
-}
 
 }  // namespace
 
@@ -67,7 +25,7 @@ CsvCell ClassifyCsvValue(std::string_view s) {
   if (n == 0 || !(IsDigit(s[0]) || s[0] == '-' || s[0] == '.')) return cell;
 
   if (n >= 10 && s[4] == '-') {
-    if (ParseDateTime(s, cell.date)) cell.type = CsvType::DateTime;
+    if (ParseIsoDateTime(s, cell.date)) cell.type = CsvType::DateTime;
     return cell;
   }
 
@@ -91,8 +49,15 @@ CsvCell ClassifyCsvValue(std::string_view s) {
     return first == n ? 0 : last - first + 1 - (first < dot && last > dot ? 1 : 0);
   };
 
+  // Digits of the integer part that a decimal column counts.
+  const auto countedIntDigits = [&] {
+    return static_cast<uint16_t>(std::min<size_t>(intDigits == 1 && s[intStart] == '0' ? 0 : intDigits, 999));
+  };
   if (i == n) {
-    if (intDigits == 0 || intDigits > 19) return cell;
+    if (intDigits == 0) return cell;
+    cell.plain = !(negative && mantissa == 0 && intDigits == 1);
+    cell.intDigits = countedIntDigits();
+    if (intDigits > 19) return cell;
     constexpr uint64_t kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     if (negative) {
       if (mantissa == 0 || mantissa > kMax + 1) return cell;  // "-0", or below INT64_MIN
@@ -114,10 +79,16 @@ CsvCell ClassifyCsvValue(std::string_view s) {
   for (unsigned digit; i < n && (digit = DigitValue(s[i])) <= 9; ++i)
     if (i - intStart <= 19) mantissa = mantissa * 10 + digit;
   if (i != n || i == fractionStart) return cell;  // something else follows, or no fraction digits
+  cell.plain = true;
+  cell.intDigits = countedIntDigits();
+  cell.fracDigits = static_cast<uint16_t>(std::min<size_t>(n - fractionStart, 999));
 
   const size_t digits = n - intStart - 1;
   if (mantissa == 0 && digits <= 19) {
-    if (negative) return cell;  // "-0.0": the sign would be lost
+    if (negative) {  // "-0.0": the sign would be lost
+      cell.plain = false;
+      return cell;
+    }
     cell.type = CsvType::Double;
     cell.number = 0;
     return cell;
@@ -126,7 +97,10 @@ CsvCell ClassifyCsvValue(std::string_view s) {
     size_t significant = significantDigits(dot);
     if (significant > static_cast<size_t>(kDoubleDigits)) return cell;
     if (significant == 0) {
-      if (negative) return cell;
+      if (negative) {
+        cell.plain = false;
+        return cell;
+      }
       cell.type = CsvType::Double;
       cell.number = 0;
       return cell;

@@ -25,6 +25,12 @@ struct CsvCell {
   int64_t integer = 0;  // Integer, BigInt, WideBigInt
   double number = 0;    // Double
   DateTime date;        // DateTime
+  // A plain decimal number ([-]digits[.digits], no leading zero, not a
+  // negative zero) of any length, and its digits before (without a lone
+  // leading 0) and after the point: what an exact decimal column needs.
+  bool plain = false;
+  uint16_t intDigits = 0;
+  uint16_t fracDigits = 0;
 };
 
 // Classifies one non-null value. Numbers that would lose information as

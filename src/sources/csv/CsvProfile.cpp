@@ -11,6 +11,7 @@
 #include "sources/ColumnNames.h"
 #include "sources/TextEncodingNames.h"
 #include "sources/Unicode.h"
+#include "sources/ValueText.h"
 #include "sources/csv/CsvFieldRules.h"
 #include "sources/csv/EncodingDetection.h"
 #include "sources/csv/LineSkipper.h"
@@ -21,18 +22,90 @@ namespace tabulift {
 
 namespace {
 
+// A point where a column's type, read in order, widened: the data row (from
+// 1 within the part read), the type it became and the value that did it.
+struct TypeStep {
+  int64_t row;
+  CsvType type;
+  std::string value;
+};
+
+// What a part of a file has shown of one column beyond its type: the steps
+// its type took, and which exact narrower types its values still allow.
+struct ColumnTally {
+  std::vector<TypeStep> steps;
+  bool whole = false;
+  int64_t least = 0, greatest = 0;
+  bool decimal = true, truth = true, dateOnly = true, timeOnly = true;
+  uint16_t intDigits = 0, fracDigits = 0;
+  // Some value still has to be classified: the type is not text yet, or a
+  // narrower type than text is still possible.
+  bool Open(CsvType type) const { return type != CsvType::Text || decimal || truth || timeOnly; }
+
+  void Add(const CsvCell& cell, std::string_view text) {
+    switch (cell.type) {
+      case CsvType::Integer:
+      case CsvType::BigInt:
+      case CsvType::WideBigInt:
+        if (!whole) {
+          whole = true;
+          least = greatest = cell.integer;
+        } else {
+          least = std::min(least, cell.integer);
+          greatest = std::max(greatest, cell.integer);
+        }
+        break;
+      case CsvType::DateTime:
+        if (text.size() > 10) dateOnly = false;
+        break;
+      default:
+        break;
+    }
+    decimal = decimal && cell.plain;
+    intDigits = std::max(intDigits, cell.intDigits);
+    fracDigits = std::max(fracDigits, cell.fracDigits);
+    if (truth) truth = cell.type == CsvType::Text && IsTruthWord(text);
+    if (timeOnly) timeOnly = cell.type == CsvType::Text && IsTimeValue(text);
+  }
+
+  void Merge(const ColumnTally& o) {
+    if (o.whole) {
+      least = whole ? std::min(least, o.least) : o.least;
+      greatest = whole ? std::max(greatest, o.greatest) : o.greatest;
+      whole = true;
+    }
+    decimal = decimal && o.decimal;
+    truth = truth && o.truth;
+    dateOnly = dateOnly && o.dateOnly;
+    timeOnly = timeOnly && o.timeOnly;
+    intDigits = std::max(intDigits, o.intDigits);
+    fracDigits = std::max(fracDigits, o.fracDigits);
+  }
+};
+
 // What a reading of part of a file has seen.
 struct Tally {
   std::vector<std::string> header;
   std::vector<CsvType> types;
   std::vector<char> longText;
   std::vector<uint64_t> longestBytes;
+  std::vector<ColumnTally> columns;
   // With DateOrder::Auto: per column the day/month orders its dates allow,
   // and its first date that has a day and a month (for messages).
   std::vector<uint8_t> orders;
   std::vector<std::string> dateExample;
   int64_t rows = 0;
   bool skipped = true;  // the lines to skip were there
+
+  void Widen(size_t width) {
+    if (width <= types.size()) return;
+    types.resize(width, CsvType::Null);
+    longText.resize(width, 0);
+    longestBytes.resize(width, 0);
+    columns.resize(width);
+    orders.resize(width, kEitherOrder);
+    dateExample.resize(width);
+  }
 };
 
 // Reads the input through and counts and types its records. At the start of
@@ -58,24 +131,26 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
       for (const CsvField& f : fields) tally.header.emplace_back(f.text);
       continue;
     }
-    if (fields.size() > types.size()) {
-      types.resize(fields.size(), CsvType::Null);
-      longText.resize(fields.size(), 0);
-      longest.resize(fields.size(), 0);
-      tally.orders.resize(fields.size(), kEitherOrder);
-      tally.dateExample.resize(fields.size());
-    }
+    tally.Widen(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       const CsvField& f = fields[i];
       if (plain ? f.text.empty() && !f.quoted : rules.IsNull(f)) continue;  // null: no vote
-      if (types[i] != CsvType::Text) {
+      ColumnTally& column = tally.columns[i];
+      if (column.Open(types[i])) {
+        CsvCell cell;
         if (plain) {
-          types[i] = WidenCsvType(types[i], ClassifyCsvValue(f.text).type);
+          cell = ClassifyCsvValue(f.text);
         } else {
           const uint8_t before = tally.orders[i];
-          types[i] = WidenCsvType(types[i], rules.Classify(f.text, order, tally.orders[i]).type);
+          cell = rules.Classify(f.text, order, tally.orders[i]);
           if (!(before & kDayMonthSeen) && (tally.orders[i] & kDayMonthSeen)) tally.dateExample[i] = f.text;
         }
+        const CsvType widened = WidenCsvType(types[i], cell.type);
+        if (widened != types[i]) {
+          types[i] = widened;
+          column.steps.push_back({tally.rows + 1, widened, std::string(f.text.substr(0, 200))});
+        }
+        column.Add(cell, f.text);
       }
       if (!longText[i] && LongerThanVarchar(f.text)) longText[i] = 1;
       longest[i] = std::max<uint64_t>(longest[i], f.text.size());
@@ -87,15 +162,20 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
 }
 
 void Merge(Tally& into, const Tally& other) {
-  if (other.types.size() > into.types.size()) {
-    into.types.resize(other.types.size(), CsvType::Null);
-    into.longText.resize(other.types.size(), 0);
-    into.longestBytes.resize(other.types.size(), 0);
-    into.orders.resize(other.types.size(), kEitherOrder);
-    into.dateExample.resize(other.types.size());
-  }
+  into.Widen(other.types.size());
   for (size_t i = 0; i < other.types.size(); ++i) {
-    into.types[i] = WidenCsvType(into.types[i], other.types[i]);
+    const CsvType before = into.types[i];
+    into.types[i] = WidenCsvType(before, other.types[i]);
+    // The row where the whole file's type was reached: the first step of the
+    // later part that, joined with the earlier part's type, gives it.
+    if (into.types[i] != before) {
+      for (const TypeStep& step : other.columns[i].steps) {
+        if (WidenCsvType(before, step.type) != into.types[i]) continue;
+        into.columns[i].steps.push_back({into.rows + step.row, into.types[i], step.value});
+        break;
+      }
+    }
+    into.columns[i].Merge(other.columns[i]);
     const uint8_t seen = (into.orders[i] | other.orders[i]) & kDayMonthSeen;
     into.orders[i] = static_cast<uint8_t>((into.orders[i] & other.orders[i] & kEitherOrder) | seen);
     if (into.dateExample[i].empty()) into.dateExample[i] = other.dateExample[i];
@@ -179,10 +259,7 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   profile.rowCount = tally.rows;
   size_t width = std::max(tally.header.size(), tally.types.size());
   if (width == 0) throw Error(csv_error::NoData, "CSV", "The file holds no data: it is empty or has only blank lines.");
-  tally.types.resize(width, CsvType::Null);
-  tally.longText.resize(width, 0);
-  tally.longestBytes.resize(width, 0);
-  tally.orders.resize(width, kEitherOrder);
+  tally.Widen(width);
   if (options.header) {
     tally.header.resize(width);  // columns beyond the header get generated names
     profile.names = MakeUniqueColumnNames(tally.header);
@@ -203,7 +280,26 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   }
   profile.types = tally.types;
   profile.longestBytes = tally.longestBytes;
-  for (size_t i = 0; i < width; ++i) profile.adoTypes.push_back(AdoTypeOf(tally.types[i], tally.longText[i] != 0));
+  for (size_t i = 0; i < width; ++i) {
+    profile.adoTypes.push_back(AdoTypeOf(tally.types[i], tally.longText[i] != 0));
+    const ColumnTally& c = tally.columns[i];
+    ColumnEvidence& e = profile.evidence.emplace_back();
+    const CsvType type = tally.types[i];
+    if (!c.steps.empty()) {
+      e.row = c.steps.back().row + (options.header ? 1 : 0) + options.reading.skipLines;
+      e.value = c.steps.back().value;
+    }
+    e.whole = c.whole && (type == CsvType::Integer || type == CsvType::BigInt || type == CsvType::WideBigInt);
+    e.least = c.least;
+    e.greatest = c.greatest;
+    const bool any = type != CsvType::Null;
+    e.decimal = any && c.decimal && type != CsvType::DateTime;
+    e.intDigits = c.intDigits;
+    e.fracDigits = c.fracDigits;
+    e.truth = any && c.truth;
+    e.dateOnly = type == CsvType::DateTime && c.dateOnly;
+    e.timeOnly = any && c.timeOnly;
+  }
   return profile;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sources/ReadingOptions.h"
+#include "records/ColumnEvidence.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvColumnTypes.h"
 #include "sources/csv/CsvTokenizer.h"
@@ -37,6 +38,7 @@ struct CsvProfile {
   // Per column, the order its day/month dates are read in (the options' own,
   // or for Auto the one its values allow).
   std::vector<DateOrder> dateOrders;
+  std::vector<ColumnEvidence> evidence;  // per column
   int64_t rowCount = 0;
 };
 

@@ -15,8 +15,11 @@ CsvRecordSet::CsvRecordSet(std::unique_ptr<ByteSource> raw, CsvProfile profile, 
   reader_ = std::make_unique<CsvRowReader>(*raw_, profile_, options);
   readAhead_ = std::make_unique<CsvReadAhead>(*reader_, options.readAhead);
   fields_.reserve(profile_.names.size());
-  for (size_t i = 0; i < profile_.names.size(); ++i)
+  for (size_t i = 0; i < profile_.names.size(); ++i) {
     fields_.push_back(Field{profile_.names[i], profile_.adoTypes[i], Value::Null(), profile_.longestBytes[i]});
+    if (i < profile_.evidence.size()) fields_.back().Evidence = profile_.evidence[i];
+  }
+  SetFirstRowNumber((options.header ? 2 : 1) + options.reading.skipLines);  // as the file numbers its lines
   MoveFirst();
 }
 

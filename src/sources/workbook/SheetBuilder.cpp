@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
+#include <iterator>
 
 #include "common/Error.h"
 #include "records/AdoType.h"
@@ -38,6 +40,35 @@ struct SheetBuilder::ColumnKinds {
   uint64_t others = 0;     // numbers, dates and booleans
   uint64_t textBytes = 0;  // of its own (not shared) text cells
   uint64_t longestText = 0;
+  // The first cell of each kind (index in the cell list; kNone: none yet),
+  // and the first whole number beyond 32 bits.
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t firstNumber = kNone, firstInt64 = kNone, firstReal = kNone, firstDate = kNone, firstBoolean = kNone,
+         firstText = kNone;
+  int64_t least = 0, greatest = 0;
+  bool dateOnly = true, timeOnly = true;
+
+  // The cell at which the column's type, read in order, became what it is.
+  size_t Deciding() const {
+    switch (AdoType()) {
+      case ado::Integer:
+        return firstNumber;
+      case ado::BigInt:
+        return firstInt64;
+      case ado::Double:
+        return firstReal;
+      case ado::Date:
+        return firstDate;
+      case ado::Boolean:
+        return firstBoolean;
+      default:
+        break;
+    }
+    // Text alone, or where a second kind joined the first.
+    size_t firsts[] = {firstNumber, firstDate, firstBoolean, firstText};
+    std::sort(std::begin(firsts), std::end(firsts));
+    return firsts[0] == firstText ? firstText : firsts[1];
+  }
 
   int AdoType() const {
     bool numeric = int32 || int64 || real;
@@ -209,22 +240,35 @@ std::vector<SheetBuilder::ColumnKinds> SheetBuilder::VoteTypes(const Area& area)
   for (auto c = cells.cbegin() + static_cast<ptrdiff_t>(area.dataBegin); c != cells.cend(); ++c) {
     ColumnKinds& k = kinds[c->col - area.firstCol];
     switch (c->kind) {
-      case Kind::Number:
+      case Kind::Number: {
+        const size_t at = static_cast<size_t>(c - cells.cbegin());
+        if (k.firstNumber == ColumnKinds::kNone) k.firstNumber = at;
         if (c->number == std::trunc(c->number) && FitsInt64(c->number)) {
-          if (FitsInt32(c->number))
+          const auto v = static_cast<int64_t>(c->number);
+          k.least = k.int32 || k.int64 ? std::min(k.least, v) : v;
+          k.greatest = k.int32 || k.int64 ? std::max(k.greatest, v) : v;
+          if (FitsInt32(c->number)) {
             k.int32 = true;
-          else
+          } else {
+            if (!k.int64) k.firstInt64 = at;
             k.int64 = true;
+          }
         } else {
+          if (!k.real) k.firstReal = at;
           k.real = true;
         }
         ++k.others;
         break;
+      }
       case Kind::Date:
+        if (!k.date) k.firstDate = static_cast<size_t>(c - cells.cbegin());
         k.date = true;
+        if (c->number != std::trunc(c->number)) k.dateOnly = false;
+        if (c->number >= 1 || c->number < 0) k.timeOnly = false;
         ++k.others;
         break;
       case Kind::Boolean:
+        if (!k.boolean) k.firstBoolean = static_cast<size_t>(c - cells.cbegin());
         k.boolean = true;
         ++k.others;
         break;
@@ -232,6 +276,7 @@ std::vector<SheetBuilder::ColumnKinds> SheetBuilder::VoteTypes(const Area& area)
         break;
       case Kind::SharedText:
       case Kind::Text: {
+        if (!k.text) k.firstText = static_cast<size_t>(c - cells.cbegin());
         k.text = true;
         std::string_view t = TextOf(*c);
         if (c->kind == Kind::Text) k.textBytes += t.size();  // shared text is referred to, not copied
@@ -325,11 +370,25 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     fields[i].Name = std::move(names[i]);
     fields[i].Type = types[i];
     fields[i].LongestBytes = kinds[i].longestText;
+    ColumnEvidence& e = fields[i].Evidence;
+    const ColumnKinds& k = kinds[i];
+    if (const size_t at = k.Deciding(); at != ColumnKinds::kNone) {
+      const Cell& c = store_.cells[at];
+      e.row = int64_t{c.row} + 1;
+      e.value = DisplayText(c).substr(0, 200);
+    }
+    e.whole = types[i] == ado::Integer || types[i] == ado::BigInt;
+    e.least = k.least;
+    e.greatest = k.greatest;
+    e.truth = types[i] == ado::Boolean;
+    e.dateOnly = types[i] == ado::Date && k.dateOnly;
+    e.timeOnly = types[i] == ado::Date && k.timeOnly;
     // Numbers, dates and booleans in a text column take at most 19 bytes.
     if (types[i] == ado::VarWChar || types[i] == ado::LongVarWChar)
       textBytes += kinds[i].textBytes + 19 * kinds[i].others;
   }
   auto rs = std::make_shared<MemoryRecordSet>(std::move(fields));
+  rs->SetFirstRowNumber(int64_t{area.dataRow} + 1);
   if (shared_ && shared_->Count() > 0) rs->ReferTo(shared_->Share());
   rs->Reserve(static_cast<int64_t>(area.lastRow >= area.dataRow ? area.lastRow - area.dataRow + 1 : 0));
   rs->ReserveText(static_cast<size_t>(textBytes));

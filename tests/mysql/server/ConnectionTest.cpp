@@ -93,3 +93,56 @@ TEST_F(Connection, HostNameLocalhostStillGoesOverTcpToTheGivenPort) {
                              "@@character_set_results)"),
             std::vector<std::string>{"utf8mb4/utf8mb4/utf8mb4"});
 }
+
+TEST(HostList, EntriesInOrderEachWithItsOwnPortOrTheGivenOne) {
+  struct Case {
+    const char* text;
+    std::vector<HostEntry> hosts;
+  };
+  const Case cases[] = {
+      {"db1", {{"db1", 3306}}},
+      {"db1:3307", {{"db1", 3307}}},
+      {"db1,db2:3310, db3 ", {{"db1", 3306}, {"db2", 3310}, {"db3", 3306}}},
+      {"db1,,db2,", {{"db1", 3306}, {"db2", 3306}}},
+      {"::1", {{"::1", 3306}}},
+      {"[::1]:3308,[fe80::1]", {{"::1", 3308}, {"fe80::1", 3306}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseHostList(c.text, 3306), c.hosts) << c.text;
+  for (const char* bad : {"db1:", "db1:0", "db1:65536", "db1:33a", "db1,db2:-1", "[::1]x", "[::1]:"})
+    EXPECT_THROW(ParseHostList(bad, 3306), Error) << bad;
+}
+
+TEST_F(Connection, AHostListConnectsToTheFirstServerThatAnswers) {
+  test_support::LoopbackPort closed1(false), closed2(false);
+  const std::string live = env_.host + ":" + std::to_string(env_.port);
+  const std::string dead1 = "127.0.0.1:" + std::to_string(closed1.Port());
+  const std::string dead2 = "127.0.0.1:" + std::to_string(closed2.Port());
+  db_->PortNo = closed1.Port();  // every entry that names none takes it
+  for (const std::string& list : {dead1 + "," + live, "127.0.0.1, " + live + "," + dead2}) {
+    db_->ServerName = list;
+    try {
+      auto con = db_->OpenConnection(true);
+      EXPECT_EQ(con->QueryColumn("SELECT @@port"), std::vector<std::string>{std::to_string(env_.port)}) << list;
+    } catch (const Error& e) {
+      ADD_FAILURE() << list << ": " << e.Description();
+    }
+  }
+  db_->ServerName = dead1 + "," + dead2;
+  try {
+    db_->OpenConnection(false);
+    ADD_FAILURE() << "connected";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 11);
+    EXPECT_EQ(e.Description(), kNotFound);
+  }
+  // A refused login ends the search: the other entries hold the same users.
+  db_->ServerName = live + "," + dead1;
+  db_->Password += "x";
+  try {
+    db_->OpenConnection(false);
+    ADD_FAILURE() << "connected";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 12);
+  }
+}

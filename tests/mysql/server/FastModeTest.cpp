@@ -6,14 +6,11 @@
 
 using namespace tabulift;
 using namespace tabulift::test;
+using test_support::Ids;
+using test_support::Src;
+using test_support::operator+;
 
 namespace {
-
-// One source row: id, name (nullptr for NULL).
-struct Src {
-  int id;
-  const char* name;
-};
 
 struct Scenario {
   const char* what;
@@ -25,17 +22,6 @@ struct Scenario {
   int64_t duplicates = 0;
   int64_t stoppedAt = 0;
 };
-
-std::vector<Src> Ids(int from, int to, const char* name = "n") {
-  std::vector<Src> rows;
-  for (int i = from; i <= to; ++i) rows.push_back({i, name});
-  return rows;
-}
-
-std::vector<Src> operator+(std::vector<Src> a, const std::vector<Src>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const std::string kLong(300, 'L');
 
@@ -163,34 +149,56 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
   }
 }
 
-TEST_F(FastMode, ALostTransactionIsReportedAsWhatTheServerKept) {
-  // The trigger makes the server answer row 12 as a deadlock would.
-  const Scenario s{"deadlock at row 12",
-                   {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20))",
-                    "CREATE TRIGGER refuse BEFORE INSERT ON T FOR EACH ROW "
-                    "IF NEW.id = 12 THEN SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, "
-                    "MESSAGE_TEXT = 'Deadlock found'; END IF"},
-                   Ids(1, 20),
-                   ExistingTable::Merge,
-                   true};
-  TransferOptions rowByRow;
-  rowByRow.IfExists = ExistingTable::Merge;
-  TransferOptions fast = rowByRow;
-  fast.Fast = true;
-  fast.FastRowsPerStatement = 3;
-  fast.FastRowsPerCommit = 5;
-
-  const Outcome slow = Run(s, rowByRow);
-  EXPECT_EQ(slow.report.StoppedAtRow, 12);
-  EXPECT_EQ(slow.report.RowsStored, 11);
-  const Outcome got = Run(s, fast);
-  EXPECT_TRUE(got.report.CutShort);
-  EXPECT_EQ(got.report.ServerError, 1213u);
-  // Commits after rows 6 and 12: rows 7 to 11 were in the transaction the
-  // server answered with a deadlock, so they are gone, and the report says so.
-  EXPECT_EQ(got.table.size(), 6u);
-  EXPECT_EQ(got.report.RowsStored, 6);
-  EXPECT_EQ(got.report.StoppedAtRow, 7);
+TEST_F(FastMode, ADeadlockIsRetriedAndALastingOneReportedAsWhatTheServerKept) {
+  // The trigger answers row 12 as a deadlock would, as many times as the
+  // MyISAM counter says (its update survives the refused statement).
+  struct Case {
+    int deadlocks;
+    bool whole;
+  };
+  for (const Case c : {Case{2, true}, Case{1000, false}}) {
+    const Scenario s{"deadlock at row 12",
+                     {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20))", "DROP TABLE IF EXISTS Fails",
+                      "CREATE TABLE Fails (n int) ENGINE=MyISAM",
+                      "CREATE TRIGGER refuse BEFORE INSERT ON T FOR EACH ROW "
+                      "IF NEW.id = 12 AND (SELECT n FROM Fails) > 0 THEN UPDATE Fails SET n = n - 1; "
+                      "SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = 1213, MESSAGE_TEXT = 'Deadlock found'; END IF"},
+                     Ids(1, 20),
+                     ExistingTable::Merge,
+                     true};
+    TransferOptions rowByRow;
+    rowByRow.IfExists = ExistingTable::Merge;
+    rowByRow.RetryLimit = 2;
+    TransferOptions fast = rowByRow;
+    fast.Fast = true;
+    fast.FastRowsPerStatement = 3;
+    fast.FastRowsPerCommit = 5;
+    for (const TransferOptions& options : {rowByRow, fast}) {
+      const std::string what = std::to_string(c.deadlocks) + " deadlocks, fast " + std::to_string(options.Fast);
+      const std::string insertCount = "INSERT INTO Fails VALUES (" + std::to_string(c.deadlocks) + ")";
+      Scenario withCount = s;
+      withCount.setup.insert(withCount.setup.begin() + 3, insertCount);
+      const Outcome got = Run(withCount, options);
+      EXPECT_EQ(got.report.Whole(), c.whole) << what;
+      EXPECT_EQ(got.table.size(), static_cast<size_t>(got.report.RowsStored)) << what;
+      if (c.whole) {
+        EXPECT_EQ(got.report.RowsStored, 20) << what;
+        EXPECT_EQ(got.report.Retries, 2) << what;
+        continue;
+      }
+      EXPECT_EQ(got.report.ServerError, 1213u) << what;
+      EXPECT_GE(got.report.Retries, 2) << what;
+      // Every row before the one where the copy ended is stored, none after:
+      // row by row that is row 12; fast, the rows committed before it (the
+      // commit after row 10 at least).
+      EXPECT_EQ(got.report.RowsStored, got.report.StoppedAtRow - 1) << what;
+      EXPECT_GE(got.report.StoppedAtRow, options.Fast ? 11 : 12) << what;
+      EXPECT_LE(got.report.StoppedAtRow, 12) << what;
+      if (!got.table.empty()) {
+        EXPECT_EQ(got.table.back()[0], std::to_string(got.report.RowsStored)) << what;
+      }
+    }
+  }
 }
 
 TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {

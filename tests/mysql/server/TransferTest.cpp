@@ -473,48 +473,118 @@ TEST_F(Transfer, TheRowInFlightWhenTheConnectionDropsIsUnknown) {
 // stay counted and stored.
 TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
   sql_->Exec("CREATE TABLE P (id int PRIMARY KEY, name text) ENGINE=InnoDB");
-  // A source of five rows whose end, once all five are in the copy's open
-  // transaction (seen by reading uncommitted rows), kills the copy's
-  // connection: the one session in the test's database besides `sql_`.
-  class KillsAtTheEnd : public MemoryRecordSet {
+  // Once all five rows are in the copy's open transaction (the bar reaches
+  // row 5 before the commit; the rows seen by reading uncommitted ones), the
+  // copy's connection is killed: the one session in the test's database
+  // besides `sql_`.
+  class KillsAtTheEnd : public Progress {
    public:
     KillsAtTheEnd(test_support::LiveServer& env, std::string db, std::string spared)
-        : MemoryRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}),
-          env_(env),
-          db_(std::move(db)),
-          spared_(std::move(spared)) {
-      for (int id = 1; id <= 5; ++id) AppendRow(std::vector<Value>{I(id), T("row " + std::to_string(id))});
-    }
-    bool Eof() const override {
-      if (!MemoryRecordSet::Eof() || killed) return MemoryRecordSet::Eof();
+        : env_(env), db_(std::move(db)), spared_(std::move(spared)) {}
+    void SetTableValue(int64_t value) override {
+      if (value < 5 || killed) return;
       CheckClient admin(env_, db_);
       admin.Exec("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
-      if (admin.Scalar("SELECT COUNT(*) FROM P") != "5") return true;
-      const std::string id = admin.Scalar("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + db_ +
-                                          "' AND ID NOT IN (CONNECTION_ID(), " + spared_ + ")");
+      if (admin.Scalar("SELECT COUNT(*) FROM P") != "5") return;
+      // The copy's session is the one holding the open transaction in this
+      // database; sessions of earlier checks may still be listed while the
+      // server tears them down.
+      const std::string id = admin.Scalar(
+          "SELECT t.trx_mysql_thread_id FROM information_schema.INNODB_TRX t JOIN information_schema.PROCESSLIST p "
+          "ON p.ID = t.trx_mysql_thread_id WHERE p.DB = '" +
+          db_ + "' AND t.trx_rows_modified > 0 AND p.ID NOT IN (CONNECTION_ID(), " + spared_ + ")");
       admin.Exec("KILL CONNECTION " + id);
       killed = true;
-      return true;
     }
-    mutable bool killed = false;
+    bool killed = false;
 
    private:
     test_support::LiveServer& env_;
     std::string db_, spared_;
   };
-  KillsAtTheEnd rs(env_, dbName_, sql_->Scalar("SELECT CONNECTION_ID()"));
+  std::vector<std::string> names;  // the values point into them
+  names.reserve(5);
+  std::vector<std::vector<Value>> rows;
+  for (int id = 1; id <= 5; ++id) {
+    names.push_back("row " + std::to_string(id));
+    rows.push_back({I(id), T(names.back())});
+  }
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, rows);
+  KillsAtTheEnd bar(env_, dbName_, sql_->Scalar("SELECT CONNECTION_ID()"));
   TransferOptions fast = Merge();
   fast.Fast = true;
   fast.FastRowsPerStatement = 2;
   fast.FastRowsPerCommit = 4;  // rows 1-4 committed, row 5 sent alone
-  const TransferReport r = db_->TransferData(rs, "P", fast);
-  ASSERT_TRUE(rs.killed) << "the copy's transaction was never seen holding the last batch";
+  const TransferReport r = db_->TransferData(*rs, "P", fast, bar);
+  ASSERT_TRUE(bar.killed) << "the copy's transaction was never seen holding the last batch";
   EXPECT_TRUE(r.CutShort);
   EXPECT_EQ(r.RowsStored, 4);
   EXPECT_EQ(r.RowsInDoubt, 1);
   EXPECT_EQ(r.StoppedAtRow, 5);
   EXPECT_FALSE(r.Complete());
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM P WHERE id <= 4"), "4");
+}
+
+// Update: a row whose key is in the table replaces its values there, a row
+// whose key is new is inserted, and the report counts rows inserted, updated
+// and left as they were, exactly, row by row and in batches (batches of 4 here,
+// so a key met twice in the source falls within one statement and across two).
+// Both end in the same table.
+TEST_F(Transfer, UpdateCountsRowsInsertedUpdatedAndUnchanged) {
+  auto rs = People({{1, "a"}, {2, "B"}, {4, "d"}, {5, "e"}, {4, "D"}, {3, "c"}, {6, "f"}, {6, "f"}, {2, "b2"}});
+  const std::vector<Row> after = {{"1", "a"}, {"2", "b2"}, {"3", "c"}, {"4", "D"}, {"5", "e"}, {"6", "f"}};
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "row by row");
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    sql_->Exec("CREATE TABLE T (id int PRIMARY KEY, name varchar(20)) ENGINE=InnoDB");
+    sql_->Exec("INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    TransferOptions update;
+    update.IfExists = ExistingTable::Update;
+    update.Fast = fast;
+    update.FastRowsPerStatement = 4;
+    const TransferReport r = db_->TransferData(*rs, "T", update);
+    EXPECT_EQ(r.Action, TableAction::Updated);
+    EXPECT_EQ(r.FastModeUsed, fast);
+    EXPECT_TRUE(r.Whole());
+    EXPECT_EQ(r.RowsStored, 9);
+    // Inserted: 4, 5, 6; updated: 2 twice, 4 once; unchanged: 1, 3, the second 6.
+    EXPECT_EQ(r.RowsStored - r.RowsUpdated - r.RowsUnchanged, 3);
+    EXPECT_EQ(r.RowsUpdated, 3);
+    EXPECT_EQ(r.RowsUnchanged, 3);
+    EXPECT_FALSE(r.NoUniqueKey);
+    EXPECT_EQ(All("T"), after);
+  }
+}
+
+// Merging or updating into a table that has no primary or unique key stores
+// every row, and the report says a second run would store them all again; a
+// table with a unique key (not primary) is keyed.
+TEST_F(Transfer, AMergeIntoATableWithoutAKeyIsFlagged) {
+  auto rs = People({{1, "a"}, {1, "a"}});
+  struct Case {
+    const char* table;
+    ExistingTable mode;
+    bool noKey;
+    int64_t stored;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE K (id int, name text)", ExistingTable::Merge, true, 2},
+      {"CREATE TABLE K (id int, name text)", ExistingTable::Update, true, 2},
+      {"CREATE TABLE K (id int, name text, KEY (id))", ExistingTable::Merge, true, 2},
+      {"CREATE TABLE K (id int, name text, UNIQUE KEY (id))", ExistingTable::Merge, false, 1},
+      {"CREATE TABLE K (id int PRIMARY KEY, name text)", ExistingTable::Update, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    sql_->Exec("DROP TABLE IF EXISTS K");
+    sql_->Exec(c.table);
+    TransferOptions o;
+    o.IfExists = c.mode;
+    const TransferReport r = db_->TransferData(*rs, "K", o);
+    EXPECT_EQ(r.NoUniqueKey, c.noKey);
+    EXPECT_EQ(r.RowsStored, c.stored);
+    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM K"), c.noKey ? "2" : "1");
+  }
 }
 
 // The name rule and the case folding are MySQL's: every name the rule makes

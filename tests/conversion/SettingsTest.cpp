@@ -1,0 +1,81 @@
+// Saved settings: everything a run needs but the password, read back equal.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <tuple>
+
+#include "conversion/Settings.h"
+#include "support/TempFolder.h"
+
+using namespace tabulift;
+
+namespace {
+
+TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
+  ConversionSettings s;
+  s.file = "/data/Preisliste \"2024\".csv";
+  s.header = true;
+  s.separator = ";";
+  s.encoding = "WINDOWS-1252";
+  s.reading = {3, NullRule::Marker, "\\N", DateOrder::DMY, true};
+  s.tables = {{"Preisliste", "prices"}, {"Sheet=2", "other"}};
+  s.plan = {true, true};
+  s.columns.types = {{"Preis", "decimal(10,2)"}, {"a=b", "int"}};
+  s.columns.skipped = {"Notiz"};
+  s.columns.key = {"Nr", "Jahr"};
+  s.columns.names = {{"Nr", "number"}};
+  s.toServer = true;
+  s.host = "db.example";
+  s.port = 3307;
+  s.user = "anna";
+  s.database = "shop";
+  s.newDatabase = true;
+  s.merge = true;
+  s.rowByRow = true;
+  const std::string json = SettingsJson(s);
+  EXPECT_EQ(json.find("assword"), std::string::npos) << json;
+  EXPECT_TRUE(ParseSettings(json) == s) << json;
+
+  s.toServer = false;
+  s.output = "/tmp/out.sql";
+  s.createTable = true;
+  s.host.clear();
+  s.port = 3306;
+  s.user.clear();
+  s.newDatabase = s.merge = s.rowByRow = false;
+  EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
+  // Left to detection, the header stays so; the other NULL rules and orders too.
+  for (auto [header, rule, order] : {std::tuple{std::optional<bool>(), NullRule::NeverNull, DateOrder::Auto},
+                                     std::tuple{std::optional<bool>(false), NullRule::EmptyUnquoted, DateOrder::YMD}}) {
+    s.header = header;
+    s.reading = {0, rule, "", order, false};
+    EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s) << SettingsJson(s);
+  }
+
+  test_support::TempFolder dir;
+  const std::string path = (dir.Dir() / "s.json").string();
+  SaveSettings(path, s);
+  EXPECT_TRUE(LoadSettings(path) == s);
+}
+
+TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[1, 2]", "it holds no Tabulift settings"},
+      {"{\"tabulift_settings\": 9}", "it was saved by a newer Tabulift"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"ftp\"}}", "its destination is neither dump nor server"},
+      {"{\"tabulift_settings\": 1, \"plan\": {\"key\": \"id\"}}", "it is not a settings file"},
+      {"{\"tabulift_settings\": 1, \"db_password\": \"\"}", "it holds a password"},
+      {"{\"tabulift_settings\": 1, \"reading\": {\"date_order\": \"DDMM\"}}", "its date order 'DDMM' is not one of"},
+      {"{\"tabulift_settings\": 1, \"reading\": {\"null\": \"sometimes\"}}", "its null rule is not"},
+  };
+  for (const auto& [json, why] : cases) {
+    try {
+      ParseSettings(json);
+      ADD_FAILURE() << json << " accepted";
+    } catch (const SettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << json << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// Loads through node 1 of the private Galera cluster, read back on every node
+// with wsrep_sync_wait set, so that a node is read only after it applied
+// everything the cluster had ordered.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/ConversionOutcome.h"
+#include "mysql/server/MySqlDatabase.h"
+#include "records/AdoType.h"
+#include "support/LiveServer.h"
+#include "support/LoopbackPort.h"
+#include "support/Recording.h"
+#include "support/Tables.h"
+
+using namespace tabulift;
+using test_support::CheckClient;
+using test_support::ClusterNodes;
+using test_support::MakeRecordSet;
+using test_support::Quoted;
+using test_support::Ids;
+using test_support::Src;
+using test_support::operator+;
+
+namespace {
+
+const std::string kKeyed = "CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL)";
+const std::string kOldRows = "INSERT INTO T VALUES (3,'old'), (4,'old'), (10,'old'), (17,'old'), (24,'old')";
+const std::string kLong(300, 'L');
+
+class Cluster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TABULIFT_REQUIRE_CLUSTER(cluster_);
+    ASSERT_GE(cluster_.nodes.size(), 2u);
+    scratch_ = std::make_unique<test_support::ScratchDatabase>(cluster_.nodes[0], "c_");
+    for (const auto& node : cluster_.nodes) {
+      readers_.push_back(std::make_unique<CheckClient>(node));
+      readers_.back()->Exec("SET SESSION wsrep_sync_wait = 15");
+      // A read waits for the node to apply what the cluster ordered before
+      // it, the new database too; USE alone does not wait.
+      readers_.back()->Scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA");
+      readers_.back()->Exec("USE " + Quoted(scratch_->Name()));
+    }
+    db_ = std::make_unique<MySqlDatabase>(messenger_);
+    db_->ServerName = cluster_.nodes[0].host;
+    db_->PortNo = cluster_.nodes[0].port;
+    db_->UserId = cluster_.nodes[0].user;
+    db_->Password = cluster_.nodes[0].password;
+    db_->DbName = scratch_->Name();
+  }
+
+  void TearDown() override {
+    readers_.clear();
+    scratch_.reset();
+  }
+
+  CheckClient& Node(size_t i) { return *readers_[i]; }
+  CheckClient& First() { return scratch_->Sql(); }
+
+  // Rows and a checksum of their contents.
+  std::string State(size_t node, const std::string& table = "T") {
+    return Node(node).Scalar("SELECT CONCAT(COUNT(*), ' ', COALESCE(SUM(CRC32(CONCAT_WS('|', id, name))), 0)) FROM " +
+                             Quoted(table));
+  }
+
+  // Every node holds `rows` rows in T, and the same ones.
+  void ExpectEveryNodeHolds(int64_t rows, const std::string& what) {
+    const std::string first = State(0);
+    EXPECT_EQ(first.substr(0, first.find(' ')), std::to_string(rows)) << what;
+    for (size_t i = 1; i < readers_.size(); ++i) EXPECT_EQ(State(i), first) << what << ", node " << i + 1;
+  }
+
+  TransferReport Load(const std::vector<std::string>& setup, const std::vector<Src>& rows,
+                      const TransferOptions& options) {
+    First().Exec("DROP TABLE IF EXISTS T");
+    for (const std::string& s : setup) First().Exec(s);
+    std::vector<std::vector<Value>> values;
+    values.reserve(rows.size());
+    for (const Src& r : rows) values.push_back({Value::OfInteger(r.id), r.name ? Value::OfText(r.name) : Value()});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    return db_->TransferData(*rs, "T", options);
+  }
+
+  // Runs `sql` on every node.
+  void OnEveryNode(const std::string& sql) {
+    for (auto& r : readers_) r->Exec(sql);
+  }
+
+  ClusterNodes cluster_;
+  test_support::RecordingMessenger messenger_;
+  std::unique_ptr<test_support::ScratchDatabase> scratch_;
+  std::vector<std::unique_ptr<CheckClient>> readers_;
+  std::unique_ptr<MySqlDatabase> db_;
+};
+
+TEST_F(Cluster, EveryNodeHoldsWhatTheReportSaysInBothModes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> setup;
+    std::vector<Src> rows;
+    ExistingTable ifExists;
+    int64_t stoppedAt;  // as row by row leaves it
+  };
+  const std::vector<Case> cases = {
+      {"new table", {}, Ids(1, 2000), ExistingTable::Overwrite, 0},
+      {"overwrite of a keyed table", {kKeyed, kOldRows}, Ids(1, 2000), ExistingTable::Overwrite, 0},
+      // Without an explicit rollback of the refused statement, its rows
+      // before the duplicate stay in the write set: the connected node then
+      // leaves the cluster as inconsistent.
+      {"merge, duplicate keys in the file and the table",
+       {kKeyed, kOldRows},
+       Ids(1, 1500) + Ids(700, 710) + Ids(1501, 2000),
+       ExistingTable::Merge,
+       0},
+      {"merge, a too long value at row 500 (strict mode)",
+       {kKeyed},
+       Ids(1, 499) + std::vector<Src>{{500, kLong.c_str()}} + Ids(501, 2000),
+       ExistingTable::Merge,
+       500},
+  };
+  for (const Case& c : cases) {
+    TransferOptions rowByRow;
+    rowByRow.IfExists = c.ifExists;
+    TransferOptions fast = rowByRow;
+    fast.Fast = true;
+    const TransferReport expected = Load(c.setup, c.rows, rowByRow);
+    EXPECT_EQ(expected.StoppedAtRow, c.stoppedAt) << c.what;
+    const int64_t oldRows = c.ifExists == ExistingTable::Merge && c.setup.size() > 1 ? 5 : 0;
+    ExpectEveryNodeHolds(expected.RowsStored + oldRows, std::string(c.what) + ", row by row");
+    const std::string rowByRowState = State(0);
+
+    const TransferReport got = Load(c.setup, c.rows, fast);
+    const std::string what = std::string(c.what) + ", fast";
+    EXPECT_TRUE(got.FastModeUsed) << what;
+    EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
+    EXPECT_EQ(got.DuplicatesSkipped, expected.DuplicatesSkipped) << what;
+    EXPECT_EQ(got.StoppedAtRow, expected.StoppedAtRow) << what;
+    EXPECT_EQ(got.ServerError, expected.ServerError) << what;
+    ExpectEveryNodeHolds(got.RowsStored + oldRows, what);
+    EXPECT_EQ(State(0), rowByRowState) << what;
+    EXPECT_EQ(First().Rows("SHOW STATUS LIKE 'wsrep_local_state_comment'").at(0).at(1), "Synced") << what;
+  }
+}
+
+TEST_F(Cluster, ACommitTheClusterRefusesIsNeverCountedAsStored) {
+  struct Case {
+    const char* what;
+    std::string limit, unlimit;  // SET GLOBAL on every node, and back
+    std::vector<std::string> setup;
+    int rows;
+    bool refusalsExpected;  // the limit could not be foreseen from the rows sent
+  };
+  const std::vector<Case> cases = {
+      // Read before loading: commits are sized under it.
+      {"wsrep_max_ws_rows 10000", "SET GLOBAL wsrep_max_ws_rows = 10000", "SET GLOBAL wsrep_max_ws_rows = 0", {}, 200000,
+       false},
+      // The table's wide default makes each row's write set forty times
+      // bigger than the values sent: commits are refused until small enough.
+      {"wsrep_max_ws_size 4 MB, wide default column",
+       "SET GLOBAL wsrep_max_ws_size = 4194304",
+       "SET GLOBAL wsrep_max_ws_size = 2147483647",
+       {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20), pad varchar(2000) DEFAULT (REPEAT('x', 2000)))"},
+       30000,
+       true},
+  };
+  for (const Case& c : cases) {
+    OnEveryNode(c.limit);
+    TransferOptions fast;
+    fast.IfExists = ExistingTable::Merge;
+    fast.Fast = true;
+    const TransferReport r = Load(c.setup, Ids(1, c.rows), fast);
+    OnEveryNode(c.unlimit);
+    // Never more in the report than on the nodes; here, everything.
+    ExpectEveryNodeHolds(r.RowsStored, c.what);
+    EXPECT_TRUE(r.Whole()) << c.what << ": " << r.RowsStored << " stored, error " << r.ServerError << " "
+                           << r.ServerMessage;
+    EXPECT_EQ(r.Retries > 0, c.refusalsExpected) << c.what << ": " << r.Retries << " retries";
+  }
+}
+
+TEST_F(Cluster, TheReportSaysWhatTheClusterDoesNotReplicateOrReplicatesSlowly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> setup;
+    ExistingTable ifExists;
+    const char* note;  // a piece of the report's cluster note, "" for none
+    bool notReplicated;
+    Arrival arrival;
+  };
+  const std::vector<Case> cases = {
+      {"merge into MyISAM",
+       {"CREATE TABLE T (id int PRIMARY KEY, name varchar(20)) ENGINE=MyISAM"},
+       ExistingTable::Merge,
+       "engine MyISAM is not replicated by the cluster",
+       true,
+       Arrival::Incomplete},
+      {"new table without a key", {}, ExistingTable::Overwrite, "no primary key", false, Arrival::Accounted},
+      {"merge into a keyed InnoDB table", {kKeyed}, ExistingTable::Merge, "", false, Arrival::Whole},
+  };
+  for (const Case& c : cases) {
+    TransferOptions options;
+    options.IfExists = c.ifExists;
+    const TransferReport r = Load(c.setup, Ids(1, 100), options);
+    EXPECT_EQ(r.RowsStored, 100) << c.what;
+    EXPECT_EQ(r.NotReplicated, c.notReplicated) << c.what;
+    if (*c.note)
+      EXPECT_NE(r.ClusterNote.find(c.note), std::string::npos) << c.what << ": " << r.ClusterNote;
+    else
+      EXPECT_EQ(r.ClusterNote, "") << c.what;
+    if (c.notReplicated) {
+      EXPECT_EQ(State(1), "0 0") << c.what << ": the note is true";
+    }
+
+    ConversionOutcome outcome;
+    outcome.tables.push_back({"Sheet1", "T", TableResult::State::Ended, r, ""});
+    EXPECT_EQ(outcome.Judged(), c.arrival) << c.what;
+    if (*c.note) {
+      EXPECT_NE(outcome.Message().find(c.note), std::string::npos) << c.what << ": " << outcome.Message();
+    }
+  }
+}
+
+TEST_F(Cluster, ConflictsWithAWriterOnAnotherNodeAreRetriedAndNoRowIsLost) {
+  // Another client inserts rows with the same keys through node 2 while the
+  // load goes through node 1: the cluster aborts whichever transaction
+  // certifies second.
+  for (const bool fast : {true, false}) {
+    const int rows = fast ? 20000 : 2000;
+    const std::string what = fast ? "fast" : "row by row";
+    First().Exec("DROP TABLE IF EXISTS T");
+    First().Exec(kKeyed);
+    Node(1).Scalar("SELECT COUNT(*) FROM T");  // node 2 has the table
+    const int64_t abortsBefore = std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_bf_aborts'").at(0).at(1).value()) +
+                                 std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_cert_failures'").at(0).at(1).value());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> writerCommits{0};
+    std::thread writer([&] {
+      CheckClient w(cluster_.nodes[1], scratch_->Name());
+      for (int k = 0; !done; ++k) {
+        // Small transactions of ids spread over the source's range.
+        std::string values;
+        for (int j = 0; j < 20; ++j) {
+          const int id = 1 + (k * 7919 + j * 104729) % rows;
+          values += (values.empty() ? "(" : ",(") + std::to_string(id) + ",'w')";
+        }
+        if (w.TryExec("INSERT IGNORE INTO T VALUES " + values) == 0) ++writerCommits;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    TransferOptions options;
+    options.IfExists = ExistingTable::Merge;
+    options.Fast = fast;
+    options.FastRowsPerStatement = 200;
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= rows; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    const TransferReport r = db_->TransferData(*rs, "T", options);
+    done = true;
+    writer.join();
+    const int64_t abortsAfter = std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_bf_aborts'").at(0).at(1).value()) +
+                                std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_cert_failures'").at(0).at(1).value());
+
+    EXPECT_TRUE(r.Complete()) << what << ": " << r.RowsStored << " stored, " << r.DuplicatesSkipped
+                              << " duplicates, error " << r.ServerError << " " << r.ServerMessage;
+    EXPECT_GT(writerCommits.load(), 0) << what;
+    // Every source row is there, as the load stored it or as the writer did.
+    ExpectEveryNodeHolds(rows, what);
+    EXPECT_EQ(Node(2 % readers_.size()).Scalar("SELECT COUNT(*) FROM T WHERE name = 'src'"), std::to_string(r.RowsStored))
+        << what;
+    // A retry follows an abort of the load's transaction on node 1; row by
+    // row the server retries an aborted autocommit statement once itself,
+    // so not every abort reaches the load.
+    const int64_t aborts = abortsAfter - abortsBefore;
+    EXPECT_LE(r.Retries, aborts) << what;
+    if (fast && aborts > 0) {
+      EXPECT_GT(r.Retries, 0) << what << ": " << aborts << " aborts";
+    }
+  }
+}
+
+TEST_F(Cluster, AHostListLoadsThroughTheFirstNodeThatAnswers) {
+  test_support::LoopbackPort closed(false);
+  std::string list = "127.0.0.1:" + std::to_string(closed.Port());
+  for (size_t i = readers_.size(); i-- > 1;) list += ",127.0.0.1:" + std::to_string(cluster_.nodes[i].port);
+  db_->ServerName = list;
+  EXPECT_EQ(db_->OpenConnection(false)->QueryColumn("SELECT @@port"),
+            std::vector<std::string>{std::to_string(cluster_.nodes.back().port)});
+  TransferOptions fast;
+  fast.Fast = true;
+  const TransferReport r = Load({kKeyed}, Ids(1, 3000), fast);
+  EXPECT_EQ(r.RowsStored, 3000);
+  ExpectEveryNodeHolds(3000, "through " + list);
+}
+
+}  // namespace
