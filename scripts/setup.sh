@@ -17,6 +17,7 @@ packages=(
   openssl                              # the test server's throwaway certificates
   libfreexl-dev                        # test oracle for the .xls reader
   zlib1g-dev                           # gzip-compressed dumps
+  libisal-dev                          # fast inflate of .gz input
   libuchardet-dev                      # guesses the encoding of text files that are not UTF-8
   nlohmann-json3-dev                   # saved settings (JSON)
   qt6-base-dev libgl-dev

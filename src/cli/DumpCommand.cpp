@@ -13,7 +13,7 @@
 namespace tabulift::cli {
 
 const char* const kDumpHelp =
-    "usage: tabulift-cli dump FILE -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
+    "usage: tabulift-cli dump FILE... -o OUT.sql [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]... [--database NAME] [--create-table]\n"
     "                         [COLUMN OPTIONS] [--settings FILE.json] [--save-settings FILE.json]\n"
     "                         [--drop-table | --if-not-exists] [--rows-per-insert N|SIZE]\n"
@@ -30,7 +30,8 @@ const char* const kDumpHelp =
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
     "                           when the file is, else guessed and said) or any name\n"
     "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
-    "  --table SHEET[=TARGET]   dump table SHEET, into MySQL table TARGET (default: the\n"
+    "  --table [FILE:]SHEET[=TARGET]\n"
+    "                           dump table SHEET, into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more tables, in the order wanted.\n"
     "                           Without --table every table is dumped, in file order.\n"
     "  --database NAME          start with \"Create Database\" and \"use\" lines for NAME\n"

@@ -18,7 +18,7 @@
 namespace tabulift::cli {
 
 const char* const kLoadHelp =
-    "usage: tabulift-cli load FILE [--header] [--separator SEP] [--encoding NAME]\n"
+    "usage: tabulift-cli load FILE... [--header] [--separator SEP] [--encoding NAME]\n"
     "                         [--table SHEET[=TARGET]]...\n"
     "                         (--host HOST [--port 3306] | --socket PATH) --user USER\n"
     "                         [--ssl-mode MODE] [--ssl-ca FILE] [--ssl-cert FILE --ssl-key FILE]\n"
@@ -34,7 +34,8 @@ const char* const kLoadHelp =
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
     "                           when the file is, else guessed and said) or any name\n"
     "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
-    "  --table SHEET[=TARGET]   load table SHEET into MySQL table TARGET (default: the\n"
+    "  --table [FILE:]SHEET[=TARGET]\n"
+    "                           load table SHEET into MySQL table TARGET (default: the\n"
     "                           same name); repeat for more. Without --table every\n"
     "                           table is loaded, in file order.\n"
     "  --host HOST, --port N    the server (TCP, also for localhost; port 3306 unless given);\n"

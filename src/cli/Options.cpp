@@ -1,10 +1,16 @@
 #include "cli/Options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "cli/TerminalOutput.h"
 #include "common/Trimmed.h"
+#include "common/Error.h"
+#include "sources/DisplayName.h"
 #include "sources/SourceKind.h"
+#include "sources/SpooledInput.h"
 #include "sources/TextEncodingNames.h"
 
 namespace tabulift::cli {
@@ -71,6 +77,19 @@ std::vector<std::string> Options::Values(const std::string& name) const {
 const std::vector<std::string> kReadingValued = {"--skip-lines", "--null-marker", "--date-order"};
 const std::vector<std::string> kReadingFlags = {"--no-header", "--decimal-comma"};
 const char* const kReadingHelp =
+    "\n"
+    "FILE may be several files (a shell pattern such as exports/*.csv gives them):\n"
+    "each text file is one table, each workbook its sheets, all in one run; two\n"
+    "tables bound for one MySQL table are refused before anything is written. A\n"
+    "text file may be gzip-compressed (FILE.csv.gz) or a zip archive of text files\n"
+    "(one table each); the content decides, not the name. Of several files,\n"
+    "--table takes FILE:SHEET[=TARGET], or FILE[=TARGET] for a text file's table.\n"
+    "\n"
+    "FILE - reads a text file from standard input; its table is named stdin\n"
+    "unless --table -=NAME names it. Since a text file is read twice (once for its\n"
+    "columns and types, once for its rows), standard input is first copied to a\n"
+    "temporary file in TMPDIR (else /tmp), readable by you only, which is removed\n"
+    "at once and so takes no space once the program ends, however it ends.\n"
     "\n"
     "A text file's separator and header row are detected from its first lines when\n"
     "not given, and said on stderr; --header or --no-header overrides the header.\n"
@@ -149,7 +168,7 @@ std::string ParseEncoding(const std::optional<std::string>& encoding) {
   throw UsageError{"--encoding: no encoding is named '" + *encoding + "' ('iconv -l' lists the names), or use auto"};
 }
 
-TableChoice ParseTableChoice(const std::string& arg) {
+TableChoice ParseTableChoice(const std::string& arg, const std::vector<std::string>& files) {
   // A sheet name may itself hold '='; the last '=' separates the target.
   auto eq = arg.rfind('=');
   TableChoice c;
@@ -159,7 +178,24 @@ TableChoice ParseTableChoice(const std::string& arg) {
     c.sheet = arg.substr(0, eq);
     c.target = arg.substr(eq + 1);
   }
-  if (c.sheet.empty()) throw UsageError{"--table needs a table name: " + arg};
+  // The longest file named before a ':' (a file name may hold one), or a
+  // file named whole.
+  std::string file;
+  for (const std::string& f : files) {
+    if (c.sheet == f) {
+      file = f;
+      break;
+    }
+    if (c.sheet.size() > f.size() + 1 && c.sheet.starts_with(f) && c.sheet[f.size()] == ':' && f.size() > file.size())
+      file = f;
+  }
+  if (!file.empty()) {
+    c.file = file;
+    c.sheet = c.sheet == file ? "" : c.sheet.substr(file.size() + 1);
+    if (eq == std::string::npos) c.target = c.sheet;
+    if (c.sheet.empty() && eq == std::string::npos) return c;
+  }
+  if (c.sheet.empty() && c.file.empty()) throw UsageError{"--table needs a table name: " + arg};
   if (Trimmed(c.target).empty()) throw UsageError{"--table target name is blank: " + arg};
   return c;
 }
@@ -213,10 +249,16 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
       throw UsageError{e.what()};
     }
   }
-  if (opts.Positionals().size() == 1)
+  if (!opts.Positionals().empty()) {
     s.file = opts.Positionals()[0];
-  else if (opts.Positionals().size() > 1 || s.file.empty())
-    throw UsageError{command + " needs exactly one FILE (or --settings that names one)"};
+    s.moreFiles.assign(opts.Positionals().begin() + 1, opts.Positionals().end());
+  } else if (s.file.empty()) {
+    throw UsageError{command + " needs a FILE (or --settings that names one)"};
+  }
+  const std::vector<std::string> files = RunFiles(s);
+  for (size_t i = 0; i < files.size(); ++i)
+    if (std::find(files.begin(), files.begin() + static_cast<long>(i), files[i]) != files.begin() + static_cast<long>(i))
+      throw UsageError{"the file " + files[i] + " is given twice"};
   if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
   if (opts.Flag("--header")) s.header = true;
   if (opts.Flag("--no-header")) s.header = false;
@@ -225,7 +267,7 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
   if (auto enc = opts.Value("--encoding")) s.encoding = ParseEncoding(enc);
   if (!opts.Values("--table").empty()) {
     s.tables.clear();
-    for (const std::string& t : opts.Values("--table")) s.tables.push_back(ParseTableChoice(t));
+    for (const std::string& t : opts.Values("--table")) s.tables.push_back(ParseTableChoice(t, files));
   }
   if (opts.Flag("--best-types")) s.plan.bestTypes = true;
   if (opts.Flag("--convert-what-fits")) s.plan.convertWhatFits = true;
@@ -246,26 +288,167 @@ void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings) 
   if (auto path = opts.Value("--save-settings")) SaveSettings(*path, settings);
 }
 
+std::vector<std::string> RunFiles(const ConversionSettings& settings) {
+  std::vector<std::string> files{settings.file};
+  files.insert(files.end(), settings.moreFiles.begin(), settings.moreFiles.end());
+  return files;
+}
+
+namespace {
+
+constexpr const char* kStdin = "-";
+constexpr const char* kStdinTable = "stdin";
+
+// One file of a run: the path it is read from, and its tables' names as the
+// user sees them beside the names its source gives.
+struct RunFile {
+  std::string name;  // as given, "-" for standard input
+  std::string path;
+  std::vector<std::string> shown, read;
+
+  std::string Read(const std::string& shownName) const {
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] == shownName) return read[i];
+    return shownName;
+  }
+  std::string Shown(const std::string& readName) const {
+    for (size_t i = 0; i < read.size(); ++i)
+      if (read[i] == readName) return shown[i];
+    return readName;
+  }
+};
+
+// The table of standard input is "stdin" (when it holds one), not the name
+// of the temporary file it was copied to.
+void NameTables(RunFile& f, const std::string& separator, Messenger& messenger) {
+  if (!f.read.empty()) return;
+  f.read = ListTables(f.path, separator, messenger);
+  f.shown = f.read;
+  if (f.name == kStdin && f.shown.size() == 1) f.shown[0] = kStdinTable;
+}
+
+std::string FileBaseName(const std::string& file) {
+  if (file == kStdin) return kStdinTable;
+  return DisplayName(file.substr(file.find_last_of('/') + 1), true);
+}
+
+// Places each choice in its file; a choice that names no file goes to the
+// one file that has a table of that name.
+std::vector<std::vector<TableChoice>> PlaceChoices(const std::vector<TableChoice>& choices, std::vector<RunFile>& files,
+                                                   const std::string& separator, Messenger& messenger,
+                                                   std::vector<std::pair<size_t, std::string>>& order) {
+  std::vector<std::vector<TableChoice>> placed(files.size());
+  for (const TableChoice& c : choices) {
+    size_t k = files.size();
+    if (!c.file.empty()) {
+      for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].name == c.file) k = i;
+      if (k == files.size()) throw UsageError{"--table " + c.file + ":" + c.sheet + ": " + c.file + " is not one of the files"};
+    } else if (files.size() == 1) {
+      k = 0;
+    } else {
+      std::vector<size_t> having;
+      for (size_t i = 0; i < files.size(); ++i) {
+        NameTables(files[i], separator, messenger);
+        if (std::find(files[i].shown.begin(), files[i].shown.end(), c.sheet) != files[i].shown.end()) having.push_back(i);
+      }
+      if (having.empty()) throw TableChoiceError("no file has a table named '" + c.sheet + "'");
+      if (having.size() > 1)
+        throw UsageError{"more than one file has a table named '" + c.sheet + "': choose it as FILE:" + c.sheet};
+      k = having[0];
+    }
+    if (files[k].name == kStdin) NameTables(files[k], separator, messenger);
+    std::vector<std::string> sheets{c.sheet};
+    if (c.sheet.empty()) {
+      NameTables(files[k], separator, messenger);
+      sheets = files[k].shown;
+      if (sheets.size() > 1 && !c.target.empty())
+        throw UsageError{"--table " + c.file + "=" + c.target + ": " + c.file +
+                         " holds several tables; choose one as FILE:TABLE=TARGET"};
+    }
+    for (const std::string& sheet : sheets) {
+      placed[k].push_back({files[k].Read(sheet), c.target.empty() ? sheet : c.target});
+      order.emplace_back(k, sheet);
+    }
+  }
+  return placed;
+}
+
+}  // namespace
+
 std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
                                       std::ostream& err, Messenger& messenger, ReadAs* readAs) {
   const std::string encoding = ParseEncoding(settings.encoding.empty() ? std::nullopt
                                                                        : std::optional<std::string>(settings.encoding));
   const bool separatorGiven = !settings.separator.empty();
-  std::string separator = ParseSeparator(separatorGiven ? std::optional<std::string>(settings.separator) : std::nullopt);
-  bool header = settings.header.value_or(false);
-  if (DetectSourceKind(settings.file) == SourceKind::Csv) {
-    const TextLayout layout =
-        DetectTextLayout(settings.file, encoding, separatorGiven ? separator : std::string(), settings.reading);
-    if (!separatorGiven && !layout.separator.empty()) separator = layout.separator;
-    if (!settings.header) header = layout.header;
-    SayLayout(err, command, settings.file, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
-              !settings.header ? "" : *settings.header ? "--header" : "--no-header");
+  const std::string givenSeparator =
+      ParseSeparator(separatorGiven ? std::optional<std::string>(settings.separator) : std::nullopt);
+
+  // Standard input is read once, into a file that is gone when the program
+  // ends; the record sets keep it open.
+  std::unique_ptr<SpooledInput> spool;
+  std::vector<RunFile> files;
+  for (const std::string& name : RunFiles(settings)) {
+    if (name == kStdin && !spool) spool = std::make_unique<SpooledInput>(STDIN_FILENO);
+    files.push_back({name, name == kStdin ? spool->Path() : name, {}, {}});
   }
-  const TableSelection selection =
-      SelectTables(settings.file, header, separator, encoding, settings.tables, messenger, settings.reading);
-  SayEncodingChosen(err, command, settings.file, encoding, selection.EncodingRead());
-  if (readAs) *readAs = {selection.EncodingRead(), separator, header};
-  std::vector<ChosenTable> tables = selection.Chosen();
+  const bool several = files.size() > 1;
+
+  std::vector<std::pair<size_t, std::string>> order;  // (file, table) as chosen
+  const std::vector<std::vector<TableChoice>> placed =
+      settings.tables.empty() ? std::vector<std::vector<TableChoice>>(files.size())
+                              : PlaceChoices(settings.tables, files, givenSeparator, messenger, order);
+
+  std::vector<std::vector<ChosenTable>> chosenOf(files.size());
+  for (size_t k = 0; k < files.size(); ++k) {
+    const RunFile& f = files[k];
+    if (!settings.tables.empty() && placed[k].empty()) continue;  // none of its tables is chosen
+    std::string separator = givenSeparator;
+    bool header = settings.header.value_or(false);
+    if (DetectSourceKind(f.path) == SourceKind::Csv) {
+      const TextLayout layout =
+          DetectTextLayout(f.path, encoding, separatorGiven ? separator : std::string(), settings.reading);
+      if (!separatorGiven && !layout.separator.empty()) separator = layout.separator;
+      if (!settings.header) header = layout.header;
+      SayLayout(err, command, f.name, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
+                !settings.header ? "" : *settings.header ? "--header" : "--no-header");
+    }
+    TableSelection selection;
+    try {
+      selection = SelectTables(f.path, header, separator, encoding, placed[k], messenger, settings.reading);
+    } catch (const Error& e) {
+      if (!several) throw;
+      // One file that cannot be read fails as a table; the others go on.
+      std::vector<std::string> names;
+      for (const TableChoice& c : placed[k]) names.push_back(f.Shown(c.sheet));
+      if (names.empty()) names.push_back(FileBaseName(f.name));
+      for (size_t i = 0; i < names.size(); ++i) {
+        ChosenTable t{names[i], placed[k].empty() ? names[i] : placed[k][i].target, nullptr};
+        t.unreadable = e.Description();
+        t.file = f.name;
+        chosenOf[k].push_back(std::move(t));
+      }
+      continue;
+    }
+    SayEncodingChosen(err, command, f.name, encoding, selection.EncodingRead());
+    if (readAs && k == 0) *readAs = {selection.EncodingRead(), separator, header};
+    for (ChosenTable t : selection.Chosen()) {
+      const bool ownName = t.target == t.source;
+      if (f.name == kStdin && selection.Tables().size() == 1) t.source = kStdinTable;
+      if (ownName && settings.tables.empty()) t.target = t.source;
+      if (several) t.file = f.name;
+      chosenOf[k].push_back(std::move(t));
+    }
+  }
+
+  std::vector<ChosenTable> tables;
+  if (settings.tables.empty()) {
+    for (auto& list : chosenOf) tables.insert(tables.end(), list.begin(), list.end());
+  } else {
+    for (const auto& [k, sheet] : order)
+      for (const ChosenTable& t : chosenOf[k])
+        if (t.source == sheet) tables.push_back(t);
+  }
 
   // Each column choice goes to the tables that have the column; one that no
   // table has is a mistake, not something to pass over.

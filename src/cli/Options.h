@@ -49,8 +49,14 @@ std::string ParseSeparator(const std::optional<std::string>& sep);
 // --encoding: auto (default) or a name iconv knows, as the reader will use it.
 std::string ParseEncoding(const std::optional<std::string>& encoding);
 
-// --table SHEET[=TARGET]; the target defaults to the sheet's name.
-TableChoice ParseTableChoice(const std::string& arg);
+// --table SHEET[=TARGET]; the target defaults to the sheet's name. Among
+// several `files`, FILE:SHEET[=TARGET] names a table of one of them, and
+// FILE[=TARGET] its tables (a text file's one table; "-=NAME" the table of
+// standard input), the target then left empty for the table's own name.
+TableChoice ParseTableChoice(const std::string& arg, const std::vector<std::string>& files = {});
+
+// The files a run reads, in the order given: the settings' file, then the others.
+std::vector<std::string> RunFiles(const ConversionSettings& settings);
 
 // The options every converting command takes (the file and how to read it,
 // the tables, the plan, --settings and --save-settings), beside its own.
@@ -73,7 +79,11 @@ struct ReadAs {
   bool header = false;
 };
 
-// The settings' file read and its tables chosen. For a text file, `command`
+// The settings' files read and their tables chosen, in file order or in the
+// order of the table choices; a file named "-" is standard input, copied to
+// a temporary file first (its one table is named "stdin"). In a run of
+// several files, each chosen table names its file, and a file that cannot be
+// read at all is a table that failed, so the others still convert. For a text file, `command`
 // says on `err` the separator it detected when none was given, the header row
 // it detected or was told to ignore, and the encoding it chose when left to.
 // Each chosen table gets the column choices for the columns it has; a column,

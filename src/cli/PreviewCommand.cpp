@@ -10,7 +10,7 @@
 namespace tabulift::cli {
 
 const char* const kPreviewHelp =
-    "usage: tabulift-cli preview FILE [--table SHEET]... [--rows N] [--header]\n"
+    "usage: tabulift-cli preview FILE... [--table [FILE:]SHEET]... [--rows N] [--header]\n"
     "                            [--separator SEP] [--encoding NAME]\n"
     "\n"
     "Shows how FILE would be read: the separator, header and encoding, then for each\n"
@@ -76,21 +76,24 @@ int RowCount(const std::optional<std::string>& text) {
 int PreviewCommand(const CommandContext& ctx) {
   Options opts(ctx.args, Joined({"--table", "--rows", "--separator", "--encoding"}, kReadingValued),
                Joined({"--header"}, kReadingFlags));
-  if (opts.Positionals().size() != 1) throw UsageError{"preview needs exactly one FILE"};
+  if (opts.Positionals().empty()) throw UsageError{"preview needs a FILE"};
   const int rows = RowCount(opts.Value("--rows"));
   ConversionSettings settings;
   settings.file = opts.Positionals()[0];
+  settings.moreFiles.assign(opts.Positionals().begin() + 1, opts.Positionals().end());
   if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
   if (opts.Flag("--header")) settings.header = true;
   if (opts.Flag("--no-header")) settings.header = false;
   settings.reading = ParseReading(opts);
   if (auto sep = opts.Value("--separator")) settings.separator = ParseSeparator(sep);
   if (auto enc = opts.Value("--encoding")) settings.encoding = ParseEncoding(enc);
-  for (const std::string& t : opts.Values("--table")) settings.tables.push_back(ParseTableChoice(t));
+  for (const std::string& t : opts.Values("--table"))
+    settings.tables.push_back(ParseTableChoice(t, RunFiles(settings)));
 
   StreamMessenger messenger(ctx.err);
   ReadAs read;
   const std::vector<ChosenTable> tables = ChosenTables(settings, "preview", ctx.err, messenger, &read);
+  // Of several files, each table says its file; the first file's reading is shown.
   ctx.out << "file: " << settings.file << "\n";
   if (!read.encoding.empty())
     ctx.out << "separator: " << ShownSeparator(read.separator) << "\n"
@@ -98,9 +101,13 @@ int PreviewCommand(const CommandContext& ctx) {
   ctx.out << "header: " << (read.header ? "the first row names the columns" : "none (columns F1, F2, ...)") << "\n";
 
   for (const ChosenTable& t : tables) {
+    if (!t.records) {
+      ctx.out << "\ntable " << t.source << " (of " << t.file << "): not read: " << t.unreadable << "\n";
+      continue;
+    }
     RecordSet& rs = *t.records;
     const TablePlan plan = MakeTablePlan(t.source, rs, {}, {}, ColumnFlavour::Server);
-    ctx.out << "\ntable " << t.source << ": " << GroupedNumber(rs.RecordCount()) << " rows, "
+    ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")") << ": " << GroupedNumber(rs.RecordCount()) << " rows, "
             << plan.columns.size() << " columns\n";
     std::vector<std::vector<std::string>> columns{{"column", "type", "why", "exact type (--best-types)"}};
     for (const ColumnPlan& c : plan.columns)

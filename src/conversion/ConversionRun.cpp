@@ -55,14 +55,18 @@ void Fail(ConversionOutcome& outcome, const std::string& description) {
 // compared as a server with lower_case_table_names 1 or 2 compares them)
 // would overwrite or merge into each other: the later one is refused and
 // the run ends before anything is written. False when the targets are apart.
+std::string Label(const ChosenTable& t) {
+  return "'" + t.source + "'" + (t.file.empty() ? "" : " (of " + t.file + ")");
+}
+
 bool RefuseCollision(const std::vector<ChosenTable>& tables, ConversionOutcome& outcome) {
   std::unordered_map<std::string, size_t> seen;
   for (size_t i = 0; i < tables.size(); ++i) {
     const std::string table = TableName(tables[i].target);
     const auto [it, fresh] = seen.emplace(FoldedMySqlName(table), i);
     if (fresh) continue;
-    const std::string why = "The tables '" + tables[it->second].source + "' and '" + tables[i].source +
-                            "' would both be stored in table `" + table +
+    const std::string why = "The tables " + Label(tables[it->second]) + " and " + Label(tables[i]) +
+                            " would both be stored in table `" + table +
                             "`; choose another table name for one of them. Nothing was written.";
     outcome.failure = why;
     outcome.tables[i].state = TableResult::State::Failed;
@@ -82,12 +86,17 @@ int64_t TotalRows(const std::vector<ChosenTable>& tables) {
 // A dump file, or the file that keeps an unfinished dump's lines, that is
 // the source itself (by another name, or a link) would replace it.
 void RefuseDumpOverSource(const ConversionRequest& request) {
-  if (request.sourceFile.empty()) return;
-  for (const std::string& name : {request.ScriptFileName, IncompleteName(request.ScriptFileName)}) {
-    if (SameFile(name, request.sourceFile))
-      throw Error(error_kind::InvalidArgument, "Tabulift",
-                  "The dump file '" + name + "' is the source file '" + request.sourceFile +
-                      "' itself; choose another name for the dump file. Nothing was written.");
+  std::vector<std::string> sources;
+  if (!request.sourceFile.empty()) sources.push_back(request.sourceFile);
+  for (const ChosenTable& t : request.tables)
+    if (!t.file.empty() && t.file != "-") sources.push_back(t.file);
+  for (const std::string& source : sources) {
+    for (const std::string& name : {request.ScriptFileName, IncompleteName(request.ScriptFileName)}) {
+      if (SameFile(name, source))
+        throw Error(error_kind::InvalidArgument, "Tabulift",
+                    "The dump file '" + name + "' is the source file '" + source +
+                        "' itself; choose another name for the dump file. Nothing was written.");
+    }
   }
 }
 

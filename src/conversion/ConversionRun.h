@@ -25,8 +25,9 @@ struct ConversionRequest {
   MySqlDatabase* serverDb = nullptr;
   TransferOptions options;  // its Stop is the run's own
 
-  // The file the tables are read from; a dump never replaces it (its name,
-  // a hard or a symbolic link to it): the run refuses before writing.
+  // The file the tables are read from (and, in a run of several files, each
+  // chosen table's file); a dump never replaces it (its name, a hard or a
+  // symbolic link to it): the run refuses before writing.
   std::string sourceFile;
 
   std::string ScriptFileName;

@@ -122,11 +122,11 @@ void ReadReading(const json& r, ConversionSettings& s) {
 bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
   auto tables = [](const std::vector<TableChoice>& t) {
     std::vector<std::pair<std::string, std::string>> p;
-    for (const TableChoice& c : t) p.emplace_back(c.sheet, c.target);
+    for (const TableChoice& c : t) p.emplace_back(c.file + ":" + c.sheet, c.target);
     return p;
   };
   auto tie = [&](const ConversionSettings& s) {
-    return std::tie(s.file, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
+    return std::tie(s.file, s.moreFiles, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
                     s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.toServer, s.output,
                     s.createTable, s.host, s.port, s.user, s.database, s.newDatabase, s.merge, s.rowByRow);
   };
@@ -135,7 +135,10 @@ bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
 
 std::string SettingsJson(const ConversionSettings& s) {
   json tables = json::array();
-  for (const TableChoice& t : s.tables) tables.push_back({{"table", t.sheet}, {"target", t.target}});
+  for (const TableChoice& t : s.tables) {
+    tables.push_back({{"table", t.sheet}, {"target", t.target}});
+    if (!t.file.empty()) tables.back()["file"] = t.file;
+  }
   json j = {
       {"tabulift_settings", kVersion},
       {"file", s.file},
@@ -149,6 +152,7 @@ std::string SettingsJson(const ConversionSettings& s) {
         {"key", s.columns.key},
         {"names", Pairs(s.columns.names, "column", "name")}}},
   };
+  if (!s.moreFiles.empty()) j["more_files"] = s.moreFiles;
   if (s.toServer)
     j["destination"] = {{"kind", "server"},   {"host", s.host},   {"port", s.port},
                         {"user", s.user},     {"database", s.database}, {"new_database", s.newDatabase},
@@ -169,9 +173,13 @@ ConversionSettings ParseSettings(const std::string& text) {
     if (HoldsPassword(j))
       throw SettingsError("it holds a password; settings files never do: take it out and give it when asked");
     Read(j, "file", s.file);
+    Read(j, "more_files", s.moreFiles);
     if (auto r = j.find("reading"); r != j.end()) ReadReading(*r, s);
     if (auto t = j.find("tables"); t != j.end())
-      for (const json& item : *t) s.tables.push_back({item.at("table").get<std::string>(), item.at("target").get<std::string>()});
+      for (const json& item : *t) {
+        s.tables.push_back({item.at("table").get<std::string>(), item.at("target").get<std::string>()});
+        Read(item, "file", s.tables.back().file);
+      }
     if (auto p = j.find("plan"); p != j.end()) {
       Read(*p, "best_types", s.plan.bestTypes);
       Read(*p, "convert_what_fits", s.plan.convertWhatFits);

@@ -15,6 +15,7 @@ namespace tabulift {
 // no place for a password: none is ever saved.
 struct ConversionSettings {
   std::string file;
+  std::vector<std::string> moreFiles;  // a run of several files: the ones after `file`
 
   std::optional<bool> header;  // unset: a text file's first lines decide
   std::string separator;       // empty: detected from a text file's first lines

@@ -34,12 +34,19 @@ struct ChosenTable {
   bool namedColumns = false;  // as its source table's
   std::string unreadable{};   // as its source table's
   TableChoices choices{};     // how its columns are stored
+  // The file it comes from, when a run reads several (as the user named it,
+  // "-" for standard input); empty when the run reads one.
+  std::string file{};
 };
 
-// A table asked for by name, into a MySQL table of the given name.
+// A table asked for by name, into a MySQL table of the given name. In a run
+// of several files, `file` names the file it is in (empty: the one file that
+// has a table of that name); a choice of a file with no `sheet` is that
+// file's tables, and an empty target is the table's own name.
 struct TableChoice {
   std::string sheet;
   std::string target;
+  std::string file{};
 };
 
 // A choice the source cannot satisfy: a name it does not have, or a table

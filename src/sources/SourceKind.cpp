@@ -1,5 +1,7 @@
 #include "sources/SourceKind.h"
 
+#include <strings.h>
+
 #include <string_view>
 
 #include "common/Error.h"
@@ -7,6 +9,7 @@
 #include "sources/csv/CSV.h"
 #include "sources/csv/CsvSniffer.h"
 #include "sources/csv/FileByteSource.h"
+#include "sources/csv/ZipTextArchive.h"
 #include "sources/workbook/Excell.h"
 #include "sources/workbook/Workbook.h"
 
@@ -25,7 +28,19 @@ SourceKind DetectSourceKind(const std::string& path) {
   } catch (const Error&) {
     return SourceKind::Csv;
   }
-  return LooksLikeWorkbook(std::string_view(head, got)) ? SourceKind::Excel : SourceKind::Csv;
+  const std::string_view magic(head, got);
+  if (!LooksLikeWorkbook(magic)) return SourceKind::Csv;
+  // A zip of text files is read as text. A damaged zip is left to the
+  // workbook reader, which says what is wrong with it, unless its name says
+  // it is an archive.
+  if (LooksLikeZip(magic)) {
+    try {
+      if (!ZipTextArchive(path).HoldsWorkbook()) return SourceKind::Csv;
+    } catch (const Error&) {
+      if (path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".zip") == 0) return SourceKind::Csv;
+    }
+  }
+  return SourceKind::Excel;
 }
 
 void CheckSourceFile(const std::string& path, SourceKind kind) {

@@ -16,7 +16,8 @@ enum class SourceKind { Excel, Csv };
 // What a file holds: a workbook when its name ends in a workbook extension
 // (HasWorkbookExtension), whatever it holds, or when its first bytes are a
 // workbook's (an OLE2 or zip container, a BIFF
-// stream); anything else is delimited text. A file that cannot be read
+// stream) other than a zip archive of text files; anything else is delimited
+// text, gzip-compressed or not. A file that cannot be read
 // counts as text, whose reader reports why.
 SourceKind DetectSourceKind(const std::string& path);
 

@@ -163,7 +163,7 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {
       {{"dump", csv.string(), "-o", (dir / "x.sql").string(), "--table", "nope"}, "no table named 'nope'"},
       {{"dump", csv.string(), "-o", (dir / "x.sql").string(), "--colour"}, "unknown option --colour"},
       {{"dump", csv.string(), "-o", (dir / "x.sql").string(), "--database", "  "}, "--database"},
-      {{"tables"}, "exactly one FILE"},
+      {{"tables"}, "tables needs a FILE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cli(c.args), 2) << c.says;

@@ -404,7 +404,7 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password=secret"}, "never an argument"},
-      {{"load", "--host", "h", "--user", "u", "--database", "d"}, "exactly one FILE"},
+      {{"load", "--host", "h", "--user", "u", "--database", "d"}, "load needs a FILE"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--ssl-mode", "VERIFY"}, "--ssl-mode must be"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--ssl-cert", "c.pem"}, "go together"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--ssl-key", "k.pem"}, "go together"},

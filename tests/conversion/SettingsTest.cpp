@@ -44,6 +44,13 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.user.clear();
   s.newDatabase = s.merge = s.rowByRow = false;
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
+  // A run of several files, a table of one named with its file.
+  s.moreFiles = {"-", "/data/b.csv.gz"};
+  s.tables.push_back({"b", "bee", "/data/b.csv.gz"});
+  EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s) << SettingsJson(s);
+  ConversionSettings other = s;
+  other.tables.back().file = "/data/other.csv";
+  EXPECT_FALSE(ParseSettings(SettingsJson(s)) == other);  // the file is part of the choice
   // Left to detection, the header stays so; the other NULL rules and orders too.
   for (auto [header, rule, order] : {std::tuple{std::optional<bool>(), NullRule::NeverNull, DateOrder::Auto},
                                      std::tuple{std::optional<bool>(false), NullRule::EmptyUnquoted, DateOrder::YMD}}) {

@@ -39,3 +39,23 @@ TEST(SourceKind, WorkbookNamesAndWorkbookBytes) {
   for (const Case& c : cases) EXPECT_EQ(DetectSourceKind(c.path), c.want) << c.path;
   fs::remove_all(dir);
 }
+
+// A zip is a workbook's container or an archive of text files; gzip holds text.
+TEST(SourceKind, ArchivesOfTextAreTextAndWorkbookZipsAreNot) {
+  struct Case {
+    std::string path;
+    SourceKind want;
+  };
+  const Case cases[] = {
+      {Fixture("compressed/exports.zip"), SourceKind::Csv},
+      {Fixture("compressed/truncated.zip"), SourceKind::Csv},  // its reader says it is damaged
+      {Fixture("compressed/python_minimal.csv.gz"), SourceKind::Csv},
+      {Fixture("compressed/python_utf16.csv"), SourceKind::Csv},
+      {Fixture("workbook/calc.ods"), SourceKind::Excel},
+      {Fixture("workbook/chartsheet.xlsx"), SourceKind::Excel},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetectSourceKind(c.path), c.want) << c.path;
+  // The text a file holds, as the sniffer sees it.
+  EXPECT_EQ(DetectTextLayout(Fixture("compressed/exports.zip"), "", "", {}).separator, ",");
+  EXPECT_TRUE(DetectTextLayout(Fixture("compressed/python_minimal.csv.gz"), "", "", {}).header);
+}

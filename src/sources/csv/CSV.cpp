@@ -1,5 +1,7 @@
 #include "sources/csv/CSV.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <new>
 
@@ -8,19 +10,25 @@
 #include "sources/FileContent.h"
 #include "sources/csv/CsvRecordSet.h"
 #include "sources/csv/FileByteSource.h"
+#include "sources/csv/GzipByteSource.h"
+#include "sources/csv/ZipTextArchive.h"
 
 namespace tabulift {
 
-RecordSetArray CSV::GetSourceRecordSets() { return {OpenTextRecordSet()}; }
+namespace {
 
-std::vector<std::string> CSV::GetTableNames() {
-  // Split at the last slash, or backslash, so Windows paths work too.
-  const std::string& path = FileName();
+// Split at the last slash, or backslash, so Windows paths work too.
+std::string BaseName(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
-  return {cut == std::string::npos ? path : path.substr(cut + 1)};
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
+std::string WithoutGz(const std::string& name) {
+  if (name.size() > 3 && strcasecmp(name.c_str() + name.size() - 3, ".gz") == 0) return name.substr(0, name.size() - 3);
+  return name;
+}
+
+std::unique_ptr<ByteSource> OpenPlainFile(const std::string& path) {
   auto file = std::make_unique<FileByteSource>(path);
   // A file named as a workbook is never taken for delimited text: web pages
   // and XML spreadsheets saved as .xls would have their markup stored as rows.
@@ -36,18 +44,83 @@ std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
   return file;
 }
 
-RecordSetPtr CSV::OpenTextRecordSet() {
+}  // namespace
+
+std::vector<TextTable> OpenTextTables(const std::string& path) {
+  std::unique_ptr<ByteSource> file = OpenPlainFile(path);
+  char head[4] = {};
+  const std::string_view magic(head, file->Read(head, sizeof head));
+  if (LooksLikeGzip(magic))
+    return {{WithoutGz(BaseName(path)), [path] {
+               return std::unique_ptr<ByteSource>(std::make_unique<GzipByteSource>(OpenPlainFile(path), path));
+             }}};
+  if (LooksLikeZip(magic)) {
+    auto archive = std::make_shared<const ZipTextArchive>(path);
+    if (!archive->HoldsWorkbook()) {
+      std::vector<TextTable> tables;
+      for (size_t i = 0; i < archive->Members().size(); ++i)
+        tables.push_back({BaseName(archive->Members()[i].path), [archive, i] { return archive->Open(i); }});
+      return tables;
+    }
+  }
+  file.reset();
+  return {{BaseName(path), [path] { return OpenPlainFile(path); }}};
+}
+
+std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
+  std::vector<TextTable> tables = OpenTextTables(path);
+  if (tables.empty())
+    throw Error(csv_error::NoData, "CSV", "The zip file holds no file to read: " + path);
+  return tables.front().open();
+}
+
+std::vector<TextTable> CSV::Tables() {
+  try {
+    return OpenTextTables(FileName());
+  } catch (const std::exception&) {
+    // Its reading says why.
+    return {{BaseName(FileName()), [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> {
+               std::rethrow_exception(failure);
+             }}};
+  }
+}
+
+RecordSetArray CSV::GetSourceRecordSets() {
+  RecordSetArray sets;
+  ReadFailuresToSet().clear();
+  SetEncodingRead("");
+  for (const TextTable& table : Tables()) sets.push_back(OpenTextRecordSet(table));
+  return sets;
+}
+
+std::vector<std::string> CSV::GetTableNames() {
+  std::vector<std::string> names;
+  for (const TextTable& table : Tables()) names.push_back(table.name);
+  return names;
+}
+
+RecordSetArray CSV::GetChosenRecordSets(const std::vector<std::string>& tableNames) {
+  const std::vector<TextTable> tables = Tables();
+  std::vector<std::string> names;
+  for (const TextTable& table : tables) names.push_back(table.name);
+  ReadFailuresToSet().clear();
+  SetEncodingRead("");
+  RecordSetArray chosen;
+  for (const std::string& name : tableNames) chosen.push_back(OpenTextRecordSet(tables[TableIndex(names, name)]));
+  return chosen;
+}
+
+RecordSetPtr CSV::OpenTextRecordSet(const TextTable& table) {
   long number = 0;
   std::string description;
-  SetEncodingRead("");
   try {
     CsvOptions options;
     options.separator = Delimiter();
     options.header = UseFirstLineForColumnNames();
     options.encoding = Encoding();
     options.reading = Reading();
-    auto recordSet = CsvRecordSet::Open(OpenTextFile(FileName()), options);
-    SetEncodingRead(recordSet->Format().encoding);
+    auto recordSet = CsvRecordSet::Open(table.open(), options);
+    if (EncodingRead().empty()) SetEncodingRead(recordSet->Format().encoding);
     return recordSet;
   } catch (const Error& e) {
     number = e.Number();
@@ -58,6 +131,7 @@ RecordSetPtr CSV::OpenTextRecordSet() {
   } catch (const std::exception& e) {
     description = e.what();
   }
+  ReadFailuresToSet()[table.name] = description;
   if (number == csv_error::FileInUse) {
     messenger_.Show("File already in use!", MessageIcon::Error);
   } else {

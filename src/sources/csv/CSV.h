@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/Messenger.h"
 #include "sources/ISource.h"
@@ -11,22 +14,41 @@ namespace tabulift {
 // The text file at `path`, opened as the reader reads it: it refuses what is
 // no regular file (without waiting on a pipe) and a file named as a workbook.
 // Throws tabulift::Error.
+// A gzip file reads as the text it holds; a zip archive of text files as its
+// first file. Throws tabulift::Error.
 std::unique_ptr<ByteSource> OpenTextFile(const std::string& path);
 
-// A delimited text file as a source: one table, named after the file. Open
-// failures are shown through the messenger (error icon) and leave the single
-// record-set element null; nothing is thrown to the caller.
+// The tables a text file holds, each with a way to open its bytes: the file
+// itself, named after it; the text a gzip file holds, named after the file
+// less its ".gz"; or each file of a zip archive of text files, named after
+// the file in the archive, less its folders. Throws tabulift::Error when the
+// file cannot be opened or the archive read.
+struct TextTable {
+  std::string name;
+  std::function<std::unique_ptr<ByteSource>()> open;
+};
+std::vector<TextTable> OpenTextTables(const std::string& path);
+
+// A delimited text file as a source: one table, named after the file (or one
+// per file of a zip archive, see OpenTextTables). Open failures are shown
+// through the messenger (error icon) and leave that record-set element null;
+// nothing is thrown to the caller.
 class CSV : public ISource {
  public:
   explicit CSV(Messenger& messenger) : messenger_(messenger) {}
 
   // One record set, or a null element after the failure has been shown.
   RecordSetArray GetSourceRecordSets() override;
-  // The file name without its folder; the file is not opened.
+  // The file name without its folder (see OpenTextTables); a file that
+  // cannot be opened still has its name, and its reading says why.
   std::vector<std::string> GetTableNames() override;
+  RecordSetArray GetChosenRecordSets(const std::vector<std::string>& tableNames) override;
 
  private:
-  RecordSetPtr OpenTextRecordSet();
+  RecordSetPtr OpenTextRecordSet(const TextTable& table);
+  // The file's tables; a file that cannot be opened is one table whose
+  // opening throws why.
+  std::vector<TextTable> Tables();
 
   Messenger& messenger_;
 };
