@@ -30,7 +30,12 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.user = "anna";
   s.database = "shop";
   s.newDatabase = true;
-  s.merge = true;
+  s.update = true;
+  s.socket = "/run/mysqld/mysqld.sock";
+  s.sslMode = "VERIFY_IDENTITY";
+  s.sslCa = "/etc/ssl/ca.pem";
+  s.sslCert = "/home/anna/client.pem";
+  s.sslKey = "/home/anna/client-key.pem";
   s.rowByRow = true;
   const std::string json = SettingsJson(s);
   EXPECT_EQ(json.find("assword"), std::string::npos) << json;
@@ -39,10 +44,13 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.toServer = false;
   s.output = "/tmp/out.sql";
   s.createTable = true;
+  s.layout = {100, 1 << 16, true, 5000, false, true, 1 << 20};
+  s.socket.clear();
+  s.sslMode = s.sslCa = s.sslCert = s.sslKey = "";
   s.host.clear();
   s.port = 3306;
   s.user.clear();
-  s.newDatabase = s.merge = s.rowByRow = false;
+  s.newDatabase = s.update = s.rowByRow = false;
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
   // A run of several files, a table of one named with its file.
   s.moreFiles = {"-", "/data/b.csv.gz"};
@@ -72,6 +80,9 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
       {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"ftp\"}}", "its destination is neither dump nor server"},
       {"{\"tabulift_settings\": 1, \"plan\": {\"key\": \"id\"}}", "it is not a settings file"},
       {"{\"tabulift_settings\": 1, \"db_password\": \"\"}", "it holds a password"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"merge\": true, \"update\": true}}",
+       "both merge and update"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"layout\": {\"rows_per_insert\": 0}}}", "dump layout"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"date_order\": \"DDMM\"}}", "its date order 'DDMM' is not one of"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"null\": \"sometimes\"}}", "its null rule is not"},
   };
