@@ -20,6 +20,10 @@ class ISource {
   void SetUseFirstLineForColumnNames(bool v) { useFirstLineForColumnNames_ = v; }
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string v) { fileName_ = std::move(v); }
+  // A text source of several files: the ones read after FileName, each
+  // file's tables after the one's before; workbooks ignore them.
+  const std::vector<std::string>& MoreFileNames() const { return moreFileNames_; }
+  void SetMoreFileNames(std::vector<std::string> v) { moreFileNames_ = std::move(v); }
   const std::string& Delimiter() const { return delimiter_; }
   void SetDelimiter(std::string v) { delimiter_ = std::move(v); }
   // A text file's encoding: a name iconv knows, or empty or "auto" to let the
@@ -56,6 +60,7 @@ class ISource {
  private:
   bool useFirstLineForColumnNames_ = false;
   std::string fileName_;
+  std::vector<std::string> moreFileNames_;
   std::string delimiter_;
   std::string encoding_;
   ReadingOptions reading_;

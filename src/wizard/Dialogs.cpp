@@ -12,6 +12,19 @@ std::string Dialogs::ShowSaveDialog(const std::string& title, const std::string&
   return Ask({FileDialogRequest::Mode::Save, title, filter, fileName_});
 }
 
+std::vector<std::string> Dialogs::ShowOpenFilesDialog(const std::string& title, const std::string& filter) {
+  std::optional<std::vector<std::string>> chosen =
+      AskFileNames({FileDialogRequest::Mode::Open, title, filter, fileName_, true});
+  if (!chosen || chosen->empty()) return {fileName_};
+  fileName_ = chosen->front();
+  return *chosen;
+}
+
+std::optional<std::vector<std::string>> Dialogs::AskFileNames(const FileDialogRequest& request) {
+  if (std::optional<std::string> one = AskFileName(request)) return std::vector<std::string>{*one};
+  return std::nullopt;
+}
+
 std::string Dialogs::Ask(FileDialogRequest request) {
   if (std::optional<std::string> chosen = AskFileName(request)) fileName_ = std::move(*chosen);
   return fileName_;

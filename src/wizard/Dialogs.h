@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Messenger.h"
 #include "wizard/ConnectionOptionsDialog.h"
@@ -19,6 +20,8 @@ struct FileDialogRequest {
   std::string filter;
   // The name the dialog starts with.
   std::string fileName;
+  // Several files may be chosen at once.
+  bool multiple = false;
 };
 
 // Every message box, the input box, the file dialog, the web browser and the
@@ -34,6 +37,9 @@ class Dialogs : public Messenger {
   // As above, but first proposes `proposedName`, which a cancel returns.
   std::string ShowSaveDialog(const std::string& title, const std::string& filter, const std::string& proposedName);
   const std::string& FileDialogName() const { return fileName_; }
+  // The open dialog where several files may be chosen: the files chosen, the
+  // first of them kept as the dialog's file name; a cancel returns that name alone.
+  std::vector<std::string> ShowOpenFilesDialog(const std::string& title, const std::string& filter);
 
   // Why an answer typed into the input box cannot be taken; empty when it can.
   using InputCheck = std::function<std::string(const std::string& answer)>;
@@ -53,6 +59,8 @@ class Dialogs : public Messenger {
  protected:
   // Shows the dialog; the chosen name, or nothing when the user cancels.
   virtual std::optional<std::string> AskFileName(const FileDialogRequest& request) = 0;
+  // The same with several files allowed; by default the dialog of one file.
+  virtual std::optional<std::vector<std::string>> AskFileNames(const FileDialogRequest& request);
 
  private:
   std::string Ask(FileDialogRequest request);

@@ -123,10 +123,18 @@ QStringList QtDialogs::NameFilters(const std::string& filter) {
 }
 
 std::optional<std::string> QtDialogs::AskFileName(const FileDialogRequest& request) {
+  std::optional<std::vector<std::string>> chosen = AskFileNames(request);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen->front();
+}
+
+std::optional<std::vector<std::string>> QtDialogs::AskFileNames(const FileDialogRequest& request) {
   QFileDialog dialog(parent_, QString::fromStdString(request.title));
   const bool save = request.mode == FileDialogRequest::Mode::Save;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(save             ? QFileDialog::AnyFile
+                     : request.multiple ? QFileDialog::ExistingFiles
+                                        : QFileDialog::ExistingFile);
   // The descriptions already name their patterns.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -139,9 +147,10 @@ std::optional<std::string> QtDialogs::AskFileName(const FileDialogRequest& reque
   else if (!lastFolder.isEmpty())
     dialog.setDirectory(lastFolder);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString chosen = dialog.selectedFiles().constFirst();
-  memory.setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
-  return chosen.toStdString();
+  memory.setValue(kLastFolderKey, QFileInfo(dialog.selectedFiles().constFirst()).absolutePath());
+  std::vector<std::string> chosen;
+  for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
+  return chosen;
 }
 
 }  // namespace tabulift::wizard

@@ -33,6 +33,7 @@ class QtDialogs : public Dialogs {
 
  protected:
   std::optional<std::string> AskFileName(const FileDialogRequest& request) override;
+  std::optional<std::vector<std::string>> AskFileNames(const FileDialogRequest& request) override;
 
  private:
   QPointer<QWidget> parent_;

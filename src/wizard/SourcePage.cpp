@@ -33,6 +33,9 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   cmdOpen = new QPushButton(QStringLiteral("B&rowse"), this);
   cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
   cmdOpen->setGeometry(352, 93, 72, 24);
+  lblMoreFiles = new QLabel(this);
+  lblMoreFiles->setObjectName(QStringLiteral("lblMoreFiles"));
+  lblMoreFiles->setGeometry(24, 117, 320, 15);
 
   fraOptions = new QGroupBox(QStringLiteral("Options"), this);
   fraOptions->setGeometry(24, 134, 400, 100);
@@ -88,6 +91,7 @@ SourceSettings SourcePage::Settings() const {
   // Exactly "MySQL" selects the server route.
   s.destination = cmbDestination->currentText() == QStringLiteral("MySQL") ? Destination::MySql : Destination::DumpFile;
   s.fileName = txtSrcFileName->text().toStdString();
+  s.moreFiles = moreFiles_;
   s.firstRowHasNames = chkHeaders->isChecked();
   const int separator = cmbSeparator->currentIndex();
   if (separator >= 0) s.separator = std::string(1, static_cast<char>(cmbSeparator->itemData(separator).toInt()));
@@ -150,6 +154,8 @@ void SourcePage::cmbSource_Click() {
   currentSource_ = factory_(index == 0 ? SourceKind::Excel : SourceKind::Csv);
   if (currentSource_) currentSource_->SetReading(reading_);
   txtSrcFileName->clear();
+  moreFiles_.clear();
+  lblMoreFiles->clear();
   cmbSeparator_Click();
   cmbEncoding_Click();
   if (currentSource_) currentSource_->SetUseFirstLineForColumnNames(chkHeaders->isChecked());
@@ -183,9 +189,10 @@ void SourcePage::ShowEncodingRead() {
 
 void SourcePage::cmdOpen_Click() {
   const bool excel = cmbSource->currentText() == QStringLiteral("Excel");
-  const std::string name =
-      excel ? dialogs_.ShowOpenDialog(kExcelTitle, kExcelFilter) : dialogs_.ShowOpenDialog(kCsvTitle, kCsvFilter);
-  UseFile(name);
+  if (excel)
+    UseFile(dialogs_.ShowOpenDialog(kExcelTitle, kExcelFilter));
+  else
+    UseFiles(dialogs_.ShowOpenFilesDialog(kCsvTitle, kCsvFilter));
 }
 
 void SourcePage::cmdReading_Click() {
@@ -197,7 +204,16 @@ void SourcePage::cmdReading_Click() {
   if (skipChanged) DetectLayout();  // the lines looked at are others now
 }
 
-void SourcePage::UseFile(const std::string& name) {
+void SourcePage::UseFile(const std::string& name) { UseFiles({name}); }
+
+void SourcePage::UseFiles(const std::vector<std::string>& names) {
+  const std::string name = names.empty() ? std::string() : names.front();
+  moreFiles_ = names.size() > 1 ? std::vector<std::string>(names.begin() + 1, names.end()) : std::vector<std::string>();
+  lblMoreFiles->setText(moreFiles_.empty() ? QString()
+                        : moreFiles_.size() == 1
+                            ? QStringLiteral("and 1 more file")
+                            : QStringLiteral("and %1 more files").arg(static_cast<qulonglong>(moreFiles_.size())));
+  if (currentSource_) currentSource_->SetMoreFileNames(moreFiles_);
   txtSrcFileName->setText(QString::fromStdString(name));
   txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());

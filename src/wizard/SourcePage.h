@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@ struct SourceSettings {
   std::string separator;
   std::string encoding{kAutomaticEncoding};  // as iconv names it, or "auto"
   ReadingOptions reading{};
+  std::vector<std::string> moreFiles{};  // CSV files chosen with it, each one more table
 
   friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 };
@@ -65,6 +67,9 @@ class SourcePage : public WizardPage {
   void SelectEncoding(int index);
   // A file chosen other than by Browse (dropped on the window), taken as Browse takes it.
   void UseFile(const std::string& name);
+  // Several files chosen at once (CSV files), the first shown in the box;
+  // each is one table, all read with the page's options.
+  void UseFiles(const std::vector<std::string>& names);
 
   SourceSettings Settings() const;
   // What is asked when the file holds the other kind of source than chosen.
@@ -76,6 +81,8 @@ class SourcePage : public WizardPage {
   QComboBox* cmbDestination = nullptr;
   PathBox* txtSrcFileName = nullptr;
   QPushButton* cmdOpen = nullptr;
+  // Under the box: how many more files were chosen with the one it shows.
+  QLabel* lblMoreFiles = nullptr;
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkHeaders = nullptr;
   QComboBox* cmbSeparator = nullptr;
@@ -109,6 +116,7 @@ class SourcePage : public WizardPage {
     std::string fileName, choice, encodingRead;
   };
   Reading lastRead_;  // the last Next's reading of a text file
+  std::vector<std::string> moreFiles_;
   ReadingOptions reading_;
   SourceFactory factory_;
   ReadTables readTables_;

@@ -511,6 +511,47 @@ TEST_F(EndToEnd, ADamagedSheetFailsAloneAndTheOthersAreWritten) {
   EXPECT_EQ(dump.find("v1.2"), std::string::npos);
 }
 
+TEST_F(EndToEnd, SeveralCsvFilesChosenAtOnceAreATableEach) {
+  const std::string a = folder_.Write("customers.csv", "id,name\n1,Anna\n2,Ben\n");
+  const std::string b = folder_.Write("orders.csv", "id,total\n7,12.5\n");
+  Next();
+  Choose(source().cmbSource, 1);
+  Choose(source().cmbDestination, 1);
+  dialogs.filesAnswers.push_back({a, b, kFixtures + "/compressed/python_minimal.csv.gz"});
+  Click(source().cmdOpen);
+  ASSERT_FALSE(dialogs.fileRequests.empty());
+  EXPECT_TRUE(dialogs.fileRequests.back().multiple);
+  EXPECT_EQ(source().txtSrcFileName->text().toStdString(), a);
+  EXPECT_EQ(source().lblMoreFiles->text().toStdString(), "and 2 more files");
+  EXPECT_TRUE(source().chkHeaders->isChecked());  // detected from the first file
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"customers", "orders", "python_minimal"}));
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true}));
+  Next();
+  DumpOptions(Path("several.sql"), "", true);
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information) << dialogs.messages[0].text;
+  ExpectRunOver();
+  const std::string dump = ReadFile(Path("several.sql"));
+  EXPECT_NE(dump.find("INSERT INTO `customers` (`id`, `name`)  VALUES(2, 'Ben');"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("INSERT INTO `orders` (`id`, `total`)  VALUES(7,  12.5);"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("INSERT INTO `python_minimal` (`id`, `name`, `amount`"), std::string::npos) << dump;
+
+  // One file chosen again: one table, the others forgotten.
+  Back();
+  Back();
+  Back();
+  ASSERT_EQ(wizard->shownPage(), Screen::Source);
+  dialogs.filesAnswers.push_back({b});
+  Click(source().cmdOpen);
+  EXPECT_EQ(source().lblMoreFiles->text().toStdString(), "");
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"orders"}));
+}
+
 // The non-strict test user: the server stores cut values with a warning.
 TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   const char* user = std::getenv("TABULIFT_TEST_MYSQL_NONSTRICT_USER");

@@ -89,6 +89,9 @@ class ScriptedDialogs : public Dialogs {
   std::vector<FileDialogRequest> fileRequests;
   // nullopt: the user cancels.
   std::deque<std::optional<std::string>> fileAnswers;
+  // Answers of a dialog of several files, taken first where one is asked;
+  // without them such a dialog takes a single file's answer.
+  std::deque<std::vector<std::string>> filesAnswers;
 
   int endProgramCalls = 0;
   std::vector<std::string> urls;
@@ -102,6 +105,14 @@ class ScriptedDialogs : public Dialogs {
     }
     std::optional<std::string> a = fileAnswers.front();
     fileAnswers.pop_front();
+    return a;
+  }
+
+  std::optional<std::vector<std::string>> AskFileNames(const FileDialogRequest& request) override {
+    if (filesAnswers.empty()) return Dialogs::AskFileNames(request);
+    fileRequests.push_back(request);
+    std::vector<std::string> a = filesAnswers.front();
+    filesAnswers.pop_front();
     return a;
   }
 };

@@ -75,14 +75,21 @@ std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
 }
 
 std::vector<TextTable> CSV::Tables() {
-  try {
-    return OpenTextTables(FileName());
-  } catch (const std::exception&) {
-    // Its reading says why.
-    return {{BaseName(FileName()), [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> {
-               std::rethrow_exception(failure);
-             }}};
+  std::vector<std::string> files{FileName()};
+  files.insert(files.end(), MoreFileNames().begin(), MoreFileNames().end());
+  std::vector<TextTable> tables;
+  for (const std::string& file : files) {
+    try {
+      std::vector<TextTable> own = OpenTextTables(file);
+      tables.insert(tables.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    } catch (const std::exception&) {
+      // Its reading says why.
+      tables.push_back({BaseName(file), [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> {
+                          std::rethrow_exception(failure);
+                        }});
+    }
   }
+  return tables;
 }
 
 RecordSetArray CSV::GetSourceRecordSets() {

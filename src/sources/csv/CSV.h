@@ -30,7 +30,8 @@ struct TextTable {
 std::vector<TextTable> OpenTextTables(const std::string& path);
 
 // A delimited text file as a source: one table, named after the file (or one
-// per file of a zip archive, see OpenTextTables). Open failures are shown
+// per file of a zip archive, see OpenTextTables), and as many more as it is
+// given more files, all read with the same options. Open failures are shown
 // through the messenger (error icon) and leave that record-set element null;
 // nothing is thrown to the caller.
 class CSV : public ISource {
@@ -46,8 +47,8 @@ class CSV : public ISource {
 
  private:
   RecordSetPtr OpenTextRecordSet(const TextTable& table);
-  // The file's tables; a file that cannot be opened is one table whose
-  // opening throws why.
+  // The tables of the file and of the more files; a file that cannot be
+  // opened is one table whose opening throws why.
   std::vector<TextTable> Tables();
 
   Messenger& messenger_;
