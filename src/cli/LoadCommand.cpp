@@ -221,7 +221,11 @@ int LoadCommand(const CommandContext& ctx) {
     settings.newDatabase = true;
   }
   if (settings.database.empty()) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
-  if (opts.Flag("--merge")) settings.merge = true;
+  if (opts.Flag("--merge") && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
+  if (opts.Flag("--merge") || opts.Flag("--update")) {
+    settings.merge = opts.Flag("--merge");
+    settings.update = opts.Flag("--update");
+  }
   if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
   if (opts.Flag("--fast")) settings.rowByRow = false;
   if (opts.Flag("--row-by-row")) settings.rowByRow = true;
@@ -231,8 +235,7 @@ int LoadCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(settings, "load", ctx.err, messenger);
   request.plan = settings.plan;
-  if (settings.merge && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
-  request.options.IfExists = opts.Flag("--update") ? ExistingTable::Update
+  request.options.IfExists = settings.update ? ExistingTable::Update
                              : settings.merge      ? ExistingTable::Merge
                                                    : ExistingTable::Overwrite;
   request.options.Fast = !settings.rowByRow;

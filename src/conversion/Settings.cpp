@@ -127,8 +127,8 @@ bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
   };
   auto tie = [&](const ConversionSettings& s) {
     return std::tie(s.file, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
-                    s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.toServer, s.output,
-                    s.createTable, s.host, s.port, s.user, s.database, s.newDatabase, s.merge, s.rowByRow);
+                    s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.columns.map, s.toServer, s.output,
+                    s.createTable, s.host, s.port, s.user, s.database, s.newDatabase, s.merge, s.update, s.rowByRow);
   };
   return tables(a.tables) == tables(b.tables) && tie(a) == tie(b);
 }
@@ -147,12 +147,13 @@ std::string SettingsJson(const ConversionSettings& s) {
         {"types", Pairs(s.columns.types, "column", "type")},
         {"skip", s.columns.skipped},
         {"key", s.columns.key},
-        {"names", Pairs(s.columns.names, "column", "name")}}},
+        {"names", Pairs(s.columns.names, "column", "name")},
+        {"map", Pairs(s.columns.map, "column", "into")}}},
   };
   if (s.toServer)
     j["destination"] = {{"kind", "server"},   {"host", s.host},   {"port", s.port},
                         {"user", s.user},     {"database", s.database}, {"new_database", s.newDatabase},
-                        {"merge", s.merge},   {"row_by_row", s.rowByRow}};
+                        {"merge", s.merge},   {"update", s.update}, {"row_by_row", s.rowByRow}};
   else
     j["destination"] = {
         {"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
@@ -179,6 +180,7 @@ ConversionSettings ParseSettings(const std::string& text) {
       Read(*p, "skip", s.columns.skipped);
       Read(*p, "key", s.columns.key);
       if (auto names = p->find("names"); names != p->end()) s.columns.names = PairsOf(*names, "column", "name");
+      if (auto map = p->find("map"); map != p->end()) s.columns.map = PairsOf(*map, "column", "into");
     }
     if (auto d = j.find("destination"); d != j.end()) {
       std::string kind = "dump";
@@ -193,6 +195,8 @@ ConversionSettings ParseSettings(const std::string& text) {
       Read(*d, "user", s.user);
       Read(*d, "new_database", s.newDatabase);
       Read(*d, "merge", s.merge);
+      Read(*d, "update", s.update);
+      if (s.merge && s.update) throw SettingsError("it asks for both merge and update");
       Read(*d, "row_by_row", s.rowByRow);
     }
   } catch (const json::exception& e) {

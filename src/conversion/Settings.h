@@ -37,6 +37,7 @@ struct ConversionSettings {
   std::string database;
   bool newDatabase = false;
   bool merge = false;
+  bool update = false;  // rows whose key is there already are updated
   bool rowByRow = false;
 
   friend bool operator==(const ConversionSettings&, const ConversionSettings&);

@@ -24,6 +24,7 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.columns.skipped = {"Notiz"};
   s.columns.key = {"Nr", "Jahr"};
   s.columns.names = {{"Nr", "number"}};
+  s.columns.map = {{"Preis", "price"}, {"Notiz 2", ""}};
   s.toServer = true;
   s.host = "db.example";
   s.port = 3307;
@@ -35,6 +36,9 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   const std::string json = SettingsJson(s);
   EXPECT_EQ(json.find("assword"), std::string::npos) << json;
   EXPECT_TRUE(ParseSettings(json) == s) << json;
+  s.merge = false;
+  s.update = true;
+  EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
 
   s.toServer = false;
   s.output = "/tmp/out.sql";
@@ -42,7 +46,7 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.host.clear();
   s.port = 3306;
   s.user.clear();
-  s.newDatabase = s.merge = s.rowByRow = false;
+  s.newDatabase = s.update = s.rowByRow = false;
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
   // Left to detection, the header stays so; the other NULL rules and orders too.
   for (auto [header, rule, order] : {std::tuple{std::optional<bool>(), NullRule::NeverNull, DateOrder::Auto},
@@ -67,6 +71,8 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
       {"{\"tabulift_settings\": 1, \"db_password\": \"\"}", "it holds a password"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"date_order\": \"DDMM\"}}", "its date order 'DDMM' is not one of"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"null\": \"sometimes\"}}", "its null rule is not"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"merge\": true, \"update\": true}}",
+       "it asks for both merge and update"},
   };
   for (const auto& [json, why] : cases) {
     try {
