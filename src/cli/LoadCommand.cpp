@@ -179,8 +179,9 @@ int LoadCommand(const CommandContext& ctx) {
   };
   const OptionFileSettings file = OptionFileOf(opts);
   // A host or port given here means TCP, whatever socket the file names.
-  const bool tcpAsked = opts.Value("--host") || opts.Value("--port") || saved(settings.host);
-  const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : file.Socket);
+  const bool tcpAsked =
+      opts.Value("--host") || opts.Value("--port") || (saved(settings.host) && !saved(settings.socket));
+  const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : Either(saved(settings.socket), file.Socket));
   const auto host = Either(Either(opts.Value("--host"), saved(settings.host)), file.Host);
   const auto user = Either(Either(opts.Value("--user"), saved(settings.user)), file.User);
   if (socket && socket->empty()) throw UsageError{"--socket needs a file"};
@@ -193,8 +194,9 @@ int LoadCommand(const CommandContext& ctx) {
   settings.host = host.value_or("");
   settings.user = *user;
   settings.port = port;
+  settings.socket = socket.value_or("");
   TlsSettings tls;
-  if (const auto mode = opts.Value("--ssl-mode")) {
+  if (const auto mode = Either(opts.Value("--ssl-mode"), saved(settings.sslMode))) {
     const auto parsed = ParseTlsMode(*mode);
     if (!parsed)
       throw UsageError{"--ssl-mode must be DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY, got '" + *mode +
@@ -203,9 +205,14 @@ int LoadCommand(const CommandContext& ctx) {
   } else if (file.SslMode) {
     tls.Mode = *file.SslMode;
   }
-  tls.Ca = Either(opts.Value("--ssl-ca"), file.SslCa).value_or("");
-  tls.Cert = Either(opts.Value("--ssl-cert"), file.SslCert).value_or("");
-  tls.Key = Either(opts.Value("--ssl-key"), file.SslKey).value_or("");
+  tls.Ca = Either(Either(opts.Value("--ssl-ca"), saved(settings.sslCa)), file.SslCa).value_or("");
+  tls.Cert = Either(Either(opts.Value("--ssl-cert"), saved(settings.sslCert)), file.SslCert).value_or("");
+  tls.Key = Either(Either(opts.Value("--ssl-key"), saved(settings.sslKey)), file.SslKey).value_or("");
+  // What the user chose is saved, not what an option file says.
+  settings.sslMode = Either(opts.Value("--ssl-mode"), saved(settings.sslMode)).value_or("");
+  settings.sslCa = Either(opts.Value("--ssl-ca"), saved(settings.sslCa)).value_or("");
+  settings.sslCert = Either(opts.Value("--ssl-cert"), saved(settings.sslCert)).value_or("");
+  settings.sslKey = Either(opts.Value("--ssl-key"), saved(settings.sslKey)).value_or("");
   if (tls.Cert.empty() != tls.Key.empty()) throw UsageError{"--ssl-cert and --ssl-key go together"};
   const auto database = opts.Value("--database");
   const auto newDatabase = opts.Value("--new-database");
@@ -222,9 +229,13 @@ int LoadCommand(const CommandContext& ctx) {
   }
   if (settings.database.empty()) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
   if (opts.Flag("--merge") && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
-  if (opts.Flag("--merge") || opts.Flag("--update")) {
-    settings.merge = opts.Flag("--merge");
-    settings.update = opts.Flag("--update");
+  if (opts.Flag("--merge")) {
+    settings.merge = true;
+    settings.update = false;
+  }
+  if (opts.Flag("--update")) {
+    settings.update = true;
+    settings.merge = false;
   }
   if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
   if (opts.Flag("--fast")) settings.rowByRow = false;

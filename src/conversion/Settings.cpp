@@ -128,7 +128,8 @@ bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
   auto tie = [&](const ConversionSettings& s) {
     return std::tie(s.file, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
                     s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.columns.map, s.toServer, s.output,
-                    s.createTable, s.host, s.port, s.user, s.database, s.newDatabase, s.merge, s.update, s.rowByRow);
+                    s.createTable, s.layout, s.host, s.port, s.socket, s.user, s.sslMode, s.sslCa, s.sslCert,
+                    s.sslKey, s.database, s.newDatabase, s.merge, s.update, s.rowByRow);
   };
   return tables(a.tables) == tables(b.tables) && tie(a) == tie(b);
 }
@@ -150,13 +151,20 @@ std::string SettingsJson(const ConversionSettings& s) {
         {"names", Pairs(s.columns.names, "column", "name")},
         {"map", Pairs(s.columns.map, "column", "into")}}},
   };
-  if (s.toServer)
-    j["destination"] = {{"kind", "server"},   {"host", s.host},   {"port", s.port},
-                        {"user", s.user},     {"database", s.database}, {"new_database", s.newDatabase},
-                        {"merge", s.merge},   {"update", s.update}, {"row_by_row", s.rowByRow}};
-  else
-    j["destination"] = {
-        {"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
+  if (s.toServer) {
+    j["destination"] = {{"kind", "server"},       {"host", s.host},         {"port", s.port},
+                        {"socket", s.socket},     {"user", s.user},         {"database", s.database},
+                        {"new_database", s.newDatabase}, {"merge", s.merge}, {"update", s.update},
+                        {"row_by_row", s.rowByRow}};
+    j["destination"]["tls"] = {{"mode", s.sslMode}, {"ca", s.sslCa}, {"cert", s.sslCert}, {"key", s.sslKey}};
+  } else {
+    const DumpLayout& l = s.layout;
+    j["destination"] = {{"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
+    j["destination"]["layout"] = {{"rows_per_insert", l.RowsPerInsert}, {"max_statement_bytes", l.MaxStatementBytes},
+                                  {"transaction", l.Transaction},      {"commit_every", l.CommitEvery},
+                                  {"drop_table", l.DropTable},         {"if_not_exists", l.IfNotExists},
+                                  {"split_bytes", l.SplitBytes}};
+  }
   return j.dump(2) + "\n";
 }
 
@@ -195,9 +203,29 @@ ConversionSettings ParseSettings(const std::string& text) {
       Read(*d, "user", s.user);
       Read(*d, "new_database", s.newDatabase);
       Read(*d, "merge", s.merge);
+      Read(*d, "row_by_row", s.rowByRow);
+      Read(*d, "socket", s.socket);
       Read(*d, "update", s.update);
       if (s.merge && s.update) throw SettingsError("it asks for both merge and update");
-      Read(*d, "row_by_row", s.rowByRow);
+      if (auto t = d->find("tls"); t != d->end()) {
+        Read(*t, "mode", s.sslMode);
+        Read(*t, "ca", s.sslCa);
+        Read(*t, "cert", s.sslCert);
+        Read(*t, "key", s.sslKey);
+      }
+      if (auto l = d->find("layout"); l != d->end()) {
+        DumpLayout& layout = s.layout;
+        Read(*l, "rows_per_insert", layout.RowsPerInsert);
+        Read(*l, "max_statement_bytes", layout.MaxStatementBytes);
+        Read(*l, "transaction", layout.Transaction);
+        Read(*l, "commit_every", layout.CommitEvery);
+        Read(*l, "drop_table", layout.DropTable);
+        Read(*l, "if_not_exists", layout.IfNotExists);
+        Read(*l, "split_bytes", layout.SplitBytes);
+        if (layout.RowsPerInsert < 1 || layout.MaxStatementBytes < 1024 || layout.CommitEvery < 1 ||
+            (layout.SplitBytes != 0 && layout.SplitBytes < 4096) || (layout.DropTable && layout.IfNotExists))
+          throw SettingsError("its dump layout is not one a dump can have");
+      }
     }
   } catch (const json::exception& e) {
     throw SettingsError(std::string("it is not a settings file: ") + e.what());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/TablePlan.h"
+#include "mysql/dump/MySqlScript.h"
 #include "conversion/TableSelection.h"
 
 namespace tabulift {
@@ -30,14 +31,18 @@ struct ConversionSettings {
   // name (empty: none).
   std::string output;
   bool createTable = false;
+  DumpLayout layout;
   // A server; `database` is the one to load into (or create).
   std::string host;
   int port = 3306;
+  std::string socket;  // set: the server is reached through this local socket
   std::string user;
+  // TLS as the user chose it; empty: not chosen (the option file's, or the default).
+  std::string sslMode, sslCa, sslCert, sslKey;
   std::string database;
   bool newDatabase = false;
   bool merge = false;
-  bool update = false;  // rows whose key is there already are updated
+  bool update = false;
   bool rowByRow = false;
 
   friend bool operator==(const ConversionSettings&, const ConversionSettings&);

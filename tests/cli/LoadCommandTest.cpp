@@ -528,6 +528,42 @@ TEST_F(LoadCommand, SocketAndTlsOptionsReachTheServer) {
   EXPECT_EQ(out_.str(), "");
 }
 
+// A load's settings keep how it reached the server and what it did with an
+// existing table: run again from them, it updates again, over the same
+// verified TLS; a CA the server's certificate does not chain to, saved,
+// still fails the run.
+TEST_F(LoadCommand, SavedSettingsKeepUpdateAndTheTlsChoice) {
+  const char* ca = std::getenv("TABULIFT_TEST_MYSQL_TLS_CA");
+  const char* otherCa = std::getenv("TABULIFT_TEST_MYSQL_TLS_OTHER_CA");
+  ASSERT_TRUE(ca && otherCa);
+  sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20))");
+  sql_->Exec("INSERT INTO people VALUES (1, 'old')");
+  const std::string file = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n");
+  const std::string settings = (dir_.Dir() / "load.json").string();
+  ASSERT_EQ(Load(file, {"--database", dbName_, "--update", "--ssl-mode", "VERIFY_CA", "--ssl-ca", ca,
+                        "--save-settings", settings}),
+            0)
+      << err_.str();
+  const std::string json = tabulift::test_support::ReadFile(settings);
+  for (const std::string& piece : std::vector<std::string>{"\"update\": true", "\"mode\": \"VERIFY_CA\"", "\"ca\": \"" + std::string(ca) + "\""})
+    EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+  EXPECT_EQ(json.find(env_.password), std::string::npos);
+
+  sql_->Exec("UPDATE people SET name = 'changed' WHERE id = 2");
+  out_.str("");
+  err_.str("");
+  ASSERT_EQ(tabulift::cli::Run({"load", "--settings", settings}, out_, err_), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "`people` (from people): updated, 2 rows of 2 stored (0 inserted, 1 updated, 1 unchanged)\n");
+  EXPECT_NE(err_.str().find("the connection is encrypted (TLSv1."), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str().find("WARNING"), std::string::npos) << err_.str();
+  EXPECT_EQ(sql_->Rows("SELECT id, name FROM people ORDER BY id"), (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}}));
+
+  out_.str("");
+  err_.str("");
+  EXPECT_EQ(tabulift::cli::Run({"load", "--settings", settings, "--ssl-ca", otherCa}, out_, err_), 1);
+  EXPECT_NE(err_.str().find("certificate is not trusted"), std::string::npos) << err_.str();
+}
+
 TEST_F(LoadCommand, ReadingOptionsReachTheServer) {
   ASSERT_EQ(Load(kFixtures + "libreoffice_european.csv",
                  {"--database", dbName_, "--skip-lines", "2", "--decimal-comma", "--date-order", "DMY"}),

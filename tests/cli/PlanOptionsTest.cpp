@@ -112,6 +112,20 @@ TEST_F(PlanCli, SettingsSavedAndReadAgainGiveTheSameDumpAndFlagsOverrideThem) {
   ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again}), 0) << err.str();
   EXPECT_EQ(ReadFile(again), ReadFile(first));
 
+  // The dump's layout is part of them too; --if-not-exists given later takes
+  // the place of a saved --drop-table.
+  const std::string layout = Path("layout.json");
+  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "-o", first, "--create-table", "--drop-table",
+                 "--rows-per-insert", "2", "--transaction", "--commit-every", "3", "--save-settings", layout}),
+            0)
+      << err.str();
+  ASSERT_EQ(Cli({"dump", "--settings", layout, "-o", again}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again), ReadFile(first));
+  EXPECT_NE(ReadFile(again).find("DROP TABLE IF EXISTS"), std::string::npos);
+  ASSERT_EQ(Cli({"dump", "--settings", layout, "-o", again, "--if-not-exists"}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again).find("DROP TABLE IF EXISTS"), std::string::npos);
+  EXPECT_NE(ReadFile(again).find("IF NOT EXISTS"), std::string::npos);
+
   // A flag given beside the file wins over it.
   ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again, "--type", "exact=decimal(37,20)"}), 0) << err.str();
   EXPECT_NE(ReadFile(again).find("`exact` decimal(37,20)"), std::string::npos);

@@ -31,18 +31,23 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.user = "anna";
   s.database = "shop";
   s.newDatabase = true;
-  s.merge = true;
+  s.update = true;
+  s.socket = "/run/mysqld/mysqld.sock";
+  s.sslMode = "VERIFY_IDENTITY";
+  s.sslCa = "/etc/ssl/ca.pem";
+  s.sslCert = "/home/anna/client.pem";
+  s.sslKey = "/home/anna/client-key.pem";
   s.rowByRow = true;
   const std::string json = SettingsJson(s);
   EXPECT_EQ(json.find("assword"), std::string::npos) << json;
   EXPECT_TRUE(ParseSettings(json) == s) << json;
-  s.merge = false;
-  s.update = true;
-  EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
 
   s.toServer = false;
   s.output = "/tmp/out.sql";
   s.createTable = true;
+  s.layout = {100, 1 << 16, true, 5000, false, true, 1 << 20};
+  s.socket.clear();
+  s.sslMode = s.sslCa = s.sslCert = s.sslKey = "";
   s.host.clear();
   s.port = 3306;
   s.user.clear();
@@ -69,10 +74,11 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
       {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"ftp\"}}", "its destination is neither dump nor server"},
       {"{\"tabulift_settings\": 1, \"plan\": {\"key\": \"id\"}}", "it is not a settings file"},
       {"{\"tabulift_settings\": 1, \"db_password\": \"\"}", "it holds a password"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"merge\": true, \"update\": true}}",
+       "both merge and update"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"layout\": {\"rows_per_insert\": 0}}}", "dump layout"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"date_order\": \"DDMM\"}}", "its date order 'DDMM' is not one of"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"null\": \"sometimes\"}}", "its null rule is not"},
-      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"merge\": true, \"update\": true}}",
-       "it asks for both merge and update"},
   };
   for (const auto& [json, why] : cases) {
     try {
