@@ -401,6 +401,23 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
                    "3"}}));
   }
 
+  // A workbook's computed amounts (0.1 + 0.2 held as 0.30000000000000004)
+  // become the decimals the sheet shows, the same on both routes.
+  ASSERT_EQ(Load(plan + "xlwt_amounts.xls", {"--header", "--best-types", "--database", dbName_}), 0) << err_.str();
+  ASSERT_EQ(
+      tabulift::cli::Run({"dump", plan + "xlwt_amounts.xls", "--header", "--best-types", "-o", sql, "--create-table"},
+                         out_, err_),
+      0)
+      << err_.str();
+  ASSERT_EQ(tabulift::test_support::LoadThroughClient(env_, sql, "--database=" + dbName_ + "_dump", output), 0)
+      << output;
+  for (const std::string& db : {dbName_, dbName_ + "_dump"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(sql_->Rows("SELECT id, amount FROM " + Quoted(db) + ".Amounts ORDER BY id"),
+              (std::vector<Row>{{"1", "0.30000"}, {"2", "265.17456"}, {"3", "-0.05000"}, {"4", "19.99000"},
+                                {"5", "1000.00000"}}));
+  }
+
   // A key with a duplicate refuses the table before the server sees a row.
   EXPECT_EQ(Load(plan + "python_shop_duplicate_id.csv", options), 1);
   EXPECT_NE(err_.str().find("rows 3 and 5 both hold '2'"), std::string::npos) << err_.str();
