@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sources/Unicode.h"
 #include "sources/workbook/ExcelDate.h"
 #include "sources/workbook/SheetBuilder.h"
 #include "sources/workbook/WorkbookError.h"
@@ -47,6 +48,7 @@ class OdsHandler : public XmlHandler {
   Position& at_;
 };
 
+// The names through expat, for documents the quick scan does not read.
 class NamesHandler : public OdsHandler {
  public:
   explicit NamesHandler(Position& at) : OdsHandler(at) {}
@@ -59,6 +61,172 @@ class NamesHandler : public OdsHandler {
   }
   void EndElement(std::string_view) override { LeaveElement(); }
 };
+
+// An attribute value as expat gives it: references replaced, and literal
+// tabs and line ends as blanks. False for a reference that is no character.
+bool DecodeAttribute(std::string_view raw, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;  // one line end
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out.push_back(' ');
+      continue;
+    }
+    if (c != '&') {
+      out.push_back(c);
+      continue;
+    }
+    const size_t end = raw.find(';', i);
+    if (end == std::string_view::npos) return false;
+    const std::string_view ref = raw.substr(i + 1, end - i - 1);
+    i = end;
+    if (ref == "amp") out.push_back('&');
+    else if (ref == "lt") out.push_back('<');
+    else if (ref == "gt") out.push_back('>');
+    else if (ref == "quot") out.push_back('"');
+    else if (ref == "apos") out.push_back('\'');
+    else if (ref.size() >= 2 && ref[0] == '#') {
+      const bool hex = ref[1] == 'x';
+      uint32_t code = 0;
+      const std::string_view digits = ref.substr(hex ? 2 : 1);
+      auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (ec != std::errc() || p != digits.data() + digits.size() || code == 0 || code > 0x10FFFF) return false;
+      AppendUtf8(out, code);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Finds the sheet names without a full parse: in well-formed XML a '<'
+// opens markup wherever it stands, so the tags can be followed by looking at
+// little more than their names. This takes a fraction of what expat takes on
+// a large document, where the names would otherwise cost a whole extra
+// reading. Returns false, leaving it to expat, where markup is not plain
+// tags: a document type (its entities could stand for markup), another
+// encoding, a reference it does not know.
+bool ScanSheetNames(GsfInput* input, std::vector<std::string>& names) {
+  constexpr size_t kBlock = 1 << 16;
+  std::string buffer;
+  size_t at = 0;  // the first byte not yet taken
+  gsf_off_t left = gsf_input_remaining(input);
+  int depth = 0, spreadsheetDepth = -1;
+  bool first = true;
+  std::string name;
+  auto local = [](std::string_view tag) {
+    const size_t colon = tag.rfind(':');
+    return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+  };
+  for (;;) {
+    // Keep what a construct left unfinished and read on.
+    buffer.erase(0, at);
+    at = 0;
+    const size_t n = static_cast<size_t>(std::min<gsf_off_t>(left, kBlock));
+    // Ending before the spreadsheet does: expat says what is wrong.
+    if (n == 0) return false;
+    const size_t old = buffer.size();
+    buffer.resize(old + n);
+    if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(buffer.data() + old))) return false;
+    left -= static_cast<gsf_off_t>(n);
+    if (first) {
+      first = false;
+      std::string_view head(buffer);
+      if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+      if (!head.starts_with("<")) return false;  // UTF-16, or not XML
+      if (head.starts_with("<?xml")) {
+        const std::string_view declaration = head.substr(0, head.find("?>"));
+        const size_t encoding = declaration.find("encoding=");
+        if (encoding != std::string_view::npos) {
+          const std::string_view value = declaration.substr(encoding + 10, 5);
+          if (g_ascii_strncasecmp(value.data(), "UTF-8", 5) != 0) return false;
+        }
+      }
+    }
+    const std::string_view b(buffer);
+    for (;;) {
+      const size_t open = b.find('<', at);
+      if (open == std::string_view::npos) {
+        at = b.size();
+        break;
+      }
+      at = open;
+      if (open + 1 >= b.size()) break;
+      const char next = b[open + 1];
+      if (next == '!' || next == '?') {
+        // A processing instruction, a comment or a CDATA section: skipped.
+        const std::string_view rest = b.substr(open);
+        std::string_view close = "?>";
+        if (next == '!') {
+          if (rest.size() < 9) break;  // too short yet to tell which
+          if (rest.starts_with("<!--"))
+            close = "-->";
+          else if (rest.starts_with("<![CDATA["))
+            close = "]]>";
+          else
+            return false;  // a document type
+        }
+        const size_t end = b.find(close, open + 2);
+        if (end == std::string_view::npos) break;
+        at = end + close.size();
+        continue;
+      }
+      // A tag: its name, then attributes up to the '>' outside quotes.
+      size_t p = open + 1 + (next == '/');
+      const size_t nameStart = p;
+      while (p < b.size() && b[p] != ' ' && b[p] != '>' && b[p] != '/' && b[p] != '\t' && b[p] != '\n' &&
+             b[p] != '\r')
+        ++p;
+      const size_t nameEnd = p;
+      char quote = 0;
+      for (; p < b.size(); ++p) {
+        const char c = b[p];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (p >= b.size()) break;  // the tag goes on in the next block
+      at = p + 1;
+      if (next == '/') {
+        if (depth-- == spreadsheetDepth) return true;  // the rest holds no sheet
+        continue;
+      }
+      const bool empty = b[p - 1] == '/';
+      const std::string_view tag = local(b.substr(nameStart, nameEnd - nameStart));
+      const int level = depth + 1;
+      if (!empty) depth = level;
+      if (spreadsheetDepth < 0) {
+        if (tag == "spreadsheet") spreadsheetDepth = level;
+        continue;
+      }
+      if (level != spreadsheetDepth + 1 || tag != "table") continue;
+      // Its name attribute, less any prefix.
+      std::string_view attributes = b.substr(nameEnd, p - nameEnd);
+      bool found = false;
+      while (!attributes.empty()) {
+        const size_t eq = attributes.find('=');
+        if (eq == std::string_view::npos) break;
+        const std::string_view key = local(TrimmedXml(attributes.substr(0, eq)));
+        const size_t q = attributes.find_first_of("\"'", eq);
+        if (q == std::string_view::npos) return false;
+        const size_t qEnd = attributes.find(attributes[q], q + 1);
+        if (qEnd == std::string_view::npos) return false;
+        if (key == "name") {
+          if (!DecodeAttribute(attributes.substr(q + 1, qEnd - q - 1), name)) return false;
+          found = true;
+          break;
+        }
+        attributes.remove_prefix(qEnd + 1);
+      }
+      names.push_back(found ? name : std::string());
+    }
+  }
+}
 
 uint64_t RepeatCount(const char* value) {
   uint64_t n = 1;
@@ -405,6 +573,9 @@ bool ParseOdfDuration(std::string_view s, double& seconds) {
 OdsWorkbook::OdsWorkbook(GsfPtr<GsfInfile> zip, GsfPtr<GsfInput> flat)
     : zip_(std::move(zip)), flat_(std::move(flat)), part_(zip_ ? "content.xml" : "the document") {
   GsfPtr<GsfInput> in = OpenContent();
+  if (ScanSheetNames(in.get(), names_)) return;
+  names_.clear();
+  in = OpenContent();
   Position at;
   NamesHandler h(at);
   ParseXml(in.get(), h, part_);

@@ -251,6 +251,40 @@ TEST(Ods, CellsAsOtherWritersMayWriteThem) {
   }
 }
 
+// Sheet names are found without a full parse where the markup allows; the
+// names must be those a parse finds, whatever stands around the tags.
+TEST(Ods, SheetNamesWhateverStandsAroundTheTags) {
+  const std::string sheets =
+      R"(<!-- <table:table table:name="comment"> --><?pi <table:table table:name="pi"> ?>)"
+      R"(<table:table table:style-name="a>b" table:name="x &amp; &lt;y&gt; &#x263A;&#10;z"><table:table-row>)"
+      R"(<table:table-cell office:value-type="string"><text:p><![CDATA[<table:table table:name="cdata">]]>)"
+      R"(</text:p></table:table-cell></table:table-row></table:table><table:table table:name='single "quoted"'/>)"
+      R"(<table:named-expressions/>)";
+  const Names want = {"x & <y> \u263A\nz", "single \"quoted\""};
+  const std::string flat = Flat(sheets);
+  std::string withDoctype = flat;
+  withDoctype.insert(withDoctype.find("<office:document "), "<!DOCTYPE office:document>");
+  for (const std::string& xml : {flat, withDoctype}) {
+    auto book = OpenFlat(xml);
+    EXPECT_EQ(book->SheetNames(), want);
+    EXPECT_EQ(Render(*book->ReadSheet(0, false)), (Table{{"F1:202"}, {"<table:table table:name=\"cdata\">"}}));
+    EXPECT_EQ(Render(*book->ReadSheet(1, false)), (Table{{"F1:202"}}));
+  }
+  // The tags of the second sheet across each place where one block of
+  // reading ends and the next begins.
+  auto padded = [](size_t n) {
+    return Flat(R"(<table:table table:name="first"><table:table-row><table:table-cell office:value-type="string">)"
+                R"(<text:p>)" +
+                std::string(n, 'a') + R"(</text:p></table:table-cell></table:table-row></table:table>)" +
+                R"(<table:table table:name="second &amp; last"/>)");
+  };
+  const size_t tag = padded(0).find("<table:table table:name=\"second");
+  for (size_t n = 65536 - tag - 50; n < 65536 - tag + 3; ++n)
+    EXPECT_EQ(OpenFlat(padded(n))->SheetNames(), (Names{"first", "second & last"})) << n;
+  // A document cut short is damaged, however its names are looked for.
+  EXPECT_THROW(OpenFlat(flat.substr(0, flat.size() - 40)), Error);
+}
+
 // A row of values repeated a million times is a million rows, within the
 // workbook's budget like any other cells.
 TEST(Ods, RepeatedRowsCountAgainstTheBudget) {
