@@ -68,6 +68,8 @@ class SourcePage : public WizardPage {
   void UseFile(const std::string& name);
 
   SourceSettings Settings() const;
+  // "Reading options...": true when the user changed them (the source has them now).
+  bool AskReadingOptions();
   // What is asked when the file holds the other kind of source than chosen.
   static std::string KindQuestion(const std::string& path, SourceKind fileKind);
   // A file must be chosen, and it must read.

@@ -161,6 +161,33 @@ TEST_F(LoadCommand, HeadersMergeByNameAndUnknownNamesAreRefused) {
   EXPECT_EQ(sql_->Rows("SELECT first_name, last_name FROM people"), (std::vector<Row>{{"Alan", "Turing"}}));
 }
 
+// --map places a column into a table column of another name, or leaves it
+// out; a target the existing table does not have stops the load before any
+// row of any table is written.
+TEST_F(LoadCommand, MapPlacesColumnsByHandAndRefusesUnknownTargetsBeforeWriting) {
+  sql_->Exec("CREATE TABLE people (pid int PRIMARY KEY, full_name varchar(20), note varchar(10))");
+  sql_->Exec("INSERT INTO people VALUES (2, 'old', 'kept')");
+  const std::string people = TABULIFT_FIXTURES "/wizard/people.csv";
+  EXPECT_EQ(Load(people, {"--database", dbName_, "--update", "--map", "id=pid", "--map", "name=fullname"}), 1);
+  EXPECT_NE(err_.str().find("The column 'name' of 'people' is mapped to `fullname`, which table `people` does not "
+                            "have; its columns are `pid`, `full_name`, `note`. Nothing was written."),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(sql_->Rows("SELECT pid, full_name, note FROM people"), (std::vector<Row>{{"2", "old", "kept"}}));
+
+  EXPECT_EQ(Load(people, {"--database", dbName_, "--update", "--map", "id=pid", "--map", "name=FULL_NAME"}), 0)
+      << err_.str();
+  EXPECT_EQ(out_.str(), "`people` (from people): updated, 5 rows of 5 stored (4 inserted, 1 updated, 0 unchanged)\n");
+  EXPECT_EQ(sql_->Rows("SELECT pid, full_name, IFNULL(note, '-') FROM people ORDER BY pid"),
+            (std::vector<Row>{{"1", "Ann", "-"}, {"2", "Bob", "kept"}, {"3", "Cy", "-"}, {"4", "Dee", "-"}, {"5", "Eve", "-"}}));
+
+  // Left out, the name stays as it is; merged, the rows there are skipped.
+  sql_->Exec("DELETE FROM people WHERE pid > 2");
+  EXPECT_EQ(Load(people, {"--database", dbName_, "--merge", "--map", "id=pid", "--map", "name=-"}), 0) << err_.str();
+  EXPECT_EQ(sql_->Rows("SELECT pid, IFNULL(full_name, '-') FROM people ORDER BY pid"),
+            (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}, {"3", "-"}, {"4", "-"}, {"5", "-"}}));
+}
+
 // --update: rows whose key is there replace their values, the line counts
 // what happened to each row; in batches as row by row.
 TEST_F(LoadCommand, UpdateCountsInsertedUpdatedAndUnchangedRows) {
@@ -389,6 +416,23 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
                   {"3", "Pot", "1000.00", "1", "1", "2023-12-31", "00:05:00", "42.00000000000000000000", "12.00", "7"},
                   {"4", "Lid", "0.10", "0", "0", "1999-12-31", "23:59:59", "3.14159265358979323846", std::nullopt,
                    "3"}}));
+  }
+
+  // A workbook's computed amounts (0.1 + 0.2 held as 0.30000000000000004)
+  // become the decimals the sheet shows, the same on both routes.
+  ASSERT_EQ(Load(plan + "xlwt_amounts.xls", {"--header", "--best-types", "--database", dbName_}), 0) << err_.str();
+  ASSERT_EQ(
+      tabulift::cli::Run({"dump", plan + "xlwt_amounts.xls", "--header", "--best-types", "-o", sql, "--create-table"},
+                         out_, err_),
+      0)
+      << err_.str();
+  ASSERT_EQ(tabulift::test_support::LoadThroughClient(env_, sql, "--database=" + dbName_ + "_dump", output), 0)
+      << output;
+  for (const std::string& db : {dbName_, dbName_ + "_dump"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(sql_->Rows("SELECT id, amount FROM " + Quoted(db) + ".Amounts ORDER BY id"),
+              (std::vector<Row>{{"1", "0.30000"}, {"2", "265.17456"}, {"3", "-0.05000"}, {"4", "19.99000"},
+                                {"5", "1000.00000"}}));
   }
 
   // A key with a duplicate refuses the table before the server sees a row.
