@@ -498,8 +498,12 @@ class SheetHandler : public OdsHandler {
 }  // namespace
 
 bool LooksLikeFlatOds(std::string_view head) {
-  return head.find("<?xml") != std::string_view::npos && head.find("office:document") != std::string_view::npos &&
-         head.find(kOdsMimeType) != std::string_view::npos;
+  if (head.find("<?xml") == std::string_view::npos || head.find("<office:document") == std::string_view::npos)
+    return false;
+  // The root names the kind after its namespaces, which may run on past the
+  // head; another kind named there is no spreadsheet.
+  return head.find(kOdsMimeType) != std::string_view::npos ||
+         head.find("office:mimetype=") == std::string_view::npos;
 }
 
 bool ParseOdfDate(std::string_view s, DateTime& d, double& fraction) {

@@ -281,6 +281,10 @@ TEST(Ods, SheetNamesWhateverStandsAroundTheTags) {
   const size_t tag = padded(0).find("<table:table table:name=\"second");
   for (size_t n = 65536 - tag - 50; n < 65536 - tag + 3; ++n)
     EXPECT_EQ(OpenFlat(padded(n))->SheetNames(), (Names{"first", "second & last"})) << n;
+  // The root's kind past the first 4 KB, as with many namespaces.
+  std::string manyNamespaces = flat;
+  manyNamespaces.insert(manyNamespaces.find(" office:version"), std::string(5000, ' '));
+  EXPECT_EQ(OpenFlat(manyNamespaces)->SheetNames(), want);
   // A document cut short is damaged, however its names are looked for.
   EXPECT_THROW(OpenFlat(flat.substr(0, flat.size() - 40)), Error);
 }
