@@ -43,7 +43,8 @@ class SourcePage : public WizardPage {
   Q_OBJECT
  public:
   static constexpr const char* kExcelTitle = "Select Excel data sheet";
-  static constexpr const char* kExcelFilter = "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx";
+  static constexpr const char* kExcelFilter =
+      "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx|OpenDocument spreadsheets(*.ods;*.fods)|*.ods;*.fods";
   static constexpr const char* kCsvTitle = "Select CSV file";
   static constexpr const char* kCsvFilter =
       "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*";

@@ -80,6 +80,23 @@ TEST_F(LoadCommand, LoadsFilesThatPythonAndLibreOfficeWrote) {
   }
 }
 
+TEST_F(LoadCommand, LoadsAnOpenDocumentSpreadsheet) {
+  ASSERT_EQ(Load(TABULIFT_FIXTURES "/workbook/odfpy.ods",
+                 {"--header", "--database", dbName_, "--table", "Types=types", "--table", "Text & <more>=texts"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(out_.str(),
+            "`types` (from Types): created, 4 rows of 4 stored\n`texts` (from Text & <more>): created, 9 rows of 9 "
+            "stored\n");
+  auto rows = sql_->Rows("SELECT id, amount, `when`, clock, name, code FROM types ORDER BY id");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (Row{"1", "2.5", "2024-03-05 14:07:09", "1899-12-30 08:30:00", "Ünïcödé", "4006381333931"}));
+  EXPECT_EQ(rows[2], (Row{"3", "-0.0000001", "2000-02-29 12:00:01", "1900-01-01 12:00:00", "<&>\"'", "123456789012"}));
+  auto texts = sql_->Rows("SELECT text FROM texts");
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_EQ(texts[2], (Row{"x\ty\nz"}));
+}
+
 TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
   sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20) NOT NULL)");
   sql_->Exec("INSERT INTO people VALUES (2, 'old')");
