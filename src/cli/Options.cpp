@@ -384,7 +384,8 @@ std::vector<std::vector<TableChoice>> PlaceChoices(const std::vector<TableChoice
                          " holds several tables; choose one as FILE:TABLE=TARGET"};
     }
     for (const std::string& sheet : sheets) {
-      placed[k].push_back({files[k].Read(sheet), c.target.empty() ? sheet : c.target});
+      TableChoice& placedChoice = placed[k].emplace_back(files[k].Read(sheet), c.target.empty() ? sheet : c.target);
+      placedChoice.columns = c.columns;
       order.emplace_back(k, sheet);
     }
   }

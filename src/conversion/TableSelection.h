@@ -47,6 +47,7 @@ struct ChosenTable {
 struct TableChoice {
   std::string sheet;
   std::string target;
+  TableChoices columns{};  // how this table's columns are stored
   std::string file{};
 };
 

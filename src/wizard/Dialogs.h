@@ -22,6 +22,8 @@ struct FileDialogRequest {
   std::string filter;
   // The name the dialog starts with.
   std::string fileName;
+  // Without a name: the folder it opens in (of the last file chosen); empty: the dialog's own choice.
+  std::string folder;
   // Several files may be chosen at once.
   bool multiple = false;
 };
@@ -55,6 +57,9 @@ class Dialogs : public Messenger {
   // As above, but first proposes `proposedName`, which a cancel returns.
   std::string ShowSaveDialog(const std::string& title, const std::string& filter, const std::string& proposedName);
   const std::string& FileDialogName() const { return fileName_; }
+  // The folder of the last file chosen, in this run or (remembered) an earlier one.
+  const std::string& LastFolder() const { return lastFolder_; }
+  void SetLastFolder(const std::string& folder) { lastFolder_ = folder; }
   // The open dialog where several files may be chosen: the files chosen, the
   // first of them kept as the dialog's file name; a cancel returns that name alone.
   std::vector<std::string> ShowOpenFilesDialog(const std::string& title, const std::string& filter);
@@ -87,6 +92,7 @@ class Dialogs : public Messenger {
   std::string Ask(FileDialogRequest request);
 
   std::string fileName_;
+  std::string lastFolder_;
 };
 
 }  // namespace tabulift::wizard

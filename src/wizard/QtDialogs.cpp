@@ -22,7 +22,6 @@ namespace tabulift::wizard {
 namespace {
 
 const QString kTitle = QStringLiteral("Tabulift");
-const QString kLastFolderKey = QStringLiteral("FileDialog/LastFolder");
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
@@ -150,14 +149,11 @@ std::optional<std::vector<std::string>> QtDialogs::AskFileNames(const FileDialog
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilters(NameFilters(request.filter));
   // The folder of the last file chosen, in this run or an earlier one, unless a name is proposed.
-  QSettings memory(kTitle, kTitle);
-  const QString lastFolder = memory.value(kLastFolderKey).toString();
   if (!request.fileName.empty())
     dialog.selectFile(QString::fromStdString(request.fileName));
-  else if (!lastFolder.isEmpty())
-    dialog.setDirectory(lastFolder);
+  else if (!request.folder.empty())
+    dialog.setDirectory(QString::fromStdString(request.folder));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  memory.setValue(kLastFolderKey, QFileInfo(dialog.selectedFiles().constFirst()).absolutePath());
   std::vector<std::string> chosen;
   for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
   return chosen;

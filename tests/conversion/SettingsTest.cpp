@@ -19,6 +19,8 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.encoding = "WINDOWS-1252";
   s.reading = {3, NullRule::Marker, "\\N", DateOrder::DMY, true};
   s.tables = {{"Preisliste", "prices"}, {"Sheet=2", "other"}};
+  s.tables[1].columns.types = {{"Preis", "int"}};
+  s.tables[1].columns.map = {{"Nr", ""}};
   s.plan = {true, true};
   s.columns.types = {{"Preis", "decimal(10,2)"}, {"a=b", "int"}};
   s.columns.skipped = {"Notiz"};
@@ -55,7 +57,8 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
   // A run of several files, a table of one named with its file.
   s.moreFiles = {"-", "/data/b.csv.gz"};
-  s.tables.push_back({"b", "bee", "/data/b.csv.gz"});
+  s.tables.push_back({"b", "bee"});
+  s.tables.back().file = "/data/b.csv.gz";
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s) << SettingsJson(s);
   ConversionSettings other = s;
   other.tables.back().file = "/data/other.csv";
