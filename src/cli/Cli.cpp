@@ -69,7 +69,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (args[0] != c.name) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (WantsHelp(rest)) {
-      out << *c.help;
+      out << *c.help << kReadingHelp;
       return 0;
     }
     try {

@@ -25,7 +25,8 @@ const char* const kDumpHelp =
     "  -o, --output OUT.sql     the dump file, replaced once the dump is finished; an\n"
     "                           unfinished one's lines are kept in OUT.sql.incomplete\n"
     "  --header                 the first row holds the column names\n"
-    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --separator SEP          comma, blank, tab, semicolon, pipe or one character\n"
+    "                           (default: detected, else comma)\n"
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
     "                           when the file is, else guessed and said) or any name\n"
     "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
@@ -75,11 +76,16 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-DumpLayout LayoutOf(const Options& opts) {
-  DumpLayout layout;
-  const bool createTable = opts.Flag("--create-table");
-  layout.DropTable = opts.Flag("--drop-table");
-  layout.IfNotExists = opts.Flag("--if-not-exists");
+// The layout the options give, on top of a saved one.
+DumpLayout LayoutOf(const Options& opts, DumpLayout layout, bool createTable) {
+  if (opts.Flag("--drop-table")) {
+    layout.DropTable = true;
+    if (!opts.Flag("--if-not-exists")) layout.IfNotExists = false;
+  }
+  if (opts.Flag("--if-not-exists")) {
+    layout.IfNotExists = true;
+    if (!opts.Flag("--drop-table")) layout.DropTable = false;
+  }
   if ((layout.DropTable || layout.IfNotExists) && !createTable)
     throw UsageError{"--drop-table and --if-not-exists go with --create-table"};
   if (layout.DropTable && layout.IfNotExists) throw UsageError{"choose one of --drop-table and --if-not-exists"};
@@ -94,7 +100,7 @@ DumpLayout LayoutOf(const Options& opts) {
       throw UsageError{"--rows-per-insert takes a number of rows or a size from 1K to 1G, got '" + *n + "'"};
     }
   }
-  layout.Transaction = opts.Flag("--transaction");
+  if (opts.Flag("--transaction")) layout.Transaction = true;
   if (const auto n = opts.Value("--commit-every")) {
     if (!layout.Transaction) throw UsageError{"--commit-every goes with --transaction"};
     if (!AllDigits(*n) || n->size() > 12 || std::stoll(*n) < 1)
@@ -103,7 +109,8 @@ DumpLayout LayoutOf(const Options& opts) {
   }
   if (const auto size = opts.Value("--split")) {
     const auto bytes = ByteSize(*size);
-    if (!bytes || *bytes < 4096) throw UsageError{"--split takes a size of at least 4K, such as 2M, got '" + *size + "'"};
+    if (!bytes || *bytes < 4096)
+      throw UsageError{"--split takes a size of at least 4K, such as 2M, got '" + *size + "'"};
     layout.SplitBytes = *bytes;
   }
   return layout;
@@ -127,6 +134,7 @@ int DumpCommand(const CommandContext& ctx) {
     settings.database = *database;
   }
   if (opts.Flag("--create-table")) settings.createTable = true;
+  settings.layout = LayoutOf(opts, settings.layout, settings.createTable);
   SaveSettingsAsked(opts, settings);
 
   StreamMessenger messenger(ctx.err);
@@ -139,7 +147,7 @@ int DumpCommand(const CommandContext& ctx) {
   request.DatabaseName = settings.database;
   request.CreateDatabaseStatement = !settings.database.empty();
   request.CreateTableStatement = settings.createTable;
-  request.Layout = LayoutOf(opts);
+  request.Layout = settings.layout;
   const bool split = request.Layout.SplitBytes != 0;
   request.stop = &ctx.stop;
   TerminalProgress progress(ctx.err, ctx.progressOnTerminal);

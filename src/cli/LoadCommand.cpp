@@ -29,7 +29,8 @@ const char* const kLoadHelp =
     "Loads FILE's tables into a MySQL or MariaDB server, one table each.\n"
     "\n"
     "  --header                 the first row holds the column names\n"
-    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --separator SEP          comma, blank, tab, semicolon, pipe or one character\n"
+    "                           (default: detected, else comma)\n"
     "  --encoding NAME          a text file's encoding: auto (default: UTF-8 or UTF-16\n"
     "                           when the file is, else guessed and said) or any name\n"
     "                           iconv knows (WINDOWS-1251, MACINTOSH, SHIFT_JIS, ...)\n"
@@ -182,8 +183,9 @@ int LoadCommand(const CommandContext& ctx) {
   };
   const OptionFileSettings file = OptionFileOf(opts);
   // A host or port given here means TCP, whatever socket the file names.
-  const bool tcpAsked = opts.Value("--host") || opts.Value("--port") || saved(settings.host);
-  const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : file.Socket);
+  const bool tcpAsked =
+      opts.Value("--host") || opts.Value("--port") || (saved(settings.host) && !saved(settings.socket));
+  const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : Either(saved(settings.socket), file.Socket));
   const auto host = Either(Either(opts.Value("--host"), saved(settings.host)), file.Host);
   const auto user = Either(Either(opts.Value("--user"), saved(settings.user)), file.User);
   if (socket && socket->empty()) throw UsageError{"--socket needs a file"};
@@ -196,19 +198,25 @@ int LoadCommand(const CommandContext& ctx) {
   settings.host = host.value_or("");
   settings.user = *user;
   settings.port = port;
+  settings.socket = socket.value_or("");
   TlsSettings tls;
-  if (const auto mode = opts.Value("--ssl-mode")) {
+  if (const auto mode = Either(opts.Value("--ssl-mode"), saved(settings.sslMode))) {
     const auto parsed = ParseTlsMode(*mode);
     if (!parsed)
-      throw UsageError{"--ssl-mode must be DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY, got '" +
-                       *mode + "'"};
+      throw UsageError{"--ssl-mode must be DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY, got '" + *mode +
+                       "'"};
     tls.Mode = *parsed;
   } else if (file.SslMode) {
     tls.Mode = *file.SslMode;
   }
-  tls.Ca = Either(opts.Value("--ssl-ca"), file.SslCa).value_or("");
-  tls.Cert = Either(opts.Value("--ssl-cert"), file.SslCert).value_or("");
-  tls.Key = Either(opts.Value("--ssl-key"), file.SslKey).value_or("");
+  tls.Ca = Either(Either(opts.Value("--ssl-ca"), saved(settings.sslCa)), file.SslCa).value_or("");
+  tls.Cert = Either(Either(opts.Value("--ssl-cert"), saved(settings.sslCert)), file.SslCert).value_or("");
+  tls.Key = Either(Either(opts.Value("--ssl-key"), saved(settings.sslKey)), file.SslKey).value_or("");
+  // What the user chose is saved, not what an option file says.
+  settings.sslMode = Either(opts.Value("--ssl-mode"), saved(settings.sslMode)).value_or("");
+  settings.sslCa = Either(opts.Value("--ssl-ca"), saved(settings.sslCa)).value_or("");
+  settings.sslCert = Either(opts.Value("--ssl-cert"), saved(settings.sslCert)).value_or("");
+  settings.sslKey = Either(opts.Value("--ssl-key"), saved(settings.sslKey)).value_or("");
   if (tls.Cert.empty() != tls.Key.empty()) throw UsageError{"--ssl-cert and --ssl-key go together"};
   const auto database = opts.Value("--database");
   const auto newDatabase = opts.Value("--new-database");
@@ -224,7 +232,15 @@ int LoadCommand(const CommandContext& ctx) {
     settings.newDatabase = true;
   }
   if (settings.database.empty()) throw UsageError{"load needs one of --database NAME and --new-database NAME"};
-  if (opts.Flag("--merge")) settings.merge = true;
+  if (opts.Flag("--merge") && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
+  if (opts.Flag("--merge")) {
+    settings.merge = true;
+    settings.update = false;
+  }
+  if (opts.Flag("--update")) {
+    settings.update = true;
+    settings.merge = false;
+  }
   if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
   if (opts.Flag("--fast")) settings.rowByRow = false;
   if (opts.Flag("--row-by-row")) settings.rowByRow = true;
@@ -234,8 +250,7 @@ int LoadCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(settings, "load", ctx.err, messenger);
   request.plan = settings.plan;
-  if (settings.merge && opts.Flag("--update")) throw UsageError{"choose one of --merge and --update"};
-  request.options.IfExists = opts.Flag("--update") ? ExistingTable::Update
+  request.options.IfExists = settings.update ? ExistingTable::Update
                              : settings.merge      ? ExistingTable::Merge
                                                    : ExistingTable::Overwrite;
   request.options.Fast = !settings.rowByRow;

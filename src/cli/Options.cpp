@@ -4,6 +4,7 @@
 
 #include "cli/TerminalOutput.h"
 #include "common/Trimmed.h"
+#include "sources/SourceKind.h"
 #include "sources/TextEncodingNames.h"
 
 namespace tabulift::cli {
@@ -67,11 +68,76 @@ std::vector<std::string> Options::Values(const std::string& name) const {
   return v;
 }
 
+const std::vector<std::string> kReadingValued = {"--skip-lines", "--null-marker", "--date-order"};
+const std::vector<std::string> kReadingFlags = {"--no-header", "--decimal-comma"};
+const char* const kReadingHelp =
+    "\n"
+    "A text file's separator and header row are detected from its first lines when\n"
+    "not given, and said on stderr; --header or --no-header overrides the header.\n"
+    "  --no-header              the first row holds data\n"
+    "  --skip-lines N           skip the first N lines (a title block): the header,\n"
+    "                           or the first row, is on line N+1\n"
+    "  --null-marker TEXT|empty which fields are NULL: by default an empty unquoted\n"
+    "                           one (\"\" is the empty string); TEXT: an unquoted field\n"
+    "                           of exactly that text, such as \\N or NULL, and every\n"
+    "                           empty field is the empty string; empty: no field is\n"
+    "                           NULL, every empty field is the empty string\n"
+    "  --date-order ORDER       read dates written 13/04/2024, 13.04.2024 or 2024/04/13\n"
+    "                           as dates: DMY, MDY, YMD, or auto (the values decide; a\n"
+    "                           column whose dates read both ways is refused). Without\n"
+    "                           it such dates stay text\n"
+    "  --decimal-comma          numbers are written 1.234,56 or 1,7\n";
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+ReadingOptions ParseReading(const Options& opts, ReadingOptions r) {
+  if (auto n = opts.Value("--skip-lines")) {
+    size_t used = 0;
+    long value = -1;
+    try {
+      value = std::stol(*n, &used);
+    } catch (const std::exception&) {
+    }
+    if (used != n->size() || value < 0 || value > 1000000)
+      throw UsageError{"--skip-lines needs a number of lines from 0 to 1000000, got '" + *n + "'"};
+    r.skipLines = static_cast<int>(value);
+  }
+  if (auto m = opts.Value("--null-marker")) {
+    if (*m == "empty") {
+      r.nullRule = NullRule::NeverNull;
+    } else {
+      if (m->empty()) throw UsageError{"--null-marker needs a text, or 'empty'"};
+      r.nullRule = NullRule::Marker;
+      r.nullMarker = *m;
+    }
+  }
+  if (auto d = opts.Value("--date-order")) {
+    std::string upper;
+    for (char c : *d) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "DMY")
+      r.dateOrder = DateOrder::DMY;
+    else if (upper == "MDY")
+      r.dateOrder = DateOrder::MDY;
+    else if (upper == "YMD")
+      r.dateOrder = DateOrder::YMD;
+    else if (upper == "AUTO")
+      r.dateOrder = DateOrder::Auto;
+    else
+      throw UsageError{"--date-order must be DMY, MDY, YMD or auto, got '" + *d + "'"};
+  }
+  if (opts.Flag("--decimal-comma")) r.decimalComma = true;
+  return r;
+}
+
 std::string ParseSeparator(const std::optional<std::string>& sep) {
   if (!sep || *sep == "comma") return ",";
   if (*sep == "blank" || *sep == "space") return " ";
   if (*sep == "tab") return "\t";
   if (*sep == "semicolon") return ";";
+  if (*sep == "pipe") return "|";
   if (sep->size() == 1 && (*sep)[0] != '"' && (*sep)[0] != '\n' && (*sep)[0] != '\r') return *sep;
   throw UsageError{"--separator must be comma, blank, tab, semicolon or one character other than a quote, got '" +
                    *sep + "'"};
@@ -98,10 +164,11 @@ TableChoice ParseTableChoice(const std::string& arg) {
   return c;
 }
 
-const std::vector<std::string> kSettingsValued = {"--separator", "--encoding",    "--table",
-                                                  "--type",      "--skip-column", "--key",
-                                                  "--settings",  "--save-settings"};
-const std::vector<std::string> kSettingsFlags = {"--header", "--best-types", "--convert-what-fits"};
+const std::vector<std::string> kSettingsValued = Joined({"--separator", "--encoding", "--table", "--type",
+                                                          "--skip-column", "--key", "--settings", "--save-settings"},
+                                                         kReadingValued);
+const std::vector<std::string> kSettingsFlags = Joined({"--header", "--best-types", "--convert-what-fits"},
+                                                        kReadingFlags);
 
 namespace {
 
@@ -150,7 +217,10 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
     s.file = opts.Positionals()[0];
   else if (opts.Positionals().size() > 1 || s.file.empty())
     throw UsageError{command + " needs exactly one FILE (or --settings that names one)"};
+  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
   if (opts.Flag("--header")) s.header = true;
+  if (opts.Flag("--no-header")) s.header = false;
+  s.reading = ParseReading(opts, s.reading);
   if (auto sep = opts.Value("--separator")) s.separator = ParseSeparator(sep);
   if (auto enc = opts.Value("--encoding")) s.encoding = ParseEncoding(enc);
   if (!opts.Values("--table").empty()) {
@@ -177,15 +247,24 @@ void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings) 
 }
 
 std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
-                                      std::ostream& err, Messenger& messenger, std::string* encodingRead) {
+                                      std::ostream& err, Messenger& messenger, ReadAs* readAs) {
   const std::string encoding = ParseEncoding(settings.encoding.empty() ? std::nullopt
                                                                        : std::optional<std::string>(settings.encoding));
-  const std::string separator =
-      ParseSeparator(settings.separator.empty() ? std::nullopt : std::optional<std::string>(settings.separator));
+  const bool separatorGiven = !settings.separator.empty();
+  std::string separator = ParseSeparator(separatorGiven ? std::optional<std::string>(settings.separator) : std::nullopt);
+  bool header = settings.header.value_or(false);
+  if (DetectSourceKind(settings.file) == SourceKind::Csv) {
+    const TextLayout layout =
+        DetectTextLayout(settings.file, encoding, separatorGiven ? separator : std::string(), settings.reading);
+    if (!separatorGiven && !layout.separator.empty()) separator = layout.separator;
+    if (!settings.header) header = layout.header;
+    SayLayout(err, command, settings.file, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
+              !settings.header ? "" : *settings.header ? "--header" : "--no-header");
+  }
   const TableSelection selection =
-      SelectTables(settings.file, settings.header, separator, encoding, settings.tables, messenger);
+      SelectTables(settings.file, header, separator, encoding, settings.tables, messenger, settings.reading);
   SayEncodingChosen(err, command, settings.file, encoding, selection.EncodingRead());
-  if (encodingRead) *encodingRead = selection.EncodingRead();
+  if (readAs) *readAs = {selection.EncodingRead(), separator, header};
   std::vector<ChosenTable> tables = selection.Chosen();
 
   // Each column choice goes to the tables that have the column; one that no

@@ -32,7 +32,18 @@ class Options {
   std::vector<std::pair<std::string, std::string>> named_;
 };
 
-// --separator: comma (default), blank, tab, semicolon or any single character.
+// The options that say how a text file is read, shared by the commands that
+// read one: valued, flags, and their lines of help.
+extern const std::vector<std::string> kReadingValued;
+extern const std::vector<std::string> kReadingFlags;
+extern const char* const kReadingHelp;
+// `a` followed by `b`.
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b);
+
+// --skip-lines, --null-marker, --date-order and --decimal-comma, on top of `base`.
+ReadingOptions ParseReading(const Options& opts, ReadingOptions base = {});
+
+// --separator: comma (default), blank, tab, semicolon, pipe or any single character.
 std::string ParseSeparator(const std::optional<std::string>& sep);
 
 // --encoding: auto (default) or a name iconv knows, as the reader will use it.
@@ -54,13 +65,20 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command);
 // Writes the settings where --save-settings says, if it does.
 void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings);
 
-// The settings' file read and its tables chosen; when left to choose a text
-// file's encoding, `command` says on `err` which one it read. Each chosen
-// table gets the column choices for the columns it has; a column, key or
-// type no chosen table can take is a UsageError.
-// encodingRead, when given, gets the encoding a text file was read in (empty
-// for a workbook).
+// How a text file was read in the end: its encoding (empty for a workbook),
+// separator and header, given or detected.
+struct ReadAs {
+  std::string encoding;
+  std::string separator;
+  bool header = false;
+};
+
+// The settings' file read and its tables chosen. For a text file, `command`
+// says on `err` the separator it detected when none was given, the header row
+// it detected or was told to ignore, and the encoding it chose when left to.
+// Each chosen table gets the column choices for the columns it has; a column,
+// key or type no chosen table can take is a UsageError.
 std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
-                                      std::ostream& err, Messenger& messenger, std::string* encodingRead = nullptr);
+                                      std::ostream& err, Messenger& messenger, ReadAs* readAs = nullptr);
 
 }  // namespace tabulift::cli

@@ -20,7 +20,8 @@ const char* const kPreviewHelp =
     "  --table SHEET            show this table only; repeat for more\n"
     "  --rows N                 rows to show (default 10)\n"
     "  --header                 the first row holds the column names\n"
-    "  --separator SEP          comma (default), blank, tab, semicolon or one character\n"
+    "  --separator SEP          comma, blank, tab, semicolon, pipe or one character\n"
+    "                           (default: detected)\n"
     "  --encoding NAME          a text file's encoding (default: auto)\n";
 
 namespace {
@@ -52,13 +53,11 @@ void PrintGrid(std::ostream& out, const std::vector<std::vector<std::string>>& r
   }
 }
 
-std::string SeparatorName(const std::string& sep) {
-  if (sep == ",") return "',' (comma)";
-  if (sep == ";") return "';' (semicolon)";
-  if (sep == "\t") return "tab";
-  if (sep == " ") return "blank";
-  if (sep == "|") return "'|' (pipe)";
-  return "'" + sep + "'";
+// ',' (comma); tab and blank, which a quote would not show, by name only.
+std::string ShownSeparator(const std::string& sep) {
+  const std::string name = SeparatorName(sep);
+  if (sep == "\t" || sep == " ") return name;
+  return name == sep ? "'" + sep + "'" : "'" + sep + "' (" + name + ")";
 }
 
 int RowCount(const std::optional<std::string>& text) {
@@ -75,26 +74,28 @@ int RowCount(const std::optional<std::string>& text) {
 }  // namespace
 
 int PreviewCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"--table", "--rows", "--separator", "--encoding"}, {"--header"});
+  Options opts(ctx.args, Joined({"--table", "--rows", "--separator", "--encoding"}, kReadingValued),
+               Joined({"--header"}, kReadingFlags));
   if (opts.Positionals().size() != 1) throw UsageError{"preview needs exactly one FILE"};
   const int rows = RowCount(opts.Value("--rows"));
   ConversionSettings settings;
   settings.file = opts.Positionals()[0];
-  settings.header = opts.Flag("--header");
+  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
+  if (opts.Flag("--header")) settings.header = true;
+  if (opts.Flag("--no-header")) settings.header = false;
+  settings.reading = ParseReading(opts);
   if (auto sep = opts.Value("--separator")) settings.separator = ParseSeparator(sep);
   if (auto enc = opts.Value("--encoding")) settings.encoding = ParseEncoding(enc);
   for (const std::string& t : opts.Values("--table")) settings.tables.push_back(ParseTableChoice(t));
 
   StreamMessenger messenger(ctx.err);
-  std::string encodingRead;
-  const std::vector<ChosenTable> tables = ChosenTables(settings, "preview", ctx.err, messenger, &encodingRead);
+  ReadAs read;
+  const std::vector<ChosenTable> tables = ChosenTables(settings, "preview", ctx.err, messenger, &read);
   ctx.out << "file: " << settings.file << "\n";
-  if (!encodingRead.empty())
-    ctx.out << "separator: " << SeparatorName(ParseSeparator(settings.separator.empty() ? std::nullopt
-                                                                                          : std::optional(settings.separator)))
-            << "\n"
-            << "encoding: " << encodingRead << "\n";
-  ctx.out << "header: " << (settings.header ? "the first row names the columns" : "none (columns F1, F2, ...)") << "\n";
+  if (!read.encoding.empty())
+    ctx.out << "separator: " << ShownSeparator(read.separator) << "\n"
+            << "encoding: " << read.encoding << "\n";
+  ctx.out << "header: " << (read.header ? "the first row names the columns" : "none (columns F1, F2, ...)") << "\n";
 
   for (const ChosenTable& t : tables) {
     RecordSet& rs = *t.records;

@@ -11,10 +11,13 @@ const char* const kTablesHelp =
     "order, or the one table of a delimited text file. These are the names that\n"
     "--table takes.\n"
     "\n"
-    "  --separator SEP  comma (default), blank, tab, semicolon or one character\n";
+    "  --separator SEP  comma (default), blank, tab, semicolon, pipe or one character\n";
 
 int TablesCommand(const CommandContext& ctx) {
-  Options opts(ctx.args, {"--separator"}, {});
+  // The reading options are taken as the other commands take them; the list
+  // of names does not depend on them.
+  Options opts(ctx.args, Joined({"--separator"}, kReadingValued), Joined({"--header"}, kReadingFlags));
+  ParseReading(opts);
   if (opts.Positionals().size() != 1) throw UsageError{"tables needs exactly one FILE"};
   StreamMessenger messenger(ctx.err);
   for (const std::string& name :

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "sources/ReadingOptions.h"
 #include "sources/TextEncodingNames.h"
 
 namespace tabulift::cli {
@@ -31,6 +32,30 @@ void TerminalProgress::Finish() {
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+void SayLayout(std::ostream& err, const std::string& command, const std::string& file, const std::string& separator,
+               bool detected, bool header, const std::string& headerFlag) {
+  std::string said;
+  if (!separator.empty())
+    said = detected ? "separator " + SeparatorName(separator) + " detected"
+                    : "no separator stands out, read with " + SeparatorName(separator);
+  // The header is said when it was detected, and beside a separator said;
+  // a flag that agrees with what was detected needs no word.
+  std::string headerSaid;
+  const std::string found = header ? "header row detected" : "no header row detected";
+  if (headerFlag.empty()) {
+    if (header)
+      headerSaid = found + " (--no-header reads it as data)";
+    else if (!said.empty())
+      headerSaid = found + " (--header reads the first row as names)";
+  } else if (!said.empty() || (header && headerFlag == "--no-header")) {
+    headerSaid =
+        found + ", first row read as " + (headerFlag == "--header" ? "names (--header)" : "data (--no-header)");
+  }
+  if (!headerSaid.empty()) said += (said.empty() ? "" : ", ") + headerSaid;
+  if (said.empty()) return;
+  err << "tabulift-cli " << command << ": '" << file << "': " << said << "\n";
+}
 
 void SayEncodingChosen(std::ostream& err, const std::string& command, const std::string& file,
                        const std::string& choice, const std::string& read) {

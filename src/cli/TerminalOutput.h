@@ -52,6 +52,14 @@ void SayStopped(std::ostream& err, const std::string& command, const std::string
 // One line on the error stream when the text reader, left to choose, read
 // `file` in an encoding other than UTF-8: the user learns it before anything
 // is written.
+// What the first lines of a text file showed: `separator` the one read with
+// when none was given (empty when one was), `detected` whether it stood out
+// or is the default, `header` whether a header row showed, and `headerFlag`
+// the --header or --no-header that overrides it, if any. One line, or none
+// when a separator was given and the header needs no word.
+void SayLayout(std::ostream& err, const std::string& command, const std::string& file, const std::string& separator,
+               bool detected, bool header, const std::string& headerFlag);
+
 void SayEncodingChosen(std::ostream& err, const std::string& command, const std::string& file,
                        const std::string& choice, const std::string& encodingRead);
 

@@ -53,6 +53,7 @@ constexpr long RecordTooLong = 1009;    // one record beyond what is held in mem
 constexpr long BadEncoding = 1010;      // bytes that are not text in the encoding read
 constexpr long UnknownEncoding = 1011;  // an encoding name iconv does not know
 constexpr long WorkbookFile = 1012;     // a workbook's name on a file not read as text
+constexpr long AmbiguousDates = 1013;   // day/month dates that read both ways, the order left to the data
 }  // namespace csv_error
 
 }  // namespace tabulift

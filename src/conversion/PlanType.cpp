@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "mysql/dump/DataValue.h"
 #include "records/AdoType.h"
 #include "sources/Unicode.h"
 #include "sources/ValueText.h"
@@ -43,9 +44,10 @@ std::optional<std::string> ExactDigits(const Value& v) {
       return std::to_string(v.integer);
     case Value::Kind::Double: {
       if (!std::isfinite(v.number)) return std::nullopt;
-      // The shortest digits that read back as the same double: the source's
-      // own digits for a number read from text with at most 15 of them.
-      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.number, std::chars_format::fixed);
+      // The 15 significant digits a double column stores (a workbook's
+      // number as Excel shows it), as the shortest digits that read back as
+      // that: the source's own digits for a number read from text.
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, SignificantDouble(v.number, 15), std::chars_format::fixed);
       if (ec != std::errc()) return std::nullopt;
       return std::string(buf, end);
     }

@@ -50,6 +50,73 @@ void Read(const json& j, const char* key, T& into) {
   if (auto it = j.find(key); it != j.end() && !it->is_null()) into = it->get<T>();
 }
 
+const char* DateOrderName(DateOrder order) {
+  switch (order) {
+    case DateOrder::Auto:
+      return "auto";
+    case DateOrder::DMY:
+      return "DMY";
+    case DateOrder::MDY:
+      return "MDY";
+    case DateOrder::YMD:
+      return "YMD";
+    case DateOrder::Text:
+      break;
+  }
+  return "text";
+}
+
+DateOrder DateOrderNamed(const std::string& name) {
+  for (DateOrder d : {DateOrder::Text, DateOrder::Auto, DateOrder::DMY, DateOrder::MDY, DateOrder::YMD})
+    if (name == DateOrderName(d)) return d;
+  throw SettingsError("its date order '" + name + "' is not one of text, auto, DMY, MDY, YMD");
+}
+
+json ReadingJson(const ConversionSettings& s) {
+  json r = {{"header", s.header ? json(*s.header) : json(nullptr)},
+            {"separator", s.separator},
+            {"encoding", s.encoding},
+            {"skip_lines", s.reading.skipLines},
+            {"date_order", DateOrderName(s.reading.dateOrder)},
+            {"decimal_comma", s.reading.decimalComma}};
+  // NULL rule: "empty_unquoted" (the default), "none", or {"marker": TEXT}.
+  switch (s.reading.nullRule) {
+    case NullRule::EmptyUnquoted:
+      r["null"] = "empty_unquoted";
+      break;
+    case NullRule::NeverNull:
+      r["null"] = "none";
+      break;
+    case NullRule::Marker:
+      r["null"] = {{"marker", s.reading.nullMarker}};
+      break;
+  }
+  return r;
+}
+
+void ReadReading(const json& r, ConversionSettings& s) {
+  if (auto h = r.find("header"); h != r.end() && !h->is_null()) s.header = h->get<bool>();
+  Read(r, "separator", s.separator);
+  Read(r, "encoding", s.encoding);
+  Read(r, "skip_lines", s.reading.skipLines);
+  if (s.reading.skipLines < 0) throw SettingsError("its skip_lines is negative");
+  if (auto d = r.find("date_order"); d != r.end() && !d->is_null()) s.reading.dateOrder = DateOrderNamed(d->get<std::string>());
+  Read(r, "decimal_comma", s.reading.decimalComma);
+  if (auto n = r.find("null"); n != r.end() && !n->is_null()) {
+    if (n->is_object()) {
+      s.reading.nullRule = NullRule::Marker;
+      s.reading.nullMarker = n->at("marker").get<std::string>();
+      if (s.reading.nullMarker.empty()) throw SettingsError("its NULL marker is empty");
+    } else if (*n == "empty_unquoted") {
+      s.reading.nullRule = NullRule::EmptyUnquoted;
+    } else if (*n == "none") {
+      s.reading.nullRule = NullRule::NeverNull;
+    } else {
+      throw SettingsError("its null rule is not empty_unquoted, none or {\"marker\": TEXT}");
+    }
+  }
+}
+
 }  // namespace
 
 bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
@@ -59,9 +126,10 @@ bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
     return p;
   };
   auto tie = [&](const ConversionSettings& s) {
-    return std::tie(s.file, s.header, s.separator, s.encoding, s.plan.bestTypes, s.plan.convertWhatFits,
+    return std::tie(s.file, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
                     s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.toServer, s.output,
-                    s.createTable, s.host, s.port, s.user, s.database, s.newDatabase, s.merge, s.rowByRow);
+                    s.createTable, s.layout, s.host, s.port, s.socket, s.user, s.sslMode, s.sslCa, s.sslCert,
+                    s.sslKey, s.database, s.newDatabase, s.merge, s.update, s.rowByRow);
   };
   return tables(a.tables) == tables(b.tables) && tie(a) == tie(b);
 }
@@ -72,7 +140,7 @@ std::string SettingsJson(const ConversionSettings& s) {
   json j = {
       {"tabulift_settings", kVersion},
       {"file", s.file},
-      {"reading", {{"header", s.header}, {"separator", s.separator}, {"encoding", s.encoding}}},
+      {"reading", ReadingJson(s)},
       {"tables", tables},
       {"plan",
        {{"best_types", s.plan.bestTypes},
@@ -82,13 +150,20 @@ std::string SettingsJson(const ConversionSettings& s) {
         {"key", s.columns.key},
         {"names", Pairs(s.columns.names, "column", "name")}}},
   };
-  if (s.toServer)
-    j["destination"] = {{"kind", "server"},   {"host", s.host},   {"port", s.port},
-                        {"user", s.user},     {"database", s.database}, {"new_database", s.newDatabase},
-                        {"merge", s.merge},   {"row_by_row", s.rowByRow}};
-  else
-    j["destination"] = {
-        {"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
+  if (s.toServer) {
+    j["destination"] = {{"kind", "server"},       {"host", s.host},         {"port", s.port},
+                        {"socket", s.socket},     {"user", s.user},         {"database", s.database},
+                        {"new_database", s.newDatabase}, {"merge", s.merge}, {"update", s.update},
+                        {"row_by_row", s.rowByRow}};
+    j["destination"]["tls"] = {{"mode", s.sslMode}, {"ca", s.sslCa}, {"cert", s.sslCert}, {"key", s.sslKey}};
+  } else {
+    const DumpLayout& l = s.layout;
+    j["destination"] = {{"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
+    j["destination"]["layout"] = {{"rows_per_insert", l.RowsPerInsert}, {"max_statement_bytes", l.MaxStatementBytes},
+                                  {"transaction", l.Transaction},      {"commit_every", l.CommitEvery},
+                                  {"drop_table", l.DropTable},         {"if_not_exists", l.IfNotExists},
+                                  {"split_bytes", l.SplitBytes}};
+  }
   return j.dump(2) + "\n";
 }
 
@@ -102,11 +177,7 @@ ConversionSettings ParseSettings(const std::string& text) {
     if (HoldsPassword(j))
       throw SettingsError("it holds a password; settings files never do: take it out and give it when asked");
     Read(j, "file", s.file);
-    if (auto r = j.find("reading"); r != j.end()) {
-      Read(*r, "header", s.header);
-      Read(*r, "separator", s.separator);
-      Read(*r, "encoding", s.encoding);
-    }
+    if (auto r = j.find("reading"); r != j.end()) ReadReading(*r, s);
     if (auto t = j.find("tables"); t != j.end())
       for (const json& item : *t) s.tables.push_back({item.at("table").get<std::string>(), item.at("target").get<std::string>()});
     if (auto p = j.find("plan"); p != j.end()) {
@@ -131,6 +202,28 @@ ConversionSettings ParseSettings(const std::string& text) {
       Read(*d, "new_database", s.newDatabase);
       Read(*d, "merge", s.merge);
       Read(*d, "row_by_row", s.rowByRow);
+      Read(*d, "socket", s.socket);
+      Read(*d, "update", s.update);
+      if (s.merge && s.update) throw SettingsError("it asks for both merge and update");
+      if (auto t = d->find("tls"); t != d->end()) {
+        Read(*t, "mode", s.sslMode);
+        Read(*t, "ca", s.sslCa);
+        Read(*t, "cert", s.sslCert);
+        Read(*t, "key", s.sslKey);
+      }
+      if (auto l = d->find("layout"); l != d->end()) {
+        DumpLayout& layout = s.layout;
+        Read(*l, "rows_per_insert", layout.RowsPerInsert);
+        Read(*l, "max_statement_bytes", layout.MaxStatementBytes);
+        Read(*l, "transaction", layout.Transaction);
+        Read(*l, "commit_every", layout.CommitEvery);
+        Read(*l, "drop_table", layout.DropTable);
+        Read(*l, "if_not_exists", layout.IfNotExists);
+        Read(*l, "split_bytes", layout.SplitBytes);
+        if (layout.RowsPerInsert < 1 || layout.MaxStatementBytes < 1024 || layout.CommitEvery < 1 ||
+            (layout.SplitBytes != 0 && layout.SplitBytes < 4096) || (layout.DropTable && layout.IfNotExists))
+          throw SettingsError("its dump layout is not one a dump can have");
+      }
     }
   } catch (const json::exception& e) {
     throw SettingsError(std::string("it is not a settings file: ") + e.what());

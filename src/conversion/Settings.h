@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "conversion/TablePlan.h"
+#include "mysql/dump/MySqlScript.h"
 #include "conversion/TableSelection.h"
 
 namespace tabulift {
@@ -15,9 +17,10 @@ namespace tabulift {
 struct ConversionSettings {
   std::string file;
 
-  bool header = false;
-  std::string separator;  // empty: the default
-  std::string encoding;   // empty: chosen by the reader
+  std::optional<bool> header;  // unset: a text file's first lines decide
+  std::string separator;       // empty: detected from a text file's first lines
+  std::string encoding;        // empty: chosen by the reader
+  ReadingOptions reading;
   std::vector<TableChoice> tables;  // empty: every table
 
   PlanOptions plan;
@@ -28,13 +31,18 @@ struct ConversionSettings {
   // name (empty: none).
   std::string output;
   bool createTable = false;
+  DumpLayout layout;
   // A server; `database` is the one to load into (or create).
   std::string host;
   int port = 3306;
+  std::string socket;  // set: the server is reached through this local socket
   std::string user;
+  // TLS as the user chose it; empty: not chosen (the option file's, or the default).
+  std::string sslMode, sslCa, sslCert, sslKey;
   std::string database;
   bool newDatabase = false;
   bool merge = false;
+  bool update = false;
   bool rowByRow = false;
 
   friend bool operator==(const ConversionSettings&, const ConversionSettings&);

@@ -58,13 +58,15 @@ void TableSelection::SyncMap() {
 namespace {
 
 std::unique_ptr<ISource> OpenSource(const std::string& file, bool header, const std::string& separator,
-                                    const std::string& encoding, Messenger& messenger, SourceKind& kind) {
+                                    const std::string& encoding, const ReadingOptions& reading, Messenger& messenger,
+                                    SourceKind& kind) {
   kind = DetectSourceKind(file);
   auto source = MakeSource(kind, messenger);
   source->SetFileName(file);
   source->SetDelimiter(separator);
   source->SetEncoding(encoding);
   source->SetUseFirstLineForColumnNames(header);
+  source->SetReading(reading);
   return source;
 }
 
@@ -84,10 +86,10 @@ std::vector<std::string> DisplayNames(const std::vector<std::string>& tableNames
 }  // namespace
 
 TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                            const std::string& encoding, const std::vector<TableChoice>& choices,
-                            Messenger& messenger) {
+                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger,
+                            const ReadingOptions& reading) {
   SourceKind kind;
-  auto source = OpenSource(file, header, separator, encoding, messenger, kind);
+  auto source = OpenSource(file, header, separator, encoding, reading, messenger, kind);
   const std::vector<std::string> tableNames = source->GetTableNames();
   const std::vector<std::string> names = DisplayNames(tableNames, kind);
   if (names.empty()) throw Error(error_kind::InvalidArgument, "Tabulift", "The file '" + file + "' holds no table.");
@@ -144,7 +146,7 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
 
 std::vector<std::string> ListTables(const std::string& file, const std::string& separator, Messenger& messenger) {
   SourceKind kind;
-  auto source = OpenSource(file, false, separator, "", messenger, kind);
+  auto source = OpenSource(file, false, separator, "", {}, messenger, kind);
   // A text source names its table without opening the file.
   CheckSourceFile(file, kind);
   std::vector<std::string> names = DisplayNames(source->GetTableNames(), kind);

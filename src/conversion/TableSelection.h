@@ -8,6 +8,7 @@
 #include "common/SheetMap.h"
 #include "conversion/TablePlan.h"
 #include "records/RecordSet.h"
+#include "sources/ReadingOptions.h"
 
 namespace tabulift {
 
@@ -81,7 +82,7 @@ class TableSelection {
  private:
   void SyncMap();
   friend TableSelection SelectTables(const std::string&, bool, const std::string&, const std::string&,
-                                     const std::vector<TableChoice>&, Messenger&);
+                                     const std::vector<TableChoice>&, Messenger&, const ReadingOptions&);
 
   std::vector<SourceTable> tables_;
   std::vector<ChosenTable> chosen_;
@@ -92,12 +93,14 @@ class TableSelection {
 // Reads FILE as its first bytes show (workbook or delimited text; `encoding`
 // a text file's, empty or "auto" to let the reader choose) and chooses
 // `choices` in their order, or every table in source order when there are
-// none. A chosen table the source cannot read (it has said why) stays chosen
-// with the reason, so that the others still convert. Throws tabulift::Error
-// when the file or every chosen table cannot be read, TableChoiceError for a
-// name the file does not have or a table chosen twice.
+// none; a text file's values are read as `reading` says. A chosen table the
+// source cannot read (it has said why) stays chosen with the reason, so that
+// the others still convert. Throws tabulift::Error when the file or every
+// chosen table cannot be read, TableChoiceError for a name the file does not
+// have or a table chosen twice.
 TableSelection SelectTables(const std::string& file, bool header, const std::string& separator,
-                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger);
+                            const std::string& encoding, const std::vector<TableChoice>& choices, Messenger& messenger,
+                            const ReadingOptions& reading = {});
 
 // The display names of FILE's tables, without reading their rows. Throws
 // tabulift::Error when the file cannot be read or holds no table.

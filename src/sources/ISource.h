@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "records/RecordSet.h"
+#include "sources/ReadingOptions.h"
 
 namespace tabulift {
 
 // What the wizard and the command line read a source file through, whatever
-// its kind. The four properties are plain values; each method call reads the
+// its kind. The properties are plain values; each method call reads the
 // file anew with the values current at that moment.
 class ISource {
  public:
@@ -25,6 +26,9 @@ class ISource {
   // reader choose. Workbooks say their own.
   const std::string& Encoding() const { return encoding_; }
   void SetEncoding(std::string v) { encoding_ = std::move(v); }
+  // How a text file's values are read; workbooks ignore it.
+  const ReadingOptions& Reading() const { return reading_; }
+  void SetReading(ReadingOptions v) { reading_ = std::move(v); }
 
   // The encoding the last GetSourceRecordSets read a text file in ("UTF-8",
   // "WINDOWS-1251"); empty for workbooks and before a text file was read.
@@ -54,6 +58,7 @@ class ISource {
   std::string fileName_;
   std::string delimiter_;
   std::string encoding_;
+  ReadingOptions reading_;
   std::string encodingRead_;
   std::map<std::string, std::string> readFailures_;
 };

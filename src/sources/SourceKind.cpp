@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "sources/FileContent.h"
 #include "sources/csv/CSV.h"
+#include "sources/csv/CsvSniffer.h"
 #include "sources/csv/FileByteSource.h"
 #include "sources/workbook/Excell.h"
 #include "sources/workbook/Workbook.h"
@@ -29,6 +30,17 @@ SourceKind DetectSourceKind(const std::string& path) {
 
 void CheckSourceFile(const std::string& path, SourceKind kind) {
   if (kind == SourceKind::Csv) OpenTextFile(path);
+}
+
+TextLayout DetectTextLayout(const std::string& path, const std::string& encoding, const std::string& separator,
+                            const ReadingOptions& reading) {
+  try {
+    if (DetectSourceKind(path) != SourceKind::Csv) return {};
+    std::unique_ptr<ByteSource> file = OpenTextFile(path);
+    return SniffCsvLayout(*file, encoding, separator, reading);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger) {

@@ -25,6 +25,12 @@ SourceKind DetectSourceKind(const std::string& path);
 // program, or named as a workbook. A workbook's reader says for itself.
 void CheckSourceFile(const std::string& path, SourceKind kind);
 
+// What the first lines of a text file show (SniffCsvLayout): the separator
+// unless one is given, and whether the first row is a header. A workbook, or
+// a file that cannot be read, shows nothing: its reading says why.
+TextLayout DetectTextLayout(const std::string& path, const std::string& encoding, const std::string& separator,
+                            const ReadingOptions& reading);
+
 // A new source of that kind; a text source reports through `messenger`.
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger);
 

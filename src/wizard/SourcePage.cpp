@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QStringList>
+
 namespace tabulift::wizard {
 
 SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory factory, ReadTables readTables,
@@ -46,7 +48,11 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   cmbSeparator->addItem(QStringLiteral("Space"), 32);
   cmbSeparator->addItem(QStringLiteral("Tab"), 9);
   cmbSeparator->addItem(QStringLiteral("Semicolon"), 59);
+  cmbSeparator->addItem(QStringLiteral("Pipe"), 124);
   cmbSeparator->setGeometry(212, 59, 120, 22);
+  lblDetected = new QLabel(fraOptions);
+  lblDetected->setObjectName(QStringLiteral("lblDetected"));
+  lblDetected->setGeometry(14, 82, 370, 15);
 
   PlacedLabel(QStringLiteral("Encoding ( CSV source only)"), this, QRect(38, 250, 170, 16));
   cmbEncoding = new QComboBox(this);
@@ -57,12 +63,16 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   lblEncodingRead = new QLabel(this);
   lblEncodingRead->setObjectName(QStringLiteral("lblEncodingRead"));
   lblEncodingRead->setGeometry(236, 272, 196, 16);
+  cmdReading = new QPushButton(QStringLiteral("Reading &options..."), this);
+  cmdReading->setObjectName(QStringLiteral("cmdReading"));
+  cmdReading->setGeometry(38, 269, 140, 22);
 
   connect(cmbSource, &QComboBox::activated, this, [this] { cmbSource_Click(); });
   connect(cmbSeparator, &QComboBox::activated, this, [this] { cmbSeparator_Click(); });
   connect(chkHeaders, &QCheckBox::toggled, this, [this] { chkHeaders_Click(); });
   connect(cmbEncoding, &QComboBox::activated, this, [this] { cmbEncoding_Click(); });
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
+  connect(cmdReading, &QPushButton::clicked, this, [this] { cmdReading_Click(); });
 }
 
 void SourcePage::SelectFirstEntries() {
@@ -82,6 +92,7 @@ SourceSettings SourcePage::Settings() const {
   const int separator = cmbSeparator->currentIndex();
   if (separator >= 0) s.separator = std::string(1, static_cast<char>(cmbSeparator->itemData(separator).toInt()));
   if (cmbEncoding->currentIndex() >= 0) s.encoding = cmbEncoding->currentData().toString().toStdString();
+  s.reading = reading_;
   return s;
 }
 
@@ -135,7 +146,9 @@ void SourcePage::cmbSource_Click() {
   const int index = cmbSource->currentIndex();
   cmbSeparator->setEnabled(index != 0);
   cmbEncoding->setEnabled(index != 0);
+  cmdReading->setEnabled(index != 0);
   currentSource_ = factory_(index == 0 ? SourceKind::Excel : SourceKind::Csv);
+  if (currentSource_) currentSource_->SetReading(reading_);
   txtSrcFileName->clear();
   cmbSeparator_Click();
   cmbEncoding_Click();
@@ -175,12 +188,42 @@ void SourcePage::cmdOpen_Click() {
   UseFile(name);
 }
 
+void SourcePage::cmdReading_Click() {
+  ReadingOptionsDialog dialog(reading_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const bool skipChanged = dialog.Options().skipLines != reading_.skipLines;
+  reading_ = dialog.Options();
+  if (currentSource_) currentSource_->SetReading(reading_);
+  if (skipChanged) DetectLayout();  // the lines looked at are others now
+}
+
 void SourcePage::UseFile(const std::string& name) {
   txtSrcFileName->setText(QString::fromStdString(name));
   txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());
   if (currentSource_) currentSource_->SetFileName(txtSrcFileName->text().toStdString());
+  DetectLayout();
   ShowEncodingRead();
+}
+
+void SourcePage::DetectLayout() {
+  lblDetected->clear();
+  const SourceSettings s = Settings();
+  if (s.kind != SourceKind::Csv || s.fileName.empty()) return;
+  const TextLayout layout = DetectTextLayout(s.fileName, s.encoding, "", reading_);
+  QStringList said;
+  if (!layout.separator.empty()) {
+    const int index = cmbSeparator->findData(static_cast<int>(static_cast<unsigned char>(layout.separator[0])));
+    if (index >= 0) {
+      SelectSeparator(index);
+      said << QStringLiteral("separator %1").arg(cmbSeparator->itemText(index).toLower());
+    }
+  }
+  if (layout.header) {
+    chkHeaders->setChecked(true);
+    said << QStringLiteral("a header row");
+  }
+  if (!said.isEmpty()) lblDetected->setText(QStringLiteral("Detected: ") + said.join(QStringLiteral(", ")));
 }
 
 }  // namespace tabulift::wizard

@@ -16,6 +16,7 @@
 #include "sources/TextEncodingNames.h"
 #include "wizard/Dialogs.h"
 #include "wizard/PathBox.h"
+#include "wizard/ReadingOptionsDialog.h"
 #include "wizard/WizardPage.h"
 
 namespace tabulift::wizard {
@@ -28,6 +29,7 @@ struct SourceSettings {
   bool firstRowHasNames = false;
   std::string separator;
   std::string encoding{kAutomaticEncoding};  // as iconv names it, or "auto"
+  ReadingOptions reading{};
 
   friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 };
@@ -77,10 +79,15 @@ class SourcePage : public WizardPage {
   QGroupBox* fraOptions = nullptr;
   QCheckBox* chkHeaders = nullptr;
   QComboBox* cmbSeparator = nullptr;
+  // Under the separator: what the chosen text file's first lines showed.
+  QLabel* lblDetected = nullptr;
   // Below the options: the encoding of a text file, and beside it the one
   // the last reading used (which Automatic chose).
   QComboBox* cmbEncoding = nullptr;
   QLabel* lblEncodingRead = nullptr;
+  // Opens the reading options of a text file (lines to skip, NULLs, dates,
+  // decimal comma).
+  QPushButton* cmdReading = nullptr;
 
  private:
   void cmbSource_Click();
@@ -88,7 +95,11 @@ class SourcePage : public WizardPage {
   void chkHeaders_Click();
   void cmbEncoding_Click();
   void ShowEncodingRead();
+  // Selects the separator and ticks the header box as a text file's first
+  // lines show, and says so; leaves them as they are where the lines say nothing.
+  void DetectLayout();
   void cmdOpen_Click();
+  void cmdReading_Click();
   // True when the file is of the kind chosen, or the user has had it read as
   // the kind it is; false when the user keeps the choice and stays.
   bool KindMatchesFile(const std::string& path, SourceKind chosen);
@@ -98,6 +109,7 @@ class SourcePage : public WizardPage {
     std::string fileName, choice, encodingRead;
   };
   Reading lastRead_;  // the last Next's reading of a text file
+  ReadingOptions reading_;
   SourceFactory factory_;
   ReadTables readTables_;
   Dialogs& dialogs_;

@@ -68,21 +68,28 @@ TEST_F(CliTest, DumpsACsvWithHeaderRenameAndStatements) {
   EXPECT_EQ(err.str(), "");  // no progress bar when stderr is not a terminal
 }
 
-TEST_F(CliTest, WithoutOptionsEveryRowIsDataInGeneratedColumns) {
+TEST_F(CliTest, WithNoHeaderEveryRowIsDataInGeneratedColumns) {
   auto csv = Write("t.csv", "a,b\n1,2\n");
   auto sql = dir / "t.sql";
-  ASSERT_EQ(Cli({"dump", csv.string(), "--output=" + sql.string()}), 0) << err.str();
+  ASSERT_EQ(Cli({"dump", csv.string(), "--output=" + sql.string(), "--no-header"}), 0) << err.str();
   EXPECT_EQ(ReadFile(sql), std::string(tabulift::MySqlScript::kSessionStart) +
                                "INSERT INTO `t` (`F1`, `F2`)  VALUES('a', 'b');\r\n"
                                "INSERT INTO `t` (`F1`, `F2`)  VALUES('1', '2');\r\n" +
+                               std::string(tabulift::MySqlScript::kSessionEnd));
+  EXPECT_EQ(err.str(), "tabulift-cli dump: '" + csv.string() +
+                           "': separator comma detected, header row detected, first row read as data (--no-header)\n");
+  // Without it, the names above the numbers are the header.
+  ASSERT_EQ(Cli({"dump", csv.string(), "--output=" + sql.string()}), 0) << err.str();
+  EXPECT_EQ(ReadFile(sql), std::string(tabulift::MySqlScript::kSessionStart) +
+                               "INSERT INTO `t` (`a`, `b`)  VALUES(1, 2);\r\n" +
                                std::string(tabulift::MySqlScript::kSessionEnd));
 }
 
 TEST_F(CliTest, DumpOptionsForHostsReachTheDump) {
   auto csv = Write("t.csv", "id,name\n1,a\n2,b\n3,c\n");
   auto sql = dir / "t.sql";
-  ASSERT_EQ(Cli({"dump", csv.string(), "-o", sql.string(), "--header", "--create-table", "--drop-table",
-                 "--rows-per-insert", "2", "--transaction", "--commit-every", "2"}),
+  ASSERT_EQ(Cli({"dump", csv.string(), "-o", sql.string(), "--header", "--separator", "comma", "--create-table",
+                 "--drop-table", "--rows-per-insert", "2", "--transaction", "--commit-every", "2"}),
             0)
       << err.str();
   EXPECT_EQ(ReadFile(sql), std::string(tabulift::MySqlScript::kSessionStart) +
@@ -184,7 +191,10 @@ TEST_F(CliTest, ADumpStoppedOnRequestSaysSoWithExitStatusOne) {
   out.str("");
   err.str("");
   EXPECT_EQ(tabulift::cli::Run({"dump", csv.string(), "-o", sql.string()}, out, err, &stop), 1);
-  EXPECT_EQ(err.str(), "tabulift-cli dump: The conversion was stopped; the lines written before it are in '" +
+  EXPECT_EQ(err.str(), "tabulift-cli dump: '" + csv.string() +
+                           "': no separator stands out, read with comma, header row detected (--no-header reads it "
+                           "as data)\n"
+                           "tabulift-cli dump: The conversion was stopped; the lines written before it are in '" +
                            sql.string() + ".incomplete'; '" + sql.string() + "' is as it was.\n");
   EXPECT_EQ(ReadFile(sql), "an earlier dump");
   EXPECT_EQ(ReadFile(sql.string() + ".incomplete"), tabulift::MySqlScript::kSessionStart);
@@ -272,6 +282,9 @@ TEST_F(CliTest, ReadsTheChosenEncodingAndSaysWhichItGuessed) {
   const std::string cp1251 = kFixtures + "python_cp1251.csv";
   ASSERT_EQ(Cli({"dump", cp1251, "-o", sql.string(), "--header"}), 0) << err.str();
   EXPECT_EQ(err.str(), "tabulift-cli dump: '" + cp1251 +
+                           "': separator comma detected, header row detected, first row read as names (--header)\n"
+                           "tabulift-cli dump: '" +
+                           cp1251 +
                            "' is not UTF-8; read as WINDOWS-1251, the encoding its bytes suggest (--encoding NAME "
                            "chooses another)\n");
   std::string dump = ReadFile(sql);
@@ -279,7 +292,8 @@ TEST_F(CliTest, ReadsTheChosenEncodingAndSaysWhichItGuessed) {
   EXPECT_NE(dump.find("(`id`, `Имя`, `Фамилия`, `Город`)"), std::string::npos) << dump;
 
   // Chosen by hand: read so, and nothing to say.
-  ASSERT_EQ(Cli({"dump", kFixtures + "python_mac_roman.csv", "-o", sql.string(), "--header", "--encoding=macintosh"}),
+  ASSERT_EQ(Cli({"dump", kFixtures + "python_mac_roman.csv", "-o", sql.string(), "--header", "--encoding=macintosh",
+                 "--separator", "comma"}),
             0)
       << err.str();
   EXPECT_EQ(err.str(), "");
@@ -287,7 +301,7 @@ TEST_F(CliTest, ReadsTheChosenEncodingAndSaysWhichItGuessed) {
 
   // UTF-8 is read as it is, without a word.
   auto utf8 = Write("utf8.csv", "Stadt\nZürich\n");
-  ASSERT_EQ(Cli({"dump", utf8.string(), "-o", sql.string(), "--header"}), 0) << err.str();
+  ASSERT_EQ(Cli({"dump", utf8.string(), "-o", sql.string(), "--header", "--separator", "comma"}), 0) << err.str();
   EXPECT_EQ(err.str(), "");
 
   EXPECT_EQ(Cli({"dump", cp1251, "-o", sql.string(), "--encoding", "klingon"}), 2);
@@ -316,4 +330,72 @@ TEST_F(CliTest, HelpForEachCommand) {
   EXPECT_NE(out.str().find("--create-table"), std::string::npos);
   EXPECT_EQ(Cli({"tables", "-h"}), 0);
   EXPECT_NE(out.str().find("--separator"), std::string::npos);
+}
+
+TEST_F(CliTest, ReadsAEuropeanExportAsItsOptionsSay) {
+  auto sql = dir / "out.sql";
+  for (const char* name : {"libreoffice_european.csv", "python_european.csv"}) {
+    const std::string file = kFixtures + name;
+    ASSERT_EQ(Cli({"dump", file, "-o", sql.string(), "--skip-lines", "2", "--decimal-comma", "--date-order", "dmy",
+                   "--create-table"}),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "tabulift-cli dump: '" + file +
+                             "': separator semicolon detected, header row detected (--no-header reads it as data)\n");
+    const std::string dump = ReadFile(sql);
+    EXPECT_NE(dump.find("(`Artikel` varchar(255),`Preis` double,`Datum` datetime,`Menge` int"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("VALUES('Schraube M4',  1234.56, '2024-04-13 00:00:00', 12"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("VALUES('Mutter',  1.7, '2024-04-03 00:00:00', 250"), std::string::npos) << dump;
+  }
+  // Left to the data, 03/04/2024 and 01/02/2024 could be either; 13/04 and
+  // 31/12 decide for day first.
+  const std::string file = kFixtures + "python_european.csv";
+  ASSERT_EQ(Cli({"dump", file, "-o", sql.string(), "--skip-lines=2", "--decimal-comma", "--date-order", "auto"}), 0)
+      << err.str();
+  EXPECT_NE(ReadFile(sql).find("'2024-02-01 00:00:00'"), std::string::npos);
+
+  // Without the options the values stay text, exactly as written.
+  ASSERT_EQ(Cli({"dump", file, "-o", sql.string(), "--skip-lines", "2"}), 0) << err.str();
+  EXPECT_NE(ReadFile(sql).find("VALUES('Schraube M4', '1.234,56', '13/04/2024', 12, 'TRUE');"), std::string::npos)
+      << ReadFile(sql);
+}
+
+TEST_F(CliTest, AmbiguousDatesAreRefusedNamingOneAndNullMarkersAreNull) {
+  auto sql = dir / "out.sql";
+  auto dates = Write("dates.csv", "id,day\n1,03/04/2024\n2,05/06/2024\n");
+  EXPECT_EQ(Cli({"dump", dates.string(), "-o", sql.string(), "--date-order", "auto"}), 1);
+  EXPECT_NE(err.str().find("such as '03/04/2024', read both as day/month and as month/day: choose the date order (DMY "
+                           "or MDY)"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(ReadFile(sql).find("INSERT"), std::string::npos);
+  ASSERT_EQ(Cli({"dump", dates.string(), "-o", sql.string(), "--date-order", "MDY"}), 0) << err.str();
+  EXPECT_NE(ReadFile(sql).find("VALUES(1, '2024-03-04 00:00:00');"), std::string::npos) << ReadFile(sql);
+
+  const std::string nulls = kFixtures + "python_null_marker.csv";
+  ASSERT_EQ(Cli({"dump", nulls, "-o", sql.string(), "--null-marker", "\\N"}), 0) << err.str();
+  std::string dump = ReadFile(sql);
+  EXPECT_NE(dump.find("VALUES(2, NULL, NULL);"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("VALUES(3, '', 9);"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("VALUES(4, 'NULL', NULL);"), std::string::npos) << dump;
+  ASSERT_EQ(Cli({"dump", nulls, "-o", sql.string(), "--null-marker", "empty"}), 0) << err.str();
+  dump = ReadFile(sql);
+  EXPECT_NE(dump.find("VALUES(3, '', '9');"), std::string::npos) << dump;  // \N makes the scores text
+  EXPECT_NE(dump.find("VALUES(2, '\\\\N', '\\\\N');"), std::string::npos) << dump;
+
+  struct Bad {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Bad& b : {Bad{{"--skip-lines", "two"}, "--skip-lines needs a number"},
+                       Bad{{"--skip-lines", "-1"}, "--skip-lines needs a number"},
+                       Bad{{"--date-order", "DYM"}, "--date-order must be DMY, MDY, YMD or auto"},
+                       Bad{{"--null-marker", ""}, "--null-marker needs a text"},
+                       Bad{{"--header", "--no-header"}, "choose one of --header and --no-header"}}) {
+    std::vector<std::string> args = {"dump", nulls, "-o", sql.string()};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    EXPECT_EQ(Cli(args), 2) << b.says;
+    EXPECT_NE(err.str().find(b.says), std::string::npos) << err.str();
+  }
 }

@@ -61,7 +61,8 @@ class LoadCommand : public LiveServerTest {
 }  // namespace
 
 TEST_F(LoadCommand, LoadsFilesThatPythonAndLibreOfficeWrote) {
-  ASSERT_EQ(Load(kFixtures + "python_all.csv", {"--header", "--database", dbName_}), 0) << err_.str();
+  ASSERT_EQ(Load(kFixtures + "python_all.csv", {"--header", "--separator", "comma", "--database", dbName_}), 0)
+      << err_.str();
   EXPECT_EQ(out_.str(), "`python_all` (from python_all): created, 4 rows of 4 stored\n");
   EXPECT_EQ(AfterEncryptedLine(err_.str()), "");
   ASSERT_EQ(Load(kFixtures + "libreoffice_comma.csv",
@@ -202,7 +203,7 @@ TEST_F(LoadCommand, NewDatabaseIsCreatedOnceThenRefused) {
   const std::string file = Write("t.csv", "a\r\n1\r\n");
   ASSERT_EQ(Load(file, {"--header", "--new-database", "  " + name + " "}), 0) << err_.str();
   EXPECT_EQ(sql_->Scalar("SELECT a FROM " + Quoted(name) + ".t"), "1");
-  EXPECT_EQ(Load(file, {"--header", "--new-database", name}), 1);
+  EXPECT_EQ(Load(file, {"--header", "--separator", "comma", "--new-database", name}), 1);
   EXPECT_EQ(err_.str(), "tabulift-cli: Database " + name + "already exists.\n");
   admin_->Exec("DROP DATABASE " + Quoted(name));
 }
@@ -211,7 +212,7 @@ TEST_F(LoadCommand, PasswordComesFromTheEnvironmentAndIsNeverShown) {
   const std::string file = Write("t.csv", "a\r\n1\r\n");
   const std::string wrong = "Wrong-Pass-" + std::to_string(::getpid());
   ::setenv("TABULIFT_PASSWORD", wrong.c_str(), 1);
-  EXPECT_EQ(Load(file, {"--database", dbName_}), 1);
+  EXPECT_EQ(Load(file, {"--separator", "comma", "--header", "--database", dbName_}), 1);
   EXPECT_EQ(err_.str(),
             "tabulift-cli load: error: Access denied to this user, please enter valid username and password\n");
   EXPECT_EQ(out_.str(), "");
@@ -289,9 +290,9 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
   if (pid == 0) {  // only async-signal-safe calls until exec
     ::dup2(outFd, STDOUT_FILENO);
     ::dup2(errFd, STDERR_FILENO);
-    ::execl(TABULIFT_CLI, TABULIFT_CLI, "load", file.c_str(), "--header", "--host", env_.host.c_str(), "--port",
-            port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(), "--row-by-row",
-            static_cast<char*>(nullptr));
+    ::execl(TABULIFT_CLI, TABULIFT_CLI, "load", file.c_str(), "--header", "--separator", "comma", "--host",
+            env_.host.c_str(), "--port", port.c_str(), "--user", env_.user.c_str(), "--database", dbName_.c_str(),
+            "--row-by-row", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(outFd);
@@ -375,6 +376,23 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
                    "3"}}));
   }
 
+  // A workbook's computed amounts (0.1 + 0.2 held as 0.30000000000000004)
+  // become the decimals the sheet shows, the same on both routes.
+  ASSERT_EQ(Load(plan + "xlwt_amounts.xls", {"--header", "--best-types", "--database", dbName_}), 0) << err_.str();
+  ASSERT_EQ(
+      tabulift::cli::Run({"dump", plan + "xlwt_amounts.xls", "--header", "--best-types", "-o", sql, "--create-table"},
+                         out_, err_),
+      0)
+      << err_.str();
+  ASSERT_EQ(tabulift::test_support::LoadThroughClient(env_, sql, "--database=" + dbName_ + "_dump", output), 0)
+      << output;
+  for (const std::string& db : {dbName_, dbName_ + "_dump"}) {
+    SCOPED_TRACE(db);
+    EXPECT_EQ(sql_->Rows("SELECT id, amount FROM " + Quoted(db) + ".Amounts ORDER BY id"),
+              (std::vector<Row>{{"1", "0.30000"}, {"2", "265.17456"}, {"3", "-0.05000"}, {"4", "19.99000"},
+                                {"5", "1000.00000"}}));
+  }
+
   // A key with a duplicate refuses the table before the server sees a row.
   EXPECT_EQ(Load(plan + "python_shop_duplicate_id.csv", options), 1);
   EXPECT_NE(err_.str().find("rows 3 and 5 both hold '2'"), std::string::npos) << err_.str();
@@ -436,23 +454,31 @@ TEST_F(LoadCommand, OptionFileGivesTheLoginAndTheOptionsGivenWinOverIt) {
   const char* ca = std::getenv("TABULIFT_TEST_MYSQL_TLS_CA");
   ASSERT_NE(ca, nullptr) << "the test server's CA";
   ::unsetenv("TABULIFT_PASSWORD");
-  const std::string options = "[client]\n"
-                              "host = nonexistent.invalid\n"
-                              "user = nobody\n"
-                              "password = wrong\n"
-                              "[mysqld]\n"
-                              "port = 1\n"
-                              "[tabulift]\n"
-                              "host=127.0.0.1\n"
-                              "port=" + std::to_string(env_.port) + "\n"
-                              "user=" + env_.user + "\n"
-                              "password=\"" + env_.password + "\"\n"
-                              "ssl-mode = verify_identity  # the certificate names 127.0.0.1\n"
-                              "ssl_ca=" + ca + "\n";
+  const std::string options =
+      "[client]\n"
+      "host = nonexistent.invalid\n"
+      "user = nobody\n"
+      "password = wrong\n"
+      "[mysqld]\n"
+      "port = 1\n"
+      "[tabulift]\n"
+      "host=127.0.0.1\n"
+      "port=" +
+      std::to_string(env_.port) +
+      "\n"
+      "user=" +
+      env_.user +
+      "\n"
+      "password=\"" +
+      env_.password +
+      "\"\n"
+      "ssl-mode = verify_identity  # the certificate names 127.0.0.1\n"
+      "ssl_ca=" +
+      ca + "\n";
   const std::string file = Write("t.csv", "a\r\n1\r\n2\r\n");
   const std::string cnf = Write("login.cnf", options);
   auto run = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"load", file, "--header", "--database", dbName_});
+    args.insert(args.begin(), {"load", file, "--header", "--separator", "comma", "--database", dbName_});
     out_.str("");
     err_.str("");
     const int status = tabulift::cli::Run(args, out_, err_);
@@ -496,4 +522,65 @@ TEST_F(LoadCommand, SocketAndTlsOptionsReachTheServer) {
   EXPECT_EQ(Load(file, {"--header", "--database", dbName_, "--ssl-mode", "VERIFY_CA", "--ssl-ca", otherCa}), 1);
   EXPECT_NE(err_.str().find("certificate is not trusted"), std::string::npos) << err_.str();
   EXPECT_EQ(out_.str(), "");
+}
+
+// A load's settings keep how it reached the server and what it did with an
+// existing table: run again from them, it updates again, over the same
+// verified TLS; a CA the server's certificate does not chain to, saved,
+// still fails the run.
+TEST_F(LoadCommand, SavedSettingsKeepUpdateAndTheTlsChoice) {
+  const char* ca = std::getenv("TABULIFT_TEST_MYSQL_TLS_CA");
+  const char* otherCa = std::getenv("TABULIFT_TEST_MYSQL_TLS_OTHER_CA");
+  ASSERT_TRUE(ca && otherCa);
+  sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20))");
+  sql_->Exec("INSERT INTO people VALUES (1, 'old')");
+  const std::string file = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n");
+  const std::string settings = (dir_.Dir() / "load.json").string();
+  ASSERT_EQ(Load(file, {"--database", dbName_, "--update", "--ssl-mode", "VERIFY_CA", "--ssl-ca", ca,
+                        "--save-settings", settings}),
+            0)
+      << err_.str();
+  const std::string json = tabulift::test_support::ReadFile(settings);
+  for (const std::string& piece : std::vector<std::string>{"\"update\": true", "\"mode\": \"VERIFY_CA\"", "\"ca\": \"" + std::string(ca) + "\""})
+    EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+  EXPECT_EQ(json.find(env_.password), std::string::npos);
+
+  sql_->Exec("UPDATE people SET name = 'changed' WHERE id = 2");
+  out_.str("");
+  err_.str("");
+  ASSERT_EQ(tabulift::cli::Run({"load", "--settings", settings}, out_, err_), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "`people` (from people): updated, 2 rows of 2 stored (0 inserted, 1 updated, 1 unchanged)\n");
+  EXPECT_NE(err_.str().find("the connection is encrypted (TLSv1."), std::string::npos) << err_.str();
+  EXPECT_EQ(err_.str().find("WARNING"), std::string::npos) << err_.str();
+  EXPECT_EQ(sql_->Rows("SELECT id, name FROM people ORDER BY id"), (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}}));
+
+  out_.str("");
+  err_.str("");
+  EXPECT_EQ(tabulift::cli::Run({"load", "--settings", settings, "--ssl-ca", otherCa}, out_, err_), 1);
+  EXPECT_NE(err_.str().find("certificate is not trusted"), std::string::npos) << err_.str();
+}
+
+TEST_F(LoadCommand, ReadingOptionsReachTheServer) {
+  ASSERT_EQ(Load(kFixtures + "libreoffice_european.csv",
+                 {"--database", dbName_, "--skip-lines", "2", "--decimal-comma", "--date-order", "DMY"}),
+            0)
+      << err_.str();
+  // What the file showed is said first, before the connection's line.
+  const std::string said = "tabulift-cli load: '" + kFixtures +
+                           "libreoffice_european.csv': separator semicolon detected, header row detected "
+                           "(--no-header reads it as data)\n";
+  EXPECT_EQ(err_.str().rfind(said, 0), 0u) << err_.str();
+  auto rows = sql_->Rows(
+      "SELECT Artikel, Preis, DATE_FORMAT(Datum, '%Y-%m-%d'), Menge FROM libreoffice_european "
+      "ORDER BY Menge");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (Row{"Winkel, verzinkt", "19.99", "2024-02-01", "7"}));
+  EXPECT_EQ(rows[1], (Row{"Schraube M4", "1234.56", "2024-04-13", "12"}));
+  EXPECT_EQ(rows[3], (Row{"Dübel", "0.05", "2023-12-31", "1000"}));
+
+  ASSERT_EQ(Load(kFixtures + "python_null_marker.csv", {"--database", dbName_, "--null-marker", "\\N"}), 0)
+      << err_.str();
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM python_null_marker WHERE score IS NULL"), "2");
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM python_null_marker WHERE name IS NULL"), "1");
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM python_null_marker WHERE name = ''"), "1");
 }

@@ -49,7 +49,8 @@ TEST_F(PlanCli, PreviewShowsReadingColumnsWithReasonsAndTheFirstRows) {
                 "  --- | ----- | ----- | ----\n"
                 "  2   | Tee   | 12.50 | TRUE\n"
                 "  3   | Tasse | 7.05  | no\n");
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err.str(), "tabulift-cli preview: '" + file +
+                           "': separator comma detected, header row detected, first row read as names (--header)\n");
 
   // A workbook: its sheet rows, boolean cells, dates and times.
   ASSERT_EQ(Cli({"preview", kPlan + "openpyxl_types.xlsx", "--header", "--rows", "0"}), 0) << err.str();
@@ -64,13 +65,13 @@ TEST_F(PlanCli, PreviewShowsReadingColumnsWithReasonsAndTheFirstRows) {
 
 TEST_F(PlanCli, ATypeAValueCannotTakeStopsTheDumpBeforeItIsWritten) {
   const std::string sql = Path("out.sql");
-  EXPECT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "-o", sql, "--type", "stock=int"}), 1);
+  EXPECT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "--separator", "comma", "-o", sql, "--type", "stock=int"}), 1);
   EXPECT_EQ(err.str(),
             "tabulift-cli dump: error: Table 'python_shop', column `stock`: row 3 holds 'N/A', which a column of type "
             "int cannot hold exactly. Nothing was written.\n");
   EXPECT_FALSE(fs::exists(sql));
 
-  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "-o", sql, "--type", "stock=int",
+  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "--separator", "comma", "-o", sql, "--type", "stock=int",
                  "--convert-what-fits", "--create-table"}),
             0)
       << err.str();
@@ -111,6 +112,20 @@ TEST_F(PlanCli, SettingsSavedAndReadAgainGiveTheSameDumpAndFlagsOverrideThem) {
   ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again}), 0) << err.str();
   EXPECT_EQ(ReadFile(again), ReadFile(first));
 
+  // The dump's layout is part of them too; --if-not-exists given later takes
+  // the place of a saved --drop-table.
+  const std::string layout = Path("layout.json");
+  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "-o", first, "--create-table", "--drop-table",
+                 "--rows-per-insert", "2", "--transaction", "--commit-every", "3", "--save-settings", layout}),
+            0)
+      << err.str();
+  ASSERT_EQ(Cli({"dump", "--settings", layout, "-o", again}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again), ReadFile(first));
+  EXPECT_NE(ReadFile(again).find("DROP TABLE IF EXISTS"), std::string::npos);
+  ASSERT_EQ(Cli({"dump", "--settings", layout, "-o", again, "--if-not-exists"}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again).find("DROP TABLE IF EXISTS"), std::string::npos);
+  EXPECT_NE(ReadFile(again).find("IF NOT EXISTS"), std::string::npos);
+
   // A flag given beside the file wins over it.
   ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again, "--type", "exact=decimal(37,20)"}), 0) << err.str();
   EXPECT_NE(ReadFile(again).find("`exact` decimal(37,20)"), std::string::npos);
@@ -123,6 +138,39 @@ TEST_F(PlanCli, SettingsSavedAndReadAgainGiveTheSameDumpAndFlagsOverrideThem) {
   dir.Write("broken.json", "{\"tabulift_settings\": 1, \"tables\": 3");
   EXPECT_EQ(Cli({"dump", "--settings", Path("broken.json"), "-o", again}), 2);
   EXPECT_NE(err.str().find("cannot be used: it is not a settings file"), std::string::npos) << err.str();
+}
+
+// A European price list LibreOffice wrote: a title block, semicolons, decimal
+// commas and day-first dates. Read with its options and --best-types, money is
+// exact and dates are dates; the row a reason names is the file's own line;
+// the reading options are part of the saved settings.
+TEST_F(PlanCli, ReadingOptionsAndBestTypesTogetherAndInTheSettings) {
+  const std::string file = TABULIFT_FIXTURES "/csv/libreoffice_european.csv";
+  const std::string first = Path("first.sql"), again = Path("again.sql"), settings = Path("eu.json");
+  ASSERT_EQ(Cli({"preview", file, "--skip-lines", "2", "--decimal-comma", "--date-order", "auto", "--rows", "0"}), 0)
+      << err.str();
+  for (const char* line : {"  Preis    double        double: row 4 holds '1.234,56'",
+                           "decimal(6,2): exact, up to 4 digits before the point and 2 after",
+                           "  Datum    datetime      datetime: row 4 holds '13/04/2024'  date: no value has a time"})
+    EXPECT_NE(out.str().find(line), std::string::npos) << out.str();
+
+  ASSERT_EQ(Cli({"dump", file, "--skip-lines", "2", "--decimal-comma", "--date-order", "auto", "--best-types",
+                 "--null-marker", "empty", "--create-table", "-o", first, "--save-settings", settings}),
+            0)
+      << err.str();
+  const std::string sql = ReadFile(first);
+  for (const char* piece : {"`Preis` decimal(6,2)", "`Datum` date", "VALUES('Schraube M4', '1234.56', '2024-04-13', 12)",
+                            "VALUES('Mutter', '1.7', '2024-04-03', 250)"})
+    EXPECT_NE(sql.find(piece), std::string::npos) << piece << "\n" << sql;
+  const std::string json = ReadFile(settings);
+  for (const char* piece : {"\"skip_lines\": 2", "\"decimal_comma\": true", "\"date_order\": \"auto\"", "\"null\": \"none\""})
+    EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+
+  ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again), sql);
+  // Without the reading options the title line is the header and the prices text.
+  ASSERT_EQ(Cli({"dump", file, "--create-table", "-o", again}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again).find("decimal"), std::string::npos);
 }
 
 }  // namespace

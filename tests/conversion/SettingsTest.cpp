@@ -1,6 +1,9 @@
 // Saved settings: everything a run needs but the password, read back equal.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "conversion/Settings.h"
 #include "support/TempFolder.h"
 
@@ -14,6 +17,7 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.header = true;
   s.separator = ";";
   s.encoding = "WINDOWS-1252";
+  s.reading = {3, NullRule::Marker, "\\N", DateOrder::DMY, true};
   s.tables = {{"Preisliste", "prices"}, {"Sheet=2", "other"}};
   s.plan = {true, true};
   s.columns.types = {{"Preis", "decimal(10,2)"}, {"a=b", "int"}};
@@ -26,7 +30,12 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.user = "anna";
   s.database = "shop";
   s.newDatabase = true;
-  s.merge = true;
+  s.update = true;
+  s.socket = "/run/mysqld/mysqld.sock";
+  s.sslMode = "VERIFY_IDENTITY";
+  s.sslCa = "/etc/ssl/ca.pem";
+  s.sslCert = "/home/anna/client.pem";
+  s.sslKey = "/home/anna/client-key.pem";
   s.rowByRow = true;
   const std::string json = SettingsJson(s);
   EXPECT_EQ(json.find("assword"), std::string::npos) << json;
@@ -35,11 +44,21 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.toServer = false;
   s.output = "/tmp/out.sql";
   s.createTable = true;
+  s.layout = {100, 1 << 16, true, 5000, false, true, 1 << 20};
+  s.socket.clear();
+  s.sslMode = s.sslCa = s.sslCert = s.sslKey = "";
   s.host.clear();
   s.port = 3306;
   s.user.clear();
-  s.newDatabase = s.merge = s.rowByRow = false;
+  s.newDatabase = s.update = s.rowByRow = false;
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
+  // Left to detection, the header stays so; the other NULL rules and orders too.
+  for (auto [header, rule, order] : {std::tuple{std::optional<bool>(), NullRule::NeverNull, DateOrder::Auto},
+                                     std::tuple{std::optional<bool>(false), NullRule::EmptyUnquoted, DateOrder::YMD}}) {
+    s.header = header;
+    s.reading = {0, rule, "", order, false};
+    EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s) << SettingsJson(s);
+  }
 
   test_support::TempFolder dir;
   const std::string path = (dir.Dir() / "s.json").string();
@@ -54,6 +73,11 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
       {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"ftp\"}}", "its destination is neither dump nor server"},
       {"{\"tabulift_settings\": 1, \"plan\": {\"key\": \"id\"}}", "it is not a settings file"},
       {"{\"tabulift_settings\": 1, \"db_password\": \"\"}", "it holds a password"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"merge\": true, \"update\": true}}",
+       "both merge and update"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"layout\": {\"rows_per_insert\": 0}}}", "dump layout"},
+      {"{\"tabulift_settings\": 1, \"reading\": {\"date_order\": \"DDMM\"}}", "its date order 'DDMM' is not one of"},
+      {"{\"tabulift_settings\": 1, \"reading\": {\"null\": \"sometimes\"}}", "its null rule is not"},
   };
   for (const auto& [json, why] : cases) {
     try {

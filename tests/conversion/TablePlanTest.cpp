@@ -168,6 +168,19 @@ TEST_F(PlanOnFixture, BestTypesStoreTheSourceDigitsDatesTimesAndTruths) {
       << sql;
 }
 
+// A workbook holds doubles; the exact type offered for them is sized by the 15
+// significant digits a sheet shows and a double column stores, so that a
+// computed 0.30000000000000004 is the decimal 0.3, not 17 digits.
+TEST_F(PlanOnFixture, WorkbookNumbersGetTheDecimalOfTheDigitsTheSheetShows) {
+  const TableSelection s = Read("xlwt_amounts.xls");
+  const TablePlan plan = MakeTablePlan("amounts", *s.Chosen()[0].records, {}, {}, ColumnFlavour::Server);
+  ASSERT_EQ(plan.columns.size(), 2u);
+  EXPECT_EQ(plan.columns[1].offeredReason, "decimal(9,5): exact, up to 4 digits before the point and 5 after");
+  const std::string sql = Dump("xlwt_amounts.xls", {}, PlanOptions{true, false});
+  for (const char* row : {"VALUES(1, '0.3')", "VALUES(2, '265.17456')", "VALUES(3, '-0.05')", "VALUES(5, '1000')"})
+    EXPECT_NE(sql.find(row), std::string::npos) << row << "\n" << sql;
+}
+
 TEST_F(PlanOnFixture, AHandChosenTypeIsCheckedOnEveryValueBeforeAnythingIsWritten) {
   TableChoices choices;
   choices.types = {{"stock", "int"}};

@@ -4,8 +4,10 @@
 #include <QTest>
 
 #include "FakeSources.h"
+#include "Modal.h"
 #include "ScriptedDialogs.h"
 #include "sources/SourceKind.h"
+#include "support/TempFolder.h"
 #include "wizard/DumpPage.h"
 #include "wizard/ServerPage.h"
 #include "wizard/SheetsPage.h"
@@ -91,10 +93,12 @@ class SourcePageReadingText : public ::testing::Test {
  protected:
   SourcePageReadingText() { page.SelectFirstEntries(); }
 
-  // The file as the Browse button takes it, then Next.
+  // The file as the Browse button takes it, the header box unticked as the
+  // user would (the first row is read as data), then Next.
   Verdict ChooseAndGoOn(const std::string& fixture) {
     dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/" + fixture);
     QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+    page.chkHeaders->setChecked(false);
     return page.MayGoOn();
   }
   int IndexOf(const char* label) const { return page.cmbEncoding->findText(QString::fromUtf8(label)); }
@@ -151,6 +155,91 @@ TEST_F(SourcePageReadingText, TheEncodingListReachesTheTextSourceAndWhatWasReadI
   EXPECT_NE(dialogs.messages[0].text.find("line 4, byte offset 33 holds 0xFC"), std::string::npos)
       << dialogs.messages[0].text;
   EXPECT_EQ(page.lblEncodingRead->text().toStdString(), "");
+}
+
+TEST_F(SourcePageReadingText, AChosenTextFileSelectsTheSeparatorAndHeaderItsLinesShow) {
+  page.SelectSourceKind(1);
+  struct Case {
+    std::string file, separator, detected;
+    bool header;
+  };
+  const Case cases[] = {
+      {"python_semicolon.csv", ";", "Detected: separator semicolon, a header row", true},
+      {"python_tab.txt", "\t", "Detected: separator tab, a header row", true},
+      {"python_minimal.csv", ",", "Detected: separator comma, a header row", true},
+  };
+  for (const Case& c : cases) {
+    page.chkHeaders->setChecked(false);
+    page.SelectSeparator(1);
+    dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/" + c.file);
+    QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+    EXPECT_EQ(current->Delimiter(), c.separator) << c.file;
+    EXPECT_EQ(page.chkHeaders->isChecked(), c.header) << c.file;
+    EXPECT_EQ(current->UseFirstLineForColumnNames(), c.header) << c.file;
+    EXPECT_EQ(page.lblDetected->text().toStdString(), c.detected) << c.file;
+  }
+  // Lines that say nothing leave the user's choices as they are.
+  test_support::TempFolder dir;
+  const std::string names = dir.Write("names.csv", "Ann Lee\nBob Ray\n");
+  page.chkHeaders->setChecked(true);
+  page.SelectSeparator(3);
+  page.UseFile(names);
+  EXPECT_EQ(current->Delimiter(), ";");
+  EXPECT_TRUE(page.chkHeaders->isChecked());
+  EXPECT_EQ(page.lblDetected->text().toStdString(), "");
+  ASSERT_TRUE(page.MayGoOn().goOn);
+}
+
+TEST_F(SourcePageReadingText, ReadingOptionsReachTheSourceAndItsValues) {
+  page.SelectSourceKind(1);
+  auto answer = [&](const std::function<void(ReadingOptionsDialog&)>& set, bool ok) {
+    WhileModal([&] { QTest::mouseClick(page.cmdReading, Qt::LeftButton); },
+               [&](QWidget* modal) {
+                 auto* dialog = qobject_cast<ReadingOptionsDialog*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 set(*dialog);
+                 ok ? dialog->accept() : dialog->reject();
+               });
+  };
+  answer(
+      [](ReadingOptionsDialog& d) {
+        d.spnSkipLines->setValue(2);
+        d.cmbDateOrder->setCurrentIndex(2);  // day/month/year
+        d.chkDecimalComma->setChecked(true);
+      },
+      true);
+  ReadingOptions expected;
+  expected.skipLines = 2;
+  expected.dateOrder = DateOrder::DMY;
+  expected.decimalComma = true;
+  EXPECT_EQ(current->Reading(), expected);
+  // Cancelled, nothing changes.
+  answer([](ReadingOptionsDialog& d) { d.cmbNulls->setCurrentIndex(2); }, false);
+  EXPECT_EQ(current->Reading(), expected);
+  EXPECT_EQ(page.Settings().reading, expected);
+
+  dialogs.fileAnswers.push_back(std::string(TABULIFT_FIXTURES) + "/csv/libreoffice_european.csv");
+  QTest::mouseClick(page.cmdOpen, Qt::LeftButton);
+  EXPECT_EQ(current->Delimiter(), ";");
+  EXPECT_TRUE(page.chkHeaders->isChecked());  // the header below the title block
+  ASSERT_TRUE(page.MayGoOn().goOn);
+  RecordSet& rows = *sets.at(0);
+  EXPECT_EQ(rows.Fields(0).Name, "Artikel");
+  EXPECT_EQ(rows.Fields(1).Value.kind, Value::Kind::Double);
+  EXPECT_EQ(rows.Fields(1).Value.number, 1234.56);
+  EXPECT_EQ(rows.Fields(2).Value.date, (DateTime{2024, 4, 13, 0, 0, 0}));
+
+  // A marker for NULL; an empty one would be no marker.
+  answer(
+      [](ReadingOptionsDialog& d) {
+        d.cmbNulls->setCurrentIndex(2);
+        d.txtNullMarker->setText(QStringLiteral("NULL"));
+      },
+      true);
+  EXPECT_EQ(current->Reading().nullRule, NullRule::Marker);
+  EXPECT_EQ(current->Reading().nullMarker, "NULL");
+  answer([](ReadingOptionsDialog& d) { d.txtNullMarker->clear(); }, true);
+  EXPECT_EQ(current->Reading().nullRule, NullRule::EmptyUnquoted);
 }
 
 class SheetsPageAlone : public ::testing::Test {

@@ -54,6 +54,17 @@ bool Truthy(const std::string& v) {
   return !(l == "0" || l == "off" || l == "false" || l == "no");
 }
 
+// The keys whose value is taken as it is, and where each goes.
+std::optional<std::string> OptionFileSettings::*TextKey(const std::string& key) {
+  using S = OptionFileSettings;
+  static const std::pair<const char*, std::optional<std::string> S::*> kKeys[] = {
+      {"host", &S::Host},     {"user", &S::User},     {"password", &S::Password}, {"socket", &S::Socket},
+      {"ssl-ca", &S::SslCa}, {"ssl-cert", &S::SslCert}, {"ssl-key", &S::SslKey}};
+  for (const auto& [name, member] : kKeys)
+    if (key == name) return member;
+  return nullptr;
+}
+
 struct Reader {
   OptionFileSettings settings;
   std::optional<bool> verifyServerCert;
@@ -75,20 +86,8 @@ struct Reader {
       verifyServerCert = !skip && (!value || Truthy(v));
     } else if (skip) {
       return;
-    } else if (key == "host") {
-      settings.Host = v;
-    } else if (key == "user") {
-      settings.User = v;
-    } else if (key == "password") {
-      settings.Password = v;
-    } else if (key == "socket") {
-      settings.Socket = v;
-    } else if (key == "ssl-ca") {
-      settings.SslCa = v;
-    } else if (key == "ssl-cert") {
-      settings.SslCert = v;
-    } else if (key == "ssl-key") {
-      settings.SslKey = v;
+    } else if (auto text = TextKey(key)) {
+      settings.*text = v;
     } else if (key == "ssl-mode") {
       mode = ParseTlsMode(v);
       if (!mode)

@@ -45,6 +45,7 @@ RecordSetPtr CSV::OpenTextRecordSet() {
     options.separator = Delimiter();
     options.header = UseFirstLineForColumnNames();
     options.encoding = Encoding();
+    options.reading = Reading();
     auto recordSet = CsvRecordSet::Open(OpenTextFile(FileName()), options);
     SetEncodingRead(recordSet->Format().encoding);
     return recordSet;

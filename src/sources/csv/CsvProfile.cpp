@@ -12,7 +12,9 @@
 #include "sources/TextEncodingNames.h"
 #include "sources/Unicode.h"
 #include "sources/ValueText.h"
+#include "sources/csv/CsvFieldRules.h"
 #include "sources/csv/EncodingDetection.h"
+#include "sources/csv/LineSkipper.h"
 #include "sources/csv/TextDecoder.h"
 #include "sources/csv/Utf8Validator.h"
 
@@ -88,7 +90,12 @@ struct Tally {
   std::vector<char> longText;
   std::vector<uint64_t> longestBytes;
   std::vector<ColumnTally> columns;
+  // With DateOrder::Auto: per column the day/month orders its dates allow,
+  // and its first date that has a day and a month (for messages).
+  std::vector<uint8_t> orders;
+  std::vector<std::string> dateExample;
   int64_t rows = 0;
+  bool skipped = true;  // the lines to skip were there
 
   void Widen(size_t width) {
     if (width <= types.size()) return;
@@ -96,14 +103,22 @@ struct Tally {
     longText.resize(width, 0);
     longestBytes.resize(width, 0);
     columns.resize(width);
+    orders.resize(width, kEitherOrder);
+    dateExample.resize(width);
   }
 };
 
-// Reads the input through and counts and types its records. The first one is
-// the header when `header` is set.
-Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool header, const CsvOptions& options) {
+// Reads the input through and counts and types its records. At the start of
+// the file (`atStart`) the lines to skip go first, and then the first record
+// is the header when `header` is set.
+Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bool atStart, bool header,
+            const CsvOptions& options) {
   TextDecoder text(raw, format, options.decodeChunkSize);
-  CsvTokenizer tokenizer(text, separator, kMaxCsvColumns, options.bufferSize);
+  LineSkipper lines(text, atStart ? options.reading.skipLines : 0);
+  CsvTokenizer tokenizer(lines, separator, kMaxCsvColumns, options.bufferSize);
+  const CsvFieldRules rules(options.reading);
+  const bool plain = rules.Plain();
+  const DateOrder order = options.reading.dateOrder;
   Tally tally;
   bool headerPending = header;
   std::vector<CsvType>& types = tally.types;
@@ -119,10 +134,17 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
     tally.Widen(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       const CsvField& f = fields[i];
-      if (f.text.empty() && !f.quoted) continue;  // null: no vote
+      if (plain ? f.text.empty() && !f.quoted : rules.IsNull(f)) continue;  // null: no vote
       ColumnTally& column = tally.columns[i];
       if (column.Open(types[i])) {
-        const CsvCell cell = ClassifyCsvValue(f.text);
+        CsvCell cell;
+        if (plain) {
+          cell = ClassifyCsvValue(f.text);
+        } else {
+          const uint8_t before = tally.orders[i];
+          cell = rules.Classify(f.text, order, tally.orders[i]);
+          if (!(before & kDayMonthSeen) && (tally.orders[i] & kDayMonthSeen)) tally.dateExample[i] = f.text;
+        }
         const CsvType widened = WidenCsvType(types[i], cell.type);
         if (widened != types[i]) {
           types[i] = widened;
@@ -135,6 +157,7 @@ Tally Count(ByteSource& raw, TextFormat format, const std::string& separator, bo
     }
     ++tally.rows;
   }
+  tally.skipped = lines.Skipped();
   return tally;
 }
 
@@ -153,6 +176,9 @@ void Merge(Tally& into, const Tally& other) {
       }
     }
     into.columns[i].Merge(other.columns[i]);
+    const uint8_t seen = (into.orders[i] | other.orders[i]) & kDayMonthSeen;
+    into.orders[i] = static_cast<uint8_t>((into.orders[i] & other.orders[i] & kEitherOrder) | seen);
+    if (into.dateExample[i].empty()) into.dateExample[i] = other.dateExample[i];
     into.longText[i] |= other.longText[i];
     into.longestBytes[i] = std::max(into.longestBytes[i], other.longestBytes[i]);
   }
@@ -193,7 +219,7 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   try {
     worker = std::thread([&] {
       try {
-        secondTally = Count(*second, {format.encoding, 0}, separator, false, options);
+        secondTally = Count(*second, {format.encoding, 0}, separator, false, false, options);
       } catch (...) {
         secondError = std::current_exception();
       }
@@ -204,7 +230,7 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   std::optional<Tally> result;
   std::exception_ptr firstError;
   try {
-    result = Count(*first, format, separator, options.header, options);
+    result = Count(*first, format, separator, true, options.header, options);
   } catch (...) {
     firstError = std::current_exception();
   }
@@ -222,6 +248,7 @@ std::optional<Tally> CountInHalves(const ByteSource& raw, TextFormat format, con
   if (firstError || secondError) return std::nullopt;
   // No record at all in the first half: the header, if any, is in the second.
   if (options.header && result->header.empty()) return std::nullopt;
+  if (!result->skipped) return std::nullopt;  // the lines to skip reach into the second half
   Merge(*result, secondTally);
   return result;
 }
@@ -233,6 +260,24 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
   size_t width = std::max(tally.header.size(), tally.types.size());
   if (width == 0) throw Error(csv_error::NoData, "CSV", "The file holds no data: it is empty or has only blank lines.");
   tally.Widen(width);
+  if (options.header) {
+    tally.header.resize(width);  // columns beyond the header get generated names
+    profile.names = MakeUniqueColumnNames(tally.header);
+  } else {
+    profile.names = GeneratedColumnNames(width);
+  }
+  const DateOrder order = options.reading.dateOrder;
+  profile.dateOrders.assign(width, order);
+  for (size_t i = 0; i < width; ++i) {
+    if (order != DateOrder::Auto || tally.types[i] != CsvType::DateTime || !(tally.orders[i] & kDayMonthSeen)) continue;
+    const uint8_t orders = tally.orders[i] & kEitherOrder;
+    if (orders == kEitherOrder)
+      throw Error(csv_error::AmbiguousDates, "CSV",
+                  "The dates of column '" + profile.names[i] + "', such as '" + tally.dateExample[i] +
+                      "', read both as day/month and as month/day: choose the date order (DMY or MDY).");
+    if (orders == 0) tally.types[i] = CsvType::Text;  // some read only day first, others only month first
+    profile.dateOrders[i] = orders == kDayFirst ? DateOrder::DMY : DateOrder::MDY;
+  }
   profile.types = tally.types;
   profile.longestBytes = tally.longestBytes;
   for (size_t i = 0; i < width; ++i) {
@@ -241,7 +286,7 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
     ColumnEvidence& e = profile.evidence.emplace_back();
     const CsvType type = tally.types[i];
     if (!c.steps.empty()) {
-      e.row = c.steps.back().row + (options.header ? 1 : 0);
+      e.row = c.steps.back().row + (options.header ? 1 : 0) + options.reading.skipLines;
       e.value = c.steps.back().value;
     }
     e.whole = c.whole && (type == CsvType::Integer || type == CsvType::BigInt || type == CsvType::WideBigInt);
@@ -254,12 +299,6 @@ CsvProfile Finish(Tally tally, TextFormat format, const CsvOptions& options) {
     e.truth = any && c.truth;
     e.dateOnly = type == CsvType::DateTime && c.dateOnly;
     e.timeOnly = any && c.timeOnly;
-  }
-  if (options.header) {
-    tally.header.resize(width);  // columns beyond the header get generated names
-    profile.names = MakeUniqueColumnNames(tally.header);
-  } else {
-    profile.names = GeneratedColumnNames(width);
   }
   return profile;
 }
@@ -301,7 +340,7 @@ CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
       return Finish(std::move(*tally), format, options);
     if (!notUtf8) {
       try {
-        return Finish(Count(raw, format, separator, options.header, options), format, options);
+        return Finish(Count(raw, format, separator, true, options.header, options), format, options);
       } catch (const Error& e) {
         if (e.Number() != csv_error::NotUtf8) throw;
       }
@@ -310,6 +349,6 @@ CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options) {
     format = ChooseNonUtf8Format(raw, format.bomSize);
   }
   raw.Rewind();
-  return Finish(Count(raw, format, separator, options.header, options), format, options);
+  return Finish(Count(raw, format, separator, true, options.header, options), format, options);
 }
 }  // namespace tabulift

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/ReadingOptions.h"
 #include "records/ColumnEvidence.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvColumnTypes.h"
@@ -17,6 +18,7 @@ struct CsvOptions {
   std::string separator = ",";  // one character, UTF-8
   bool header = false;          // the first record names the columns
   std::string encoding;         // a name iconv knows, or empty or "auto" to choose from the bytes
+  ReadingOptions reading;
   size_t bufferSize = CsvTokenizer::kDefaultBufferSize;
   size_t decodeChunkSize = 64 * 1024;
   bool readAhead = true;  // read the rows on a second thread, ahead of their use
@@ -33,6 +35,9 @@ struct CsvProfile {
   std::vector<CsvType> types;
   std::vector<int> adoTypes;
   std::vector<uint64_t> longestBytes;  // per column, of its values in UTF-8
+  // Per column, the order its day/month dates are read in (the options' own,
+  // or for Auto the one its values allow).
+  std::vector<DateOrder> dateOrders;
   std::vector<ColumnEvidence> evidence;  // per column
   int64_t rowCount = 0;
 };
@@ -49,8 +54,9 @@ std::string CsvSeparatorBytes(std::string_view delimiter);
 // is looked at as a whole and read again in the encoding chosen then
 // (ChooseNonUtf8Format). Throws tabulift::Error: the input's own errors, a
 // binary file, bytes that are not text in the encoding, an unknown encoding,
-// an unclosed quote, too many columns, or csv_error::NoData when the input
-// holds no record at all.
+// an unclosed quote, too many columns, csv_error::NoData when the input
+// holds no record at all, or csv_error::AmbiguousDates for a column whose
+// day/month dates read both ways when the options leave the order to the data.
 CsvProfile ProfileCsv(ByteSource& raw, const CsvOptions& options);
 
 }  // namespace tabulift

@@ -19,7 +19,7 @@ CsvRecordSet::CsvRecordSet(std::unique_ptr<ByteSource> raw, CsvProfile profile, 
     fields_.push_back(Field{profile_.names[i], profile_.adoTypes[i], Value::Null(), profile_.longestBytes[i]});
     if (i < profile_.evidence.size()) fields_.back().Evidence = profile_.evidence[i];
   }
-  SetFirstRowNumber(options.header ? 2 : 1);
+  SetFirstRowNumber((options.header ? 2 : 1) + options.reading.skipLines);  // as the file numbers its lines
   MoveFirst();
 }
 

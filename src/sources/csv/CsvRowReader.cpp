@@ -28,7 +28,9 @@ CsvRowReader::CsvRowReader(ByteSource& raw, const CsvProfile& profile, const Csv
     : profile_(profile),
       header_(options.header),
       text_(raw, profile.format, options.decodeChunkSize),
-      tokenizer_(text_, CsvSeparatorBytes(options.separator), kMaxCsvColumns, options.bufferSize),
+      lines_(text_, options.reading.skipLines),
+      tokenizer_(lines_, CsvSeparatorBytes(options.separator), kMaxCsvColumns, options.bufferSize),
+      rules_(options.reading),
       rowsPerBatch_(static_cast<size_t>(std::min<int64_t>(
           profile.rowCount + 1,
           static_cast<int64_t>(std::max<size_t>(1, kValuesPerBatch / std::max<size_t>(1, profile.types.size())))))) {
@@ -109,9 +111,10 @@ void CsvRowReader::Convert(CsvRowBatch& batch, size_t row) {
   const size_t width = Width();
   if (record.size() > width) ThrowChanged("a row has more fields than before");
   Value* values = batch.values.data() + row * width;
+  const bool plain = rules_.Plain();
   for (size_t i = 0; i < width; ++i) {
     Value& value = values[i];
-    if (i >= record.size() || (record[i].text.empty() && !record[i].quoted)) {
+    if (i >= record.size() || (plain ? record[i].text.empty() && !record[i].quoted : rules_.IsNull(record[i]))) {
       value = Value::Null();
       continue;
     }
@@ -127,7 +130,8 @@ void CsvRowReader::Convert(CsvRowBatch& batch, size_t row) {
       value.text = std::string_view(batch.arena.data() + offset, text.size());
       continue;
     }
-    CsvCell cell = ClassifyCsvValue(text);
+    uint8_t orders = kEitherOrder;
+    CsvCell cell = plain ? ClassifyCsvValue(text) : rules_.Classify(text, profile_.dateOrders[i], orders);
     if (WidenCsvType(type, cell.type) != type) ThrowChanged("a value no longer fits its column");
     value = CsvCellValue(type, cell, text);
   }

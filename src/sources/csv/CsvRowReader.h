@@ -7,8 +7,10 @@
 
 #include "records/Value.h"
 #include "sources/csv/ByteSource.h"
+#include "sources/csv/CsvFieldRules.h"
 #include "sources/csv/CsvProfile.h"
 #include "sources/csv/CsvTokenizer.h"
+#include "sources/csv/LineSkipper.h"
 #include "sources/csv/TextDecoder.h"
 
 namespace tabulift {
@@ -46,7 +48,9 @@ class CsvRowReader {
   const CsvProfile& profile_;
   bool header_;
   TextDecoder text_;
+  LineSkipper lines_;
   CsvTokenizer tokenizer_;
+  CsvFieldRules rules_;
   std::vector<size_t> textColumns_;  // the columns whose text goes into the arena
   size_t rowsPerBatch_;
   int64_t rowsRead_ = 0;

@@ -1,6 +1,7 @@
 #include "sources/workbook/SheetBuilder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -47,6 +48,55 @@ struct SheetBuilder::ColumnKinds {
          firstText = kNone;
   int64_t least = 0, greatest = 0;
   bool dateOnly = true, timeOnly = true;
+  // The digits of its numbers as they are stored (15 significant ones), for
+  // an exact decimal type; exactDigits fails on a number beyond the range
+  // written without an exponent.
+  bool exactDigits = true;
+  uint32_t intDigits = 0, fracDigits = 0;
+
+  void AddDigits(double x) {
+    if (x == 0) return;
+    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1,    1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
+                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const double magnitude = std::fabs(x);
+    if (magnitude < 1e-4 || magnitude >= 1e15) {  // written with an exponent
+      exactDigits = false;
+      return;
+    }
+    int exponent = -4;  // of the leading digit
+    while (magnitude >= kTens[exponent + 5]) ++exponent;
+    // The 15 significant digits as a whole number: the product is within
+    // 1/16 of the exact one, so away from a half-way point it rounds the same.
+    const double y = magnitude * kTens[14 - exponent + 4];
+    const double m = std::nearbyint(y);
+    if (std::fabs(y - m) <= 0.4 && m < 1e15) {
+      auto digits = static_cast<int64_t>(m);
+      int decimals = 14 - exponent;
+      for (; decimals > 0 && digits % 10 == 0; --decimals) digits /= 10;
+      Take(exponent, decimals);
+      return;
+    }
+    // Near a half-way point: the full conversion, "d.ddddddddddddddde-05".
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+    const char* e = std::find(buf, end, 'e');
+    if (ec != std::errc() || e == end) {
+      exactDigits = false;
+      return;
+    }
+    int shown = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, shown);
+    const char* last = e - 1;
+    while (last > buf + 2 && *last == '0') --last;
+    const int count = last == buf + 2 && *last == '0' ? 1 : static_cast<int>(last - buf);  // less the point
+    Take(shown, std::max(0, count - 1 - shown));
+  }
+
+  void Take(int exponent, int decimals) {
+    intDigits = std::max<uint32_t>(intDigits, exponent >= 0 ? static_cast<uint32_t>(exponent + 1) : 0);
+    fracDigits = std::max<uint32_t>(fracDigits, static_cast<uint32_t>(decimals));
+  }
+
 
   // The cell at which the column's type, read in order, became what it is.
   size_t Deciding() const {
@@ -257,6 +307,7 @@ std::vector<SheetBuilder::ColumnKinds> SheetBuilder::VoteTypes(const Area& area)
           if (!k.real) k.firstReal = at;
           k.real = true;
         }
+        k.AddDigits(c->number);
         ++k.others;
         break;
       }
@@ -381,6 +432,9 @@ std::shared_ptr<MemoryRecordSet> SheetBuilder::Build(bool header) {
     e.least = k.least;
     e.greatest = k.greatest;
     e.truth = types[i] == ado::Boolean;
+    e.decimal = types[i] == ado::Double && k.exactDigits;
+    e.intDigits = k.intDigits;
+    e.fracDigits = k.fracDigits;
     e.dateOnly = types[i] == ado::Date && k.dateOnly;
     e.timeOnly = types[i] == ado::Date && k.timeOnly;
     // Numbers, dates and booleans in a text column take at most 19 bytes.

@@ -7,6 +7,7 @@
 
 #include "WorkbookTestSupport.h"
 #include "common/Error.h"
+#include "sources/workbook/NumberText.h"
 
 using namespace tabulift;
 using test::Render;
@@ -264,4 +265,42 @@ TEST(SheetBuilder, EachColumnCarriesItsLongestTextInBytes) {
   EXPECT_EQ(rs->Fields(0).LongestBytes, cjk.size());
   EXPECT_EQ(rs->Fields(1).LongestBytes, 8u);  // 12345678 as text; a header is no value
   EXPECT_EQ(rs->Fields(2).LongestBytes, 0u);
+}
+
+// The exact decimal offered for a column of numbers is sized by the digits
+// each number is written with (15 significant ones, as NumberText gives them):
+// amounts, values computed with binary noise, values at half-way points of
+// the 15th digit, and random ones of every magnitude from 1e-4 to 1e15.
+TEST(SheetBuilder, DecimalDigitsAreThoseOfTheNumbersAsWritten) {
+  std::vector<double> values = {0.1 + 0.2, 265.17456000000004, 19.99, -0.05, 1000, 0.0001, 123456789012345.0,
+                                999999999999999.4, 0.30000000000000004, 1.0000000000000002, 2.5e-4, 9.99999999999999e14,
+                                0.12345678901234549, 0.12345678901234551, 1 / 3.0};
+  uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+    const int scale = static_cast<int>(state % 19) - 4;
+    const double x = (state & 1 ? -1 : 1) * (1 + 9 * unit) * std::pow(10.0, scale);
+    // Also the same value cut to a few decimals, as amounts are.
+    values.push_back(x);
+    values.push_back(std::round(x * 100) / 100);
+  }
+  for (double x : values) {
+    if (std::fabs(x) < 1e-4 || std::fabs(x) >= 1e15) continue;
+    SheetBuilder b(nullptr, false);
+    b.AddText(0, 0, "c");
+    b.AddNumber(1, 0, x, false);
+    b.AddNumber(2, 0, 0.5, false);  // a fraction, so that the column is a double one
+    auto rs = b.Build(true);
+    const ColumnEvidence& e = rs->Fields(0).Evidence;
+    std::string text = NumberText(x);
+    if (text[0] == '-') text.erase(0, 1);
+    const size_t point = text.find('.');
+    const uint32_t whole = point == std::string::npos ? static_cast<uint32_t>(text.size()) : static_cast<uint32_t>(point);
+    const uint32_t intDigits = text.rfind("0", 0) == 0 ? 0 : whole;
+    const uint32_t fracDigits = point == std::string::npos ? 0 : static_cast<uint32_t>(text.size() - point - 1);
+    ASSERT_TRUE(e.decimal) << text;
+    ASSERT_EQ(e.intDigits, intDigits) << text;
+    ASSERT_EQ(e.fracDigits, std::max<uint32_t>(fracDigits, 1)) << text;
+  }
 }
