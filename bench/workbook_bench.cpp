@@ -1,4 +1,4 @@
-// Reads a workbook through the Excell source and visits every value, as a
+// Reads a workbook (.xls, .xlsx, .ods) through the Excell source and visits every value, as a
 // conversion does. With --print it writes the tables as tab-separated text.
 //   workbook_bench FILE [--header] [--print]
 #include <chrono>

@@ -12,6 +12,7 @@
 #include "common/Error.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/Workbook.h"
+#include "ZipPackage.h"
 
 namespace {
 
@@ -24,43 +25,32 @@ constexpr const char* kWorkbook =
 constexpr const char* kWorkbookRels =
     R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)";
 
-void Add(GsfOutfile* dir, const char* name, std::string_view text) {
-  tabulift::GsfPtr<GsfOutput> out(gsf_outfile_new_child_full(dir, name, FALSE, "compression-level", 0, nullptr));
-  gsf_output_write(out.get(), text.size(), reinterpret_cast<const guint8*>(text.data()));
-  gsf_output_close(out.get());
-}
+using fuzz::AddPart;
 
 tabulift::GsfPtr<GsfOutfile> Folder(GsfOutfile* parent, const char* name) {
   return tabulift::GsfPtr<GsfOutfile>(GSF_OUTFILE(gsf_outfile_new_child(parent, name, TRUE)));
 }
 
 std::string Package(std::string_view sheet, std::string_view shared, std::string_view styles) {
-  tabulift::GsfPtr<GsfOutput> memory(gsf_output_memory_new());
-  {
-    tabulift::GsfPtr<GsfOutfile> zip(gsf_outfile_zip_new(memory.get(), nullptr));
-    Add(zip.get(), "[Content_Types].xml", kContentTypes);
+  return fuzz::ZipPackage([&](GsfOutfile* zip) {
+    AddPart(zip, "[Content_Types].xml", kContentTypes);
     {
-      auto rels = Folder(zip.get(), "_rels");
-      Add(rels.get(), ".rels", kRootRels);
+      auto rels = Folder(zip, "_rels");
+      AddPart(rels.get(), ".rels", kRootRels);
       gsf_output_close(GSF_OUTPUT(rels.get()));
     }
-    {
-      auto xl = Folder(zip.get(), "xl");
-      Add(xl.get(), "workbook.xml", kWorkbook);
-      Add(xl.get(), "sharedStrings.xml", shared);
-      Add(xl.get(), "styles.xml", styles);
-      auto rels = Folder(xl.get(), "_rels");
-      Add(rels.get(), "workbook.xml.rels", kWorkbookRels);
-      gsf_output_close(GSF_OUTPUT(rels.get()));
-      auto sheets = Folder(xl.get(), "worksheets");
-      Add(sheets.get(), "sheet1.xml", sheet);
-      gsf_output_close(GSF_OUTPUT(sheets.get()));
-      gsf_output_close(GSF_OUTPUT(xl.get()));
-    }
-    gsf_output_close(GSF_OUTPUT(zip.get()));
-  }
-  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
-  return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(gsf_output_size(memory.get())));
+    auto xl = Folder(zip, "xl");
+    AddPart(xl.get(), "workbook.xml", kWorkbook);
+    AddPart(xl.get(), "sharedStrings.xml", shared);
+    AddPart(xl.get(), "styles.xml", styles);
+    auto rels = Folder(xl.get(), "_rels");
+    AddPart(rels.get(), "workbook.xml.rels", kWorkbookRels);
+    gsf_output_close(GSF_OUTPUT(rels.get()));
+    auto sheets = Folder(xl.get(), "worksheets");
+    AddPart(sheets.get(), "sheet1.xml", sheet);
+    gsf_output_close(GSF_OUTPUT(sheets.get()));
+    gsf_output_close(GSF_OUTPUT(xl.get()));
+  });
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ struct CommandContext {
   "  --skip-column COLUMN     leave COLUMN out; repeat for more\n"                              \
   "  --key COL[,COL...]       give created tables this primary key; its values must be\n"     \
   "                           present and unique (checked before anything is written)\n"      \
+  "  --map SOURCE=TARGET      column SOURCE goes to column TARGET instead of the one of its\n" \
+  "                           own name; merging or updating, the table must have TARGET\n"   \
+  "                           (checked before anything is written); TARGET empty or -:\n"    \
+  "                           SOURCE is left out. Repeat for more\n"                          \
   "  --settings FILE.json     start from the settings saved in FILE.json; options given\n"   \
   "                           as well override them\n"                                          \
   "  --save-settings FILE.json  save these settings (never a password) to FILE.json\n"       \

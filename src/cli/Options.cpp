@@ -165,7 +165,8 @@ TableChoice ParseTableChoice(const std::string& arg) {
 }
 
 const std::vector<std::string> kSettingsValued = Joined({"--separator", "--encoding", "--table", "--type",
-                                                          "--skip-column", "--key", "--settings", "--save-settings"},
+                                                          "--skip-column", "--key", "--map", "--settings",
+                                                          "--save-settings"},
                                                          kReadingValued);
 const std::vector<std::string> kSettingsFlags = Joined({"--header", "--best-types", "--convert-what-fits"},
                                                         kReadingFlags);
@@ -181,6 +182,17 @@ std::pair<std::string, std::string> TypeChoice(const std::string& arg) {
     throw UsageError{"--type " + arg + ": '" + choice.second +
                      "' is not a type Tabulift can give a column; use int, bigint, smallint, tinyint, double, "
                      "decimal(P,S), date, time, datetime, tinyint(1), varchar(N) or text"};
+  return choice;
+}
+
+// SOURCE=TARGET, the last '=' between them; TARGET empty or "-": left out.
+std::pair<std::string, std::string> MapChoice(const std::string& arg) {
+  const auto eq = arg.rfind('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError{"--map needs SOURCE=TARGET, got '" + arg + "'"};
+  std::pair<std::string, std::string> choice{arg.substr(0, eq), arg.substr(eq + 1)};
+  if (choice.second == "-") choice.second.clear();
+  if (!choice.second.empty() && Trimmed(choice.second).empty())
+    throw UsageError{"--map " + arg + ": the target column name is blank"};
   return choice;
 }
 
@@ -237,6 +249,11 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
   for (const std::string& column : opts.Values("--skip-column"))
     if (!Contains(s.columns.skipped, column)) s.columns.skipped.push_back(column);
   if (auto key = opts.Value("--key")) s.columns.key = KeyColumns(*key);
+  for (const std::string& arg : opts.Values("--map")) {
+    auto choice = MapChoice(arg);
+    std::erase_if(s.columns.map, [&](const auto& c) { return c.first == choice.first; });
+    s.columns.map.push_back(std::move(choice));
+  }
   for (const auto& [column, type] : s.columns.types)
     if (!ParsePlanType(type)) throw UsageError{"the type '" + type + "' of column '" + column + "' is not known"};
   return s;
@@ -278,6 +295,7 @@ std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const 
   for (const auto& c : wanted.types) anyHas(c.first, "--type");
   for (const auto& c : wanted.skipped) anyHas(c, "--skip-column");
   for (const auto& c : wanted.names) anyHas(c.first, "column name");
+  for (const auto& c : wanted.map) anyHas(c.first, "--map");
   bool keyPlaced = wanted.key.empty();
   for (ChosenTable& t : tables) {
     for (const auto& c : wanted.types)
@@ -286,6 +304,8 @@ std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const 
       if (HasColumn(t, c)) t.choices.skipped.push_back(c);
     for (const auto& c : wanted.names)
       if (HasColumn(t, c.first)) t.choices.names.push_back(c);
+    for (const auto& c : wanted.map)
+      if (HasColumn(t, c.first)) t.choices.map.push_back(c);
     if (!wanted.key.empty() &&
         std::all_of(wanted.key.begin(), wanted.key.end(), [&](const std::string& k) { return HasColumn(t, k); })) {
       t.choices.key = wanted.key;

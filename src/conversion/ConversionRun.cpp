@@ -159,11 +159,32 @@ bool ConversionRun::ApplyPlans(ConversionOutcome& outcome) {
   return true;
 }
 
+void ConversionRun::RefuseUnknownMapTargets() const {
+  if (request_.options.IfExists == ExistingTable::Overwrite) return;
+  for (const ChosenTable& t : request_.tables) {
+    if (t.choices.map.empty() || !t.records) continue;
+    const auto columns = request_.serverDb->TableColumns(t.target);
+    if (!columns) continue;  // created from the plan, whose names the map gave
+    std::vector<std::string> folded;
+    for (const std::string& c : *columns) folded.push_back(FoldedMySqlName(c));
+    for (const auto& [source, target] : t.choices.map) {
+      if (target.empty() || std::find(folded.begin(), folded.end(), FoldedMySqlName(target)) != folded.end()) continue;
+      std::string known;
+      for (const std::string& c : *columns) known += (known.empty() ? "" : ", ") + QuotedName(c);
+      throw Error(error_kind::ItemNotFound, "Tabulift",
+                  "The column '" + source + "' of '" + t.source + "' is mapped to `" + target + "`, which table " +
+                      QuotedName(TableName(t.target)) + " does not have; its columns are " + known +
+                      ". Nothing was written.");
+    }
+  }
+}
+
 void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, const std::function<void()>& tell) {
   if (!request_.serverDb)
     throw Error(error_kind::NotConnected, "Tabulift", "There is no connection to a MySQL server.");
   TransferOptions options = request_.options;
   options.Stop = request_.stop;
+  RefuseUnknownMapTargets();
   progress.SetTotalRows(TotalRows(request_.tables));
   progress.SetOverallMaximum(static_cast<int64_t>(request_.tables.size()));
   progress.SetOverallValue(0);
@@ -184,7 +205,8 @@ void ConversionRun::ToServer(Progress& progress, ConversionOutcome& outcome, con
       tell();
       continue;
     }
-    options.MergeByName = chosen.namedColumns;
+    // Columns mapped by hand are placed by name, the others with them.
+    options.MergeByName = chosen.namedColumns || !chosen.choices.map.empty();
     progress.BeginTable(TableName(chosen.target), chosen.records->RecordCount());
     result.report = request_.serverDb->TransferData(*chosen.records, chosen.target, options, progress);
     if (result.report->Stopped) {

@@ -66,6 +66,9 @@ class ConversionRun {
   // Puts each table's plan in place and reads the tables whose plan needs it
   // once; false (the outcome told why) when a table's plan is refused.
   bool ApplyPlans(ConversionOutcome& outcome);
+  // Merge or Update: a column mapped to a column its existing table does not
+  // have ends the run before any table is written (throws Error).
+  void RefuseUnknownMapTargets() const;
   bool StopRaised() const { return request_.stop && request_.stop->Raised(); }
 
   ConversionRequest request_;

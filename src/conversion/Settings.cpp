@@ -127,7 +127,7 @@ bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
   };
   auto tie = [&](const ConversionSettings& s) {
     return std::tie(s.file, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
-                    s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.toServer, s.output,
+                    s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.columns.map, s.toServer, s.output,
                     s.createTable, s.layout, s.host, s.port, s.socket, s.user, s.sslMode, s.sslCa, s.sslCert,
                     s.sslKey, s.database, s.newDatabase, s.merge, s.update, s.rowByRow);
   };
@@ -148,7 +148,8 @@ std::string SettingsJson(const ConversionSettings& s) {
         {"types", Pairs(s.columns.types, "column", "type")},
         {"skip", s.columns.skipped},
         {"key", s.columns.key},
-        {"names", Pairs(s.columns.names, "column", "name")}}},
+        {"names", Pairs(s.columns.names, "column", "name")},
+        {"map", Pairs(s.columns.map, "column", "into")}}},
   };
   if (s.toServer) {
     j["destination"] = {{"kind", "server"},       {"host", s.host},         {"port", s.port},
@@ -187,6 +188,7 @@ ConversionSettings ParseSettings(const std::string& text) {
       Read(*p, "skip", s.columns.skipped);
       Read(*p, "key", s.columns.key);
       if (auto names = p->find("names"); names != p->end()) s.columns.names = PairsOf(*names, "column", "name");
+      if (auto map = p->find("map"); map != p->end()) s.columns.map = PairsOf(*map, "column", "into");
     }
     if (auto d = j.find("destination"); d != j.end()) {
       std::string kind = "dump";

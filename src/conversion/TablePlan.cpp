@@ -127,6 +127,13 @@ TablePlan MakeTablePlan(const std::string& table, const RecordSet& rs, const Tab
   }
   for (const std::string& name : choices.skipped) column(name).skipped = true;
   for (const auto& [name, target] : choices.names) column(name).target = ValidMySqlName(target, name);
+  for (const auto& [name, target] : choices.map) {
+    ColumnPlan& c = column(name);
+    if (target.empty())
+      c.skipped = true;
+    else
+      c.target = ValidMySqlName(target, name);
+  }
   std::vector<std::string> key;
   for (const std::string& name : choices.key) {
     ColumnPlan& c = column(name);

@@ -19,8 +19,12 @@ struct TableChoices {
   std::vector<std::string> skipped;
   std::vector<std::string> key;                            // in key order
   std::vector<std::pair<std::string, std::string>> names;  // column, target column name
+  // Into an existing table: column, the table's column it goes to instead of
+  // the one of its own name; an empty target leaves the column out. A table
+  // that is created takes the targets as column names.
+  std::vector<std::pair<std::string, std::string>> map;
 
-  bool Empty() const { return types.empty() && skipped.empty() && key.empty() && names.empty(); }
+  bool Empty() const { return types.empty() && skipped.empty() && key.empty() && names.empty() && map.empty(); }
 };
 
 // Choices for every table of a run.

@@ -26,7 +26,7 @@ const ChosenTable* TableSelection::Find(const std::string& source) const { retur
 bool TableSelection::Choose(size_t index, const std::string& target) {
   const SourceTable& t = tables_.at(index);
   if (Find(t.name)) return false;
-  chosen_.push_back({t.name, target, t.records, t.namedColumns, t.unreadable});
+  chosen_.push_back({t.name, target, t.records, t.namedColumns, t.unreadable, t.choices});
   SyncMap();
   return true;
 }
@@ -48,6 +48,12 @@ void TableSelection::Drop(size_t index) {
   const std::string& name = tables_.at(index).name;
   std::erase_if(chosen_, [&](const ChosenTable& c) { return c.source == name; });
   SyncMap();
+}
+
+void TableSelection::SetColumnChoices(size_t index, TableChoices choices) {
+  SourceTable& t = tables_.at(index);
+  t.choices = std::move(choices);
+  if (ChosenTable* c = FindChosen(chosen_, t.name)) c->choices = t.choices;
 }
 
 void TableSelection::SyncMap() {

@@ -21,6 +21,7 @@ struct SourceTable {
   // them to a table's columns by name.
   bool namedColumns = false;
   std::string unreadable{};  // why records is null, as the source said it
+  TableChoices choices{};    // how its columns are stored once it is chosen
 };
 
 // One table chosen for a run: the display name of its source table, the
@@ -78,6 +79,9 @@ class TableSelection {
   void Rename(size_t index, const std::string& target);
   // Leaves source table `index` out; the later choices close the gap.
   void Drop(size_t index);
+  // How the columns of source table `index` are stored, chosen or not; kept
+  // over a Drop and a Choose again.
+  void SetColumnChoices(size_t index, TableChoices choices);
 
  private:
   void SyncMap();

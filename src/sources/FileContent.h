@@ -5,7 +5,7 @@
 
 namespace tabulift {
 
-// .xls, .xlsx, .xlsm, .xlsb or .ods, in any letter case: names that promise a
+// .xls, .xlsx, .xlsm, .xlsb, .ods or .fods, in any letter case: names that promise a
 // workbook, whatever the file holds.
 bool HasWorkbookExtension(std::string_view path);
 

@@ -9,7 +9,7 @@
 
 namespace tabulift {
 
-// The two kinds of source: workbooks (.xls, .xlsx) and delimited text files,
+// The two kinds of source: workbooks (.xls, .xlsx, .ods) and delimited text files,
 // in the order of the wizard's source list.
 enum class SourceKind { Excel, Csv };
 

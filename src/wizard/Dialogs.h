@@ -3,8 +3,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Messenger.h"
+#include "conversion/TablePlan.h"
+#include "records/RecordSet.h"
 #include "wizard/ConnectionOptionsDialog.h"
 
 namespace tabulift::wizard {
@@ -20,6 +23,22 @@ struct FileDialogRequest {
   // The name the dialog starts with.
   std::string fileName;
 };
+
+// What the Columns dialog shows of one table, and what the user chose there.
+struct ColumnsRequest {
+  std::string table;             // the source table's display name
+  RecordSet* records = nullptr;  // its rows, read from the first; left on its first row
+  TableChoices choices;          // the choices it starts with; the ones made on OK
+  // The columns of the existing table it goes into (Merge or Update, once
+  // connected): each source column may be mapped to one of them. Empty: no
+  // mapping offered.
+  std::vector<std::string> targetColumns;
+  bool readingOptions = false;  // a text file: a way to its reading options
+};
+
+// How the Columns dialog was closed: the choices dropped or taken, or taken
+// on the way to the reading options.
+enum class ColumnsAnswer { Cancel, Ok, ReadingOptions };
 
 // Every message box, the input box, the file dialog, the web browser and the
 // end of the program go through this one interface, so tests script the
@@ -49,6 +68,9 @@ class Dialogs : public Messenger {
   // The connection options dialog, starting with `choice`; true and the
   // choice changed when the user presses OK, false and unchanged on cancel.
   virtual bool ConnectionOptions(ConnectionChoice& choice) = 0;
+  // The Columns dialog of one table; request.choices changed unless the user
+  // cancels.
+  virtual ColumnsAnswer Columns(ColumnsRequest& request) = 0;
 
  protected:
   // Shows the dialog; the chosen name, or nothing when the user cancels.

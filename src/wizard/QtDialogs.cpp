@@ -1,5 +1,7 @@
 #include "wizard/QtDialogs.h"
 
+#include "wizard/ColumnsDialog.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -52,6 +54,14 @@ bool QtDialogs::ConnectionOptions(ConnectionChoice& choice) {
   if (dialog.exec() != QDialog::Accepted) return false;
   choice = dialog.Choice();
   return true;
+}
+
+ColumnsAnswer QtDialogs::Columns(ColumnsRequest& request) {
+  ColumnsDialog dialog(request, parent_);
+  const int result = dialog.exec();
+  if (result == QDialog::Rejected) return ColumnsAnswer::Cancel;
+  request.choices = dialog.Choices();
+  return result == ColumnsDialog::kReadingOptions ? ColumnsAnswer::ReadingOptions : ColumnsAnswer::Ok;
 }
 
 MessageAnswer QtDialogs::Show(const std::string& text, MessageIcon icon, MessageButtons buttons) {

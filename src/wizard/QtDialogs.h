@@ -23,6 +23,7 @@ class QtDialogs : public Dialogs {
   void EndProgram() override;
   void OpenUrl(const std::string& url) override;
   bool ConnectionOptions(ConnectionChoice& choice) override;
+  ColumnsAnswer Columns(ColumnsRequest& request) override;
 
   // The message box that Show runs, not yet shown.
   static std::unique_ptr<QMessageBox> MessageBox(const std::string& text, MessageIcon icon, MessageButtons buttons,

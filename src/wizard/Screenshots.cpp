@@ -47,6 +47,7 @@ class QuietDialogs : public Dialogs {
   void EndProgram() override {}
   void OpenUrl(const std::string&) override {}
   bool ConnectionOptions(ConnectionChoice&) override { return false; }
+  ColumnsAnswer Columns(ColumnsRequest&) override { return ColumnsAnswer::Cancel; }
 
  protected:
   std::optional<std::string> AskFileName(const FileDialogRequest& request) override {

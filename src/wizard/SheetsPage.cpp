@@ -15,6 +15,23 @@
 
 namespace tabulift::wizard {
 
+namespace {
+
+// The choices of the columns `rs` has.
+TableChoices KnownColumnsOnly(TableChoices c, const RecordSet& rs) {
+  auto known = [&](const std::string& name) {
+    return std::any_of(rs.AllFields().begin(), rs.AllFields().end(), [&](const Field& f) { return f.Name == name; });
+  };
+  std::erase_if(c.types, [&](const auto& p) { return !known(p.first); });
+  std::erase_if(c.names, [&](const auto& p) { return !known(p.first); });
+  std::erase_if(c.map, [&](const auto& p) { return !known(p.first); });
+  std::erase_if(c.skipped, [&](const std::string& n) { return !known(n); });
+  if (!std::all_of(c.key.begin(), c.key.end(), known)) c.key.clear();
+  return c;
+}
+
+}  // namespace
+
 SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent)
     : WizardPage(Screen::Sheets, QStringLiteral("Tables"), parent), rs_(rs), selection_(selection), dialogs_(dialogs) {
   QLabel* heading = PlacedLabel(QStringLiteral("Select required Sheets"), this, QRect(16, 8, 300, 20));
@@ -31,6 +48,15 @@ SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& d
   lstTables->setGeometry(228, 54, 196, 150);
   QLabel* hint = PlacedLabel(QStringLiteral("Double click to rename"), this, QRect(228, 206, 196, 16));
   SetTextColour(hint, QColor(96, 96, 96));
+  cmdColumns = new QPushButton(QStringLiteral("Columns..."), this);
+  cmdColumns->setObjectName(QStringLiteral("cmdColumns"));
+  cmdColumns->setToolTip(QStringLiteral("Names, types, skipped columns and the key of the selected table "
+                                        "(or double click a sheet)"));
+  cmdColumns->setGeometry(16, 205, 96, 21);
+  cmdColumns->setAutoDefault(false);
+  connect(cmdColumns, &QPushButton::clicked, this, [this] { OpenColumns(lstSheets->currentRow()); });
+  connect(lstSheets, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { OpenColumns(lstSheets->row(item)); });
 
   Frame1 = new QGroupBox(QStringLiteral("If table already exists"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -74,6 +100,8 @@ SheetsPage::Choices SheetsPage::Current() const {
   Choices c = last_;
   c.targets.clear();
   for (int row = 0; row < lstTables->count(); ++row) c.targets.push_back(lstTables->item(row)->text().toStdString());
+  c.columns.clear();
+  for (const SourceTable& t : selection_.Tables()) c.columns.push_back(t.choices);
   c.chosen.clear();
   for (const ChosenTable& chosen : selection_.Chosen()) {
     for (size_t i = 0; i < selection_.Tables().size(); ++i) {
@@ -105,6 +133,27 @@ void SheetsPage::Forget() {
   lstTables->clear();
   last_ = Choices();
   loaded_ = false;
+}
+
+void SheetsPage::OpenColumns(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= rs_.size() || !rs_[static_cast<size_t>(row)] ||
+      static_cast<size_t>(row) >= selection_.Tables().size())
+    return;
+  const auto index = static_cast<size_t>(row);
+  ColumnsRequest request;
+  request.table = selection_.Tables()[index].name;
+  request.records = rs_[index].get();
+  request.choices = selection_.Tables()[index].choices;
+  request.readingOptions = last_.csvNames && readAgain_;
+  if (IfExists() != ExistingTable::Overwrite && targetColumns_ && row < lstTables->count())
+    request.targetColumns = targetColumns_(lstTables->item(row)->text().toStdString());
+  const ColumnsAnswer answer = dialogs_.Columns(request);
+  if (answer == ColumnsAnswer::Cancel) return;
+  selection_.SetColumnChoices(index, std::move(request.choices));
+  if (answer != ColumnsAnswer::ReadingOptions) return;
+  readAgain_();
+  lstSheets->setCurrentRow(row);
+  OpenColumns(row);  // the same table, as read now
 }
 
 bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
@@ -153,6 +202,10 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
     // Back and Next again over the same tables: the user's choices stand.
     now.targets = before->targets;
     now.chosen = before->chosen;
+    // Read with other options, a table may have other columns: choices of
+    // columns it no longer has are dropped.
+    for (size_t i = 0; i < names.size() && i < before->columns.size(); ++i)
+      if (rs_[i]) selection_.SetColumnChoices(i, KnownColumnsOnly(before->columns[i], *rs_[i]));
   } else {
     now.targets = now.names;
     // An empty sheet would only make a table of one column and no rows.

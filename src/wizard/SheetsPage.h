@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "conversion/TableSelection.h"
@@ -33,6 +35,23 @@ class SheetsPage : public WizardPage {
   static constexpr const char* kNameChanged = "MySQL cannot take this name as typed; it would store the table as: ";
 
   SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent = nullptr);
+
+  // Asks for a text file's reading options and, when they changed, reads the
+  // file again into this page; true when it was read anew.
+  using ReadAgain = std::function<bool()>;
+  // The columns of the existing table that a target table name names, when
+  // the wizard is connected; empty when there is none or it is not.
+  using TargetColumns = std::function<std::vector<std::string>(const std::string& target)>;
+  void SetColumnsHelpers(ReadAgain readAgain, TargetColumns targetColumns) {
+    readAgain_ = std::move(readAgain);
+    targetColumns_ = std::move(targetColumns);
+  }
+
+  // "Columns...": the Columns dialog of table `row` (the row's type, name,
+  // skip and key choices, and for Merge or Update into an existing table its
+  // target columns); what the user chooses there goes with the table into
+  // the run. Nothing for a table that could not be read.
+  void OpenColumns(int row);
 
   // The sheet-page load: closes the record sets of the last read, reads the
   // source afresh and rebuilds both lists and the selection with every table
@@ -70,6 +89,7 @@ class SheetsPage : public WizardPage {
   QRadioButton* optOverwrite = nullptr;
   QRadioButton* optMerge = nullptr;
   QRadioButton* optUpdate = nullptr;
+  QPushButton* cmdColumns = nullptr;
 
  private:
   void lstSheets_Click(QListWidgetItem* item);
@@ -84,6 +104,7 @@ class SheetsPage : public WizardPage {
     std::vector<std::string> names;
     std::vector<std::string> targets;                    // every row's, ticked or not
     std::vector<std::pair<size_t, std::string>> chosen;  // in the order chosen
+    std::vector<TableChoices> columns;                   // every row's
     friend bool SameRead(const Choices& a, const Choices& b) {
       return a.fileName == b.fileName && a.delimiter == b.delimiter && a.header == b.header &&
              a.csvNames == b.csvNames && a.names == b.names;
@@ -95,6 +116,8 @@ class SheetsPage : public WizardPage {
   RecordSetArray& rs_;
   TableSelection& selection_;
   Dialogs& dialogs_;
+  ReadAgain readAgain_;
+  TargetColumns targetColumns_;
   Choices last_;
   bool loaded_ = false;
 };

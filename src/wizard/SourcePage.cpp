@@ -188,13 +188,16 @@ void SourcePage::cmdOpen_Click() {
   UseFile(name);
 }
 
-void SourcePage::cmdReading_Click() {
+void SourcePage::cmdReading_Click() { AskReadingOptions(); }
+
+bool SourcePage::AskReadingOptions() {
   ReadingOptionsDialog dialog(reading_, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.Options() == reading_) return false;
   const bool skipChanged = dialog.Options().skipLines != reading_.skipLines;
   reading_ = dialog.Options();
   if (currentSource_) currentSource_->SetReading(reading_);
   if (skipChanged) DetectLayout();  // the lines looked at are others now
+  return true;
 }
 
 void SourcePage::UseFile(const std::string& name) {

@@ -42,7 +42,8 @@ class SourcePage : public WizardPage {
   Q_OBJECT
  public:
   static constexpr const char* kExcelTitle = "Select Excel data sheet";
-  static constexpr const char* kExcelFilter = "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx";
+  static constexpr const char* kExcelFilter =
+      "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx|OpenDocument spreadsheets(*.ods;*.fods)|*.ods;*.fods";
   static constexpr const char* kCsvTitle = "Select CSV file";
   static constexpr const char* kCsvFilter =
       "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*";
@@ -67,6 +68,8 @@ class SourcePage : public WizardPage {
   void UseFile(const std::string& name);
 
   SourceSettings Settings() const;
+  // "Reading options...": true when the user changed them (the source has them now).
+  bool AskReadingOptions();
   // What is asked when the file holds the other kind of source than chosen.
   static std::string KindQuestion(const std::string& path, SourceKind fileKind);
   // A file must be chosen, and it must read.

@@ -68,6 +68,12 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   sheetsPage_ = new SheetsPage(rs_, selection_, dialogs_, this);
   const auto sourcePath = [this] { return sourcePage_->Settings().fileName; };
   serverPage_ = new ServerPage(serverDb_, *serverMessages_, dialogs_, *busy_, sourcePath, this);
+  sheetsPage_->SetColumnsHelpers(
+      [this] {
+        return sourcePage_->AskReadingOptions() && currentSource_ &&
+               sheetsPage_->LoadSheets(*currentSource_, sourcePage_->Settings().kind == SourceKind::Csv);
+      },
+      [this](const std::string& target) { return ExistingColumns(target); });
   dumpPage_ = new DumpPage(dialogs_, sourcePath, this);
   finishPage_ = new FinishPage(this);
   pages_ = {introPage_, sourcePage_, sheetsPage_, serverPage_, dumpPage_, finishPage_};
@@ -235,6 +241,18 @@ void frmWizard::cmdGenerate_Click() {
   cmdNav_[static_cast<size_t>(NavButton::Back)]->setEnabled(true);
   finishPage_->cmdConvertAnother->show();
   dialogs_.Show(Summary(outcome, serverDb_.get()), outcome.Icon());
+}
+
+std::vector<std::string> frmWizard::ExistingColumns(const std::string& target) const {
+  if (!serverDb_ || sourcePage_->Settings().destination != Destination::MySql || !serverPage_->MayGoOn().goOn)
+    return {};
+  std::optional<std::vector<std::string>> columns;
+  try {
+    busy_->Run([&] { columns = serverDb_->TableColumns(target); });
+  } catch (const std::exception&) {
+    // The mapping is offered where the table can be seen; the run says what went wrong.
+  }
+  return columns.value_or(std::vector<std::string>{});
 }
 
 std::string frmWizard::Summary(const ConversionOutcome& outcome, const MySqlDatabase* serverDb) {

@@ -114,6 +114,9 @@ class frmWizard : public QWidget, private NavigationHost {
   // Before an overwrite on the server: true when no target table exists, or
   // the user agreed to replace the ones that do.
   bool MayReplaceExistingTables(const std::vector<ChosenTable>& tables);
+  // The columns of the existing table `target`, when connected to a server
+  // with a database chosen; empty otherwise.
+  std::vector<std::string> ExistingColumns(const std::string& target) const;
   // "Convert another file": page 1 with the file and all read from it
   // forgotten; the source options and the server connection stay.
   void StartOver();

@@ -236,6 +236,32 @@ TEST_F(CliTest, ADamagedSheetDoesNotHoldTheOthersBack) {
       << err.str();
 }
 
+// An OpenDocument spreadsheet is read whatever its name, and dumps as the
+// .xlsx LibreOffice saved of the same data does.
+TEST_F(CliTest, AnOpenDocumentSpreadsheetIsKnownByItsContent) {
+  const fs::path ods = dir / "sheets.data";
+  fs::copy_file(kFixtures + "../workbook/lo.ods", ods);
+  ASSERT_EQ(Cli({"tables", ods.string()}), 0) << err.str();
+  EXPECT_EQ(out.str(), "Types\nText & <more>\nMerged\nRepeats\nHidden ✓\nEarly\n");
+  std::string dumps[2];
+  const std::string sources[2] = {ods.string(), kFixtures + "../workbook/lo.xlsx"};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path sql = dir / ("out" + std::to_string(i) + ".sql");
+    ASSERT_EQ(Cli({"dump", sources[i], "--header", "--create-table", "--table", "Types=types", "--table",
+                   "Text & <more>=texts", "--table", "Hidden ✓=hidden", "-o", sql.string()}),
+              0)
+        << err.str();
+    dumps[i] = ReadFile(sql);
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_NE(dumps[0].find("VALUES(1,  2.5,  0.125,  10.25, '2024-03-05 14:07:09', '2024-03-05 00:00:00', "
+                          "'1899-12-30 08:30:00', 1, 'Ünïcödé', '4006381333931');"),
+            std::string::npos)
+      << dumps[0];
+  EXPECT_NE(dumps[0].find("VALUES('first\nsecond');"), std::string::npos);
+  EXPECT_NE(dumps[0].find("INSERT INTO `hidden` (`secret`)  VALUES(42);"), std::string::npos);
+}
+
 TEST_F(CliTest, TablesFailsWhenThereIsNothingToList) {
   // Once a missing file was listed under a name made from its path, exit 0.
   struct Case {

@@ -80,6 +80,23 @@ TEST_F(LoadCommand, LoadsFilesThatPythonAndLibreOfficeWrote) {
   }
 }
 
+TEST_F(LoadCommand, LoadsAnOpenDocumentSpreadsheet) {
+  ASSERT_EQ(Load(TABULIFT_FIXTURES "/workbook/odfpy.ods",
+                 {"--header", "--database", dbName_, "--table", "Types=types", "--table", "Text & <more>=texts"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(out_.str(),
+            "`types` (from Types): created, 4 rows of 4 stored\n`texts` (from Text & <more>): created, 9 rows of 9 "
+            "stored\n");
+  auto rows = sql_->Rows("SELECT id, amount, `when`, clock, name, code FROM types ORDER BY id");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (Row{"1", "2.5", "2024-03-05 14:07:09", "1899-12-30 08:30:00", "Ünïcödé", "4006381333931"}));
+  EXPECT_EQ(rows[2], (Row{"3", "-0.0000001", "2000-02-29 12:00:01", "1900-01-01 12:00:00", "<&>\"'", "123456789012"}));
+  auto texts = sql_->Rows("SELECT text FROM texts");
+  ASSERT_EQ(texts.size(), 9u);
+  EXPECT_EQ(texts[2], (Row{"x\ty\nz"}));
+}
+
 TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
   sql_->Exec("CREATE TABLE people (id int PRIMARY KEY, name varchar(20) NOT NULL)");
   sql_->Exec("INSERT INTO people VALUES (2, 'old')");
@@ -144,6 +161,33 @@ TEST_F(LoadCommand, HeadersMergeByNameAndUnknownNamesAreRefused) {
   EXPECT_EQ(out_.str(),
             "`people` (from contacts): SKIPPED: the table has no column named `email`, `phone`; nothing was merged\n");
   EXPECT_EQ(sql_->Rows("SELECT first_name, last_name FROM people"), (std::vector<Row>{{"Alan", "Turing"}}));
+}
+
+// --map places a column into a table column of another name, or leaves it
+// out; a target the existing table does not have stops the load before any
+// row of any table is written.
+TEST_F(LoadCommand, MapPlacesColumnsByHandAndRefusesUnknownTargetsBeforeWriting) {
+  sql_->Exec("CREATE TABLE people (pid int PRIMARY KEY, full_name varchar(20), note varchar(10))");
+  sql_->Exec("INSERT INTO people VALUES (2, 'old', 'kept')");
+  const std::string people = TABULIFT_FIXTURES "/wizard/people.csv";
+  EXPECT_EQ(Load(people, {"--database", dbName_, "--update", "--map", "id=pid", "--map", "name=fullname"}), 1);
+  EXPECT_NE(err_.str().find("The column 'name' of 'people' is mapped to `fullname`, which table `people` does not "
+                            "have; its columns are `pid`, `full_name`, `note`. Nothing was written."),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(sql_->Rows("SELECT pid, full_name, note FROM people"), (std::vector<Row>{{"2", "old", "kept"}}));
+
+  EXPECT_EQ(Load(people, {"--database", dbName_, "--update", "--map", "id=pid", "--map", "name=FULL_NAME"}), 0)
+      << err_.str();
+  EXPECT_EQ(out_.str(), "`people` (from people): updated, 5 rows of 5 stored (4 inserted, 1 updated, 0 unchanged)\n");
+  EXPECT_EQ(sql_->Rows("SELECT pid, full_name, IFNULL(note, '-') FROM people ORDER BY pid"),
+            (std::vector<Row>{{"1", "Ann", "-"}, {"2", "Bob", "kept"}, {"3", "Cy", "-"}, {"4", "Dee", "-"}, {"5", "Eve", "-"}}));
+
+  // Left out, the name stays as it is; merged, the rows there are skipped.
+  sql_->Exec("DELETE FROM people WHERE pid > 2");
+  EXPECT_EQ(Load(people, {"--database", dbName_, "--merge", "--map", "id=pid", "--map", "name=-"}), 0) << err_.str();
+  EXPECT_EQ(sql_->Rows("SELECT pid, IFNULL(full_name, '-') FROM people ORDER BY pid"),
+            (std::vector<Row>{{"1", "Ann"}, {"2", "Bob"}, {"3", "-"}, {"4", "-"}, {"5", "-"}}));
 }
 
 // --update: rows whose key is there replace their values, the line counts

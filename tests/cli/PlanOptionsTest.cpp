@@ -140,6 +140,40 @@ TEST_F(PlanCli, SettingsSavedAndReadAgainGiveTheSameDumpAndFlagsOverrideThem) {
   EXPECT_NE(err.str().find("cannot be used: it is not a settings file"), std::string::npos) << err.str();
 }
 
+// --map names a column's target column, or leaves the column out ("-" or
+// nothing); a dump's created table takes the names. A source column the file
+// does not have is refused before anything is read further; the map is part
+// of the saved settings.
+TEST_F(PlanCli, MapRenamesOrLeavesOutColumnsAndIsSaved) {
+  const std::string dump = Path("map.sql"), again = Path("again.sql"), settings = Path("map.json");
+  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "-o", dump, "--create-table", "--map", "item=name", "--map",
+                 "gift=-", "--map", "stock=", "--save-settings", settings}),
+            0)
+      << err.str();
+  const std::string sql = ReadFile(dump);
+  EXPECT_NE(sql.find("Create Table `python_shop`(`id` int,`name` varchar(255),`price` double,`paid` varchar(255),"
+                     "`sold_on` datetime,`sold_at` varchar(255),`exact` varchar(255),`weight` double)"),
+            std::string::npos)
+      << sql;
+  EXPECT_NE(sql.find("VALUES(1, 'Tea',  12.5, 'TRUE', '2024-01-03 00:00:00', '09:30:00', '12345678901234567.891',  "
+                     "0.25);"),
+            std::string::npos)
+      << sql;
+  EXPECT_NE(ReadFile(settings).find("\"into\": \"name\""), std::string::npos) << ReadFile(settings);
+  ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again}), 0) << err.str();
+  EXPECT_EQ(ReadFile(again), sql);
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--map", "colour=shade"}, {"--map", "=x"}, {"--map", "item"}, {"--map", "item=  "}}) {
+    std::vector<std::string> args{"dump", kPlan + "python_shop.csv", "-o", Path("bad.sql")};
+    args.insert(args.end(), bad.begin(), bad.end());
+    EXPECT_EQ(Cli(args), 2) << bad[1];
+    EXPECT_FALSE(fs::exists(Path("bad.sql"))) << bad[1];
+  }
+  Cli({"dump", kPlan + "python_shop.csv", "-o", Path("bad.sql"), "--map", "colour=shade"});
+  EXPECT_NE(err.str().find("--map: no chosen table has a column named 'colour'"), std::string::npos) << err.str();
+}
+
 // A European price list LibreOffice wrote: a title block, semicolons, decimal
 // commas and day-first dates. Read with its options and --best-types, money is
 // exact and dates are dates; the row a reason names is the file's own line;

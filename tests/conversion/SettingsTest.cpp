@@ -24,6 +24,7 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.columns.skipped = {"Notiz"};
   s.columns.key = {"Nr", "Jahr"};
   s.columns.names = {{"Nr", "number"}};
+  s.columns.map = {{"Preis", "price"}, {"Notiz 2", ""}};
   s.toServer = true;
   s.host = "db.example";
   s.port = 3307;

@@ -23,6 +23,7 @@ TEST(SourceKind, WorkbookNamesAndWorkbookBytes) {
   fs::copy_file(Fixture("workbook/basic.xlsx"), dir / "export", fs::copy_options::overwrite_existing);
   fs::copy_file(Fixture("workbook/basic.xls"), dir / "export.dat", fs::copy_options::overwrite_existing);
   fs::copy_file(Fixture("workbook/webpage.xls"), dir / "page.XLS", fs::copy_options::overwrite_existing);
+  fs::copy_file(Fixture("workbook/lo.ods"), dir / "sheets", fs::copy_options::overwrite_existing);
   // UTF-16 text starting with a tab begins with the byte 09 as BIFF does.
   std::ofstream(dir / "tab16.txt", std::ios::binary) << std::string("\t\0a\0,\0b\0\n\0", 10);
   struct Case {
@@ -35,6 +36,7 @@ TEST(SourceKind, WorkbookNamesAndWorkbookBytes) {
       {(dir / "page.XLS").string(), SourceKind::Excel},     {(dir / "export").string(), SourceKind::Excel},
       {(dir / "export.dat").string(), SourceKind::Excel},   {Fixture("csv/python_all.csv"), SourceKind::Csv},
       {(dir / "tab16.txt").string(), SourceKind::Csv},      {(dir / "missing.csv").string(), SourceKind::Csv},
+      {(dir / "sheets").string(), SourceKind::Excel},       {Fixture("workbook/lo.fods"), SourceKind::Excel},
   };
   for (const Case& c : cases) EXPECT_EQ(DetectSourceKind(c.path), c.want) << c.path;
   fs::remove_all(dir);

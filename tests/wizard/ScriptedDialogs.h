@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "wizard/ColumnsDialog.h"
 #include "wizard/Dialogs.h"
 
 namespace tabulift::wizard::fakes {
@@ -70,6 +71,33 @@ class ScriptedDialogs : public Dialogs {
     return true;
   }
   std::vector<ConnectionChoice> connectionRequests;
+
+  // Builds the real Columns dialog and lets the next scripted step set its
+  // controls, as the user would, and answer; none left: the user cancels.
+  // OK as the dialog takes it: refused choices keep it open, which here is a
+  // cancel with the reason kept in columnsRefusals.
+  using ColumnsStep = std::function<ColumnsAnswer(ColumnsDialog&)>;
+  ColumnsAnswer Columns(ColumnsRequest& request) override {
+    columnsRequests.push_back(request);
+    if (columnsSteps.empty()) return ColumnsAnswer::Cancel;
+    ColumnsDialog dialog(request);
+    const ColumnsStep step = columnsSteps.front();
+    columnsSteps.pop_front();
+    const ColumnsAnswer answer = step(dialog);
+    if (answer == ColumnsAnswer::Cancel) return answer;
+    if (answer == ColumnsAnswer::Ok) {
+      dialog.accept();
+      if (dialog.result() != QDialog::Accepted) {
+        columnsRefusals.push_back(dialog.lblProblem->text().toStdString());
+        return ColumnsAnswer::Cancel;
+      }
+    }
+    request.choices = dialog.Choices();
+    return answer;
+  }
+  std::vector<ColumnsRequest> columnsRequests;
+  std::deque<ColumnsStep> columnsSteps;
+  std::vector<std::string> columnsRefusals;
   std::deque<ConnectionChoice> connectionAnswers;
 
   std::vector<ShownMessage> messages;

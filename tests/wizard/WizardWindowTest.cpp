@@ -175,7 +175,8 @@ TEST_F(WizardWindow, TheOneFileDialogRemembersItsNameAcrossPagesAndCancels) {
   ASSERT_EQ(dialogs.fileRequests.size(), 4u);
   const auto& r = dialogs.fileRequests;
   EXPECT_EQ(r[0].title, "Select Excel data sheet");
-  EXPECT_EQ(r[0].filter, "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx");
+  EXPECT_EQ(r[0].filter,
+            "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx|OpenDocument spreadsheets(*.ods;*.fods)|*.ods;*.fods");
   EXPECT_EQ(r[0].mode, FileDialogRequest::Mode::Open);
   EXPECT_EQ(r[0].fileName, "");
   EXPECT_EQ(r[1].fileName, "");

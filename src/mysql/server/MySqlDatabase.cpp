@@ -224,6 +224,15 @@ std::vector<std::string> MySqlDatabase::ExistingTables(const std::vector<std::st
   return existing;
 }
 
+std::optional<std::vector<std::string>> MySqlDatabase::TableColumns(const std::string& target) const {
+  auto con = OpenConnection(true);
+  try {
+    return con->ResultColumnNames(server_sql::SelectNoRows(TableName(target)));
+  } catch (const MySqlError&) {
+    return std::nullopt;
+  }
+}
+
 std::string MySqlDatabase::GetColumnType(const Field& fld) const {
   return std::string(ColumnTypeFor(fld, ColumnFlavour::Server));
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class MySqlDatabase {
   // exist in DbName, in the order given, each once. A name the server will
   // not look up counts as absent. Throws when it cannot connect.
   std::vector<std::string> ExistingTables(const std::vector<std::string>& targets) const;
+  // The columns of table TableName(target) of DbName, in table order, or
+  // nothing when the server has no such table. Throws when it cannot connect.
+  std::optional<std::vector<std::string>> TableColumns(const std::string& target) const;
 
   // Server flavour.
   std::string GetColumnType(const Field& fld) const;

@@ -11,8 +11,8 @@ namespace tabulift {
 
 class Workbook;
 
-// The workbook source: an Excel workbook (.xls, Excel 5.0 to 2003, or .xlsx),
-// one table per worksheet. Chart, macro and dialog sheets are not tables.
+// The workbook source: an Excel workbook (.xls, Excel 5.0 to 2003, or .xlsx)
+// or an OpenDocument spreadsheet (.ods), one table per worksheet. Chart, macro and dialog sheets are not tables.
 // Every call reads the file afresh; failures throw tabulift::Error whose
 // description names the file and the reason.
 class Excell : public ISource {

@@ -7,10 +7,12 @@
 
 #include "sources/FileContent.h"
 #include "sources/workbook/GsfPtr.h"
+#include "sources/workbook/OdsWorkbook.h"
 #include "sources/workbook/WorkbookError.h"
 #include "sources/workbook/XlsWorkbook.h"
 #include "sources/workbook/XlsxWorkbook.h"
 #include "sources/workbook/XmlSpreadsheetWorkbook.h"
+#include "sources/workbook/XmlStream.h"
 
 namespace tabulift {
 
@@ -92,6 +94,14 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     GErrorHolder error;
     GsfPtr<GsfInfile> zip(gsf_infile_zip_new(input.get(), error.Out()));
     if (!zip) throw DamagedWorkbookError("its zip container cannot be read: " + error.Message());
+    // An OpenDocument package names what it is in its first part.
+    if (GsfPtr<GsfInput> mimetype{gsf_infile_child_by_name(zip.get(), "mimetype")}) {
+      const std::string type(TrimmedXml(ReadAll(mimetype.get(), size)));
+      if (type == kOdsMimeType || type == std::string(kOdsMimeType) + "-template")
+        return OdsWorkbook::FromPackage(std::move(zip));
+      if (type.starts_with("application/vnd.oasis.opendocument."))
+        throw WorkbookError("it is an OpenDocument file of another kind (" + type + "), not a spreadsheet");
+    }
     return std::make_unique<XlsxWorkbook>(std::move(zip));
   }
   // A bare BIFF stream without a container, as very old tools wrote it.
@@ -104,6 +114,7 @@ std::unique_ptr<Workbook> OpenInput(GsfPtr<GsfInput> input) {
     throw WorkbookError("the file cannot be read");
   gsf_input_seek(input.get(), 0, G_SEEK_SET);
   if (LooksLikeXmlSpreadsheet(text)) return std::make_unique<XmlSpreadsheetWorkbook>(std::move(input));
+  if (LooksLikeFlatOds(text)) return OdsWorkbook::FromFlat(std::move(input));
   if (!text.empty()) {
     const ContentDescription content = DescribeContent(text);
     throw WorkbookError("it holds " + content.what + ", not an Excel workbook; " + content.advice);

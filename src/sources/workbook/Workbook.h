@@ -11,7 +11,7 @@
 
 namespace tabulift {
 
-// An opened workbook (.xls or .xlsx): its worksheets' names in sheet order and
+// An opened workbook (.xls, .xlsx, .ods): its worksheets' names in sheet order and
 // each worksheet's rows as a record set. Chart, macro and dialog sheets are
 // not worksheets and are left out. Failures throw tabulift::Error (see
 // WorkbookError.h).
@@ -36,8 +36,9 @@ bool LooksLikeWorkbook(std::string_view head);
 bool IsBareBiff(std::string_view head);
 
 // Opens a workbook file; its content, not its name, decides how it is read:
-// .xls (BIFF5/8), .xlsx, or Excel 2003 XML. Web pages, other text and
-// Excel 2.x-4.0 files are refused, naming what they are.
+// .xls (BIFF5/8), .xlsx, OpenDocument (.ods, flat .fods) or Excel 2003 XML.
+// Web pages, other text and Excel 2.x-4.0 files are refused, naming what
+// they are.
 std::unique_ptr<Workbook> OpenWorkbook(const std::string& path);
 // The same for a workbook held in memory (the bytes are copied).
 std::unique_ptr<Workbook> OpenWorkbookFromMemory(const void* data, size_t size);

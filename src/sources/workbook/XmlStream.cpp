@@ -23,15 +23,18 @@ struct Context {
   XML_Parser parser;
   XmlHandler* handler;
   std::exception_ptr failure;
+  bool resumable = false;  // a handler's done pauses the parse instead of ending it
 };
 
 void Stop(Context* c) { XML_StopParser(c->parser, XML_FALSE); }
+
+void Done(Context* c) { XML_StopParser(c->parser, c->resumable ? XML_TRUE : XML_FALSE); }
 
 void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* c = static_cast<Context*>(data);
   try {
     c->handler->StartElement(XmlLocalName(name), attributes);
-    if (c->handler->done) Stop(c);
+    if (c->handler->done) Done(c);
   } catch (...) {
     c->failure = std::current_exception();
     Stop(c);
@@ -42,7 +45,7 @@ void OnEnd(void* data, const XML_Char* name) {
   auto* c = static_cast<Context*>(data);
   try {
     c->handler->EndElement(XmlLocalName(name));
-    if (c->handler->done) Stop(c);
+    if (c->handler->done) Done(c);
   } catch (...) {
     c->failure = std::current_exception();
     Stop(c);
@@ -84,13 +87,29 @@ const char* XmlAttribute(const char** attributes, std::string_view name) {
   return nullptr;
 }
 
-void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName) {
+namespace {
+
+ParserPtr NewParser(Context& context) {
   ParserPtr parser(XML_ParserCreate(nullptr));
   if (!parser) throw std::bad_alloc();
-  Context context{parser.get(), &handler, nullptr};
+  context.parser = parser.get();
   XML_SetUserData(parser.get(), &context);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser.get(), OnCharacters);
+  return parser;
+}
+
+[[noreturn]] void ThrowMalformed(XML_Parser parser, const std::string& partName) {
+  throw DamagedWorkbookError("part " + partName + " is not well-formed XML: " +
+                             XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
+                             std::to_string(XML_GetCurrentLineNumber(parser)));
+}
+
+}  // namespace
+
+void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName) {
+  Context context{nullptr, &handler, nullptr};
+  ParserPtr parser = NewParser(context);
 
   constexpr size_t kBlock = 1 << 16;
   gsf_off_t left = gsf_input_remaining(input);
@@ -105,12 +124,57 @@ void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName)
     if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last) == XML_STATUS_ERROR) {
       if (context.failure) std::rethrow_exception(context.failure);
       if (handler.done) return;
-      throw DamagedWorkbookError("part " + partName +
-                                 " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser.get())) +
-                                 " at line " + std::to_string(XML_GetCurrentLineNumber(parser.get())));
+      ThrowMalformed(parser.get(), partName);
     }
     if (last) break;
   }
+}
+
+struct XmlCursor::State {
+  GsfInput* input;
+  std::string partName;
+  Context context{nullptr, nullptr, nullptr, true};
+  ParserPtr parser;
+  gsf_off_t left = 0;
+  bool suspended = false;
+  bool fedLast = false;  // the final block has been handed to expat
+};
+
+XmlCursor::XmlCursor(GsfInput* input, std::string partName) : state_(std::make_unique<State>()) {
+  state_->input = input;
+  state_->partName = std::move(partName);
+  state_->parser = NewParser(state_->context);
+  state_->left = gsf_input_remaining(input);
+}
+
+XmlCursor::~XmlCursor() = default;
+
+bool XmlCursor::Run(XmlHandler& handler) {
+  State& s = *state_;
+  s.context.handler = &handler;
+  handler.done = false;
+  // What a parse call returned: true to go on feeding blocks.
+  auto check = [&](XML_Status status) {
+    if (status == XML_STATUS_ERROR) {
+      if (s.context.failure) std::rethrow_exception(s.context.failure);
+      ThrowMalformed(s.parser.get(), s.partName);
+    }
+    s.suspended = status == XML_STATUS_SUSPENDED;
+    return !s.suspended;
+  };
+  if (s.suspended && !check(XML_ResumeParser(s.parser.get()))) return true;
+  constexpr size_t kBlock = 1 << 16;
+  while (!s.fedLast) {
+    size_t n = static_cast<size_t>(std::min<gsf_off_t>(s.left, kBlock));
+    void* buffer = XML_GetBuffer(s.parser.get(), static_cast<int>(kBlock));
+    if (!buffer) throw std::bad_alloc();
+    if (n > 0 && !gsf_input_read(s.input, n, static_cast<guint8*>(buffer)))
+      throw DamagedWorkbookError("part " + s.partName + " cannot be read");
+    s.left -= static_cast<gsf_off_t>(n);
+    s.fedLast = s.left <= 0;
+    if (!check(XML_ParseBuffer(s.parser.get(), static_cast<int>(n), s.fedLast))) return true;
+  }
+  return false;
 }
 
 std::string_view TrimmedXml(std::string_view s) { return Trimmed(s, " \t\n\r"); }

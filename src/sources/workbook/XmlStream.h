@@ -3,6 +3,7 @@
 #include <gsf/gsf.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,27 @@ inline std::string_view XmlLocalName(const char* name) {
 // Throws a workbook error naming the part for malformed XML; an exception
 // from the handler ends the parse and travels on.
 void ParseXml(GsfInput* input, XmlHandler& handler, const std::string& partName);
+
+// Parses one part through expat a block at a time and pauses where the
+// handler sets done, so that the next Run goes on from there: a reader that
+// reads a document's sections in order reads it once. A handler may be
+// replaced between runs.
+class XmlCursor {
+ public:
+  XmlCursor(GsfInput* input, std::string partName);
+  ~XmlCursor();
+  XmlCursor(const XmlCursor&) = delete;
+  XmlCursor& operator=(const XmlCursor&) = delete;
+
+  // Feeds the document on to handler until it sets done (true) or the
+  // document ends (false). Throws as ParseXml does; after a throw the cursor
+  // is not to be run again.
+  bool Run(XmlHandler& handler);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Values as the XML workbook formats write them. Each takes the whole text
 // less surrounding blanks and fails on anything else.

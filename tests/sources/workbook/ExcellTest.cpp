@@ -25,7 +25,7 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(TABULIFT_FIXTURES) + "/workbook/" + name; }
+std::string Fixture(const std::string& name) { return test::WorkbookFixture(name); }
 
 struct Read {
   Names names;
@@ -200,7 +200,6 @@ TEST(Excell, ClearErrorsForFilesItCannotRead) {
       {Fixture("password.xlsx"), "protected by a password"},
       {Fixture("notaworkbook.xls"), "not an Excel workbook"},
       {Fixture("empty.xls"), "not an Excel workbook"},
-      {Fixture("calc.ods"), "OpenDocument"},
       {Fixture("truncated.xls"), "damaged"},
       {Fixture("no-such-file.xls"), "cannot be opened"},
       // Web applications' ".xls" exports that are no workbook, and files

@@ -8,6 +8,11 @@
 
 namespace tabulift::test {
 
+// A file of tests/fixtures/workbook.
+inline std::string WorkbookFixture(const std::string& name) {
+  return std::string(TABULIFT_FIXTURES) + "/workbook/" + name;
+}
+
 // A record set as text: the first line "name:type" per field, then one line
 // per row. Nulls show as NULL, dates as "YYYY-MM-DD HH:MM:SS", booleans as
 // true/false, doubles to 15 digits; text stands as it is.

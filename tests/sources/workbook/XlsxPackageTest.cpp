@@ -125,7 +125,12 @@ TEST(XlsxPackage, RefusesPackagesThatHoldNoWorkbook) {
       R"(<workbook xmlns:r="r"><sheets><sheet name="S" sheetId="1" r:id="w"/></sheets></workbook>)";
   const Case cases[] = {
       {"binary workbook", {{"_rels/.rels", Rels({{"r", kRel + "officeDocument", "xl/workbook.bin"}})}}, "(.xlsb)"},
-      {"OpenDocument", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}, "OpenDocument"},
+      {"OpenDocument spreadsheet without content",
+       {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}},
+       "holds no content.xml"},
+      {"OpenDocument text",
+       {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}},
+       "OpenDocument file of another kind (application/vnd.oasis.opendocument.text)"},
       {"other zip", {{"readme.txt", "hello"}}, "holds no Excel workbook"},
       {"broken XML", {{"xl/workbook.xml", "<workbook><sheets>"}}, "not well-formed XML"},
       {"missing sheet part",
