@@ -46,7 +46,7 @@ bool ValidDate(const DateTime& d) {
 }  // namespace
 
 KeyPartition::KeyPartition(const std::vector<TableColumn>& columns, const std::vector<std::vector<std::string>>& keys,
-                           const std::vector<std::string>& fieldColumns, bool strict) {
+                           const std::vector<std::string>& fieldColumns, bool strict, bool primaryKey) {
   std::vector<std::string> fed;  // folded names of the columns the source fills
   for (const std::string& c : fieldColumns) fed.push_back(FoldedMySqlName(c));
   auto fieldOf = [&](const std::string& column) {
@@ -58,6 +58,12 @@ KeyPartition::KeyPartition(const std::vector<TableColumn>& columns, const std::v
       if (FoldedMySqlName(c.Name) == FoldedMySqlName(name)) return &c;
     return nullptr;
   };
+  if (!primaryKey) {
+    splittable_ = false;
+    why_ = "the table has no primary key, so it keeps its rows in the order they arrive, and they went through "
+           "one connection";
+    return;
+  }
   for (const TableColumn& c : columns) {
     if (c.AutoIncrement && fieldOf(c.Name) < 0) {
       splittable_ = false;

@@ -28,13 +28,15 @@ class KeyPartition {
  public:
   // columns: the table's columns; keys: the columns of each unique key (by
   // name); fieldColumns: the table column each source field goes to; strict:
-  // the session refuses values that do not fit (sql_mode STRICT_*).
+  // the session refuses values that do not fit (sql_mode STRICT_*);
+  // primaryKey: the table has one.
   KeyPartition(const std::vector<TableColumn>& columns, const std::vector<std::vector<std::string>>& keys,
-               const std::vector<std::string>& fieldColumns, bool strict);
+               const std::vector<std::string>& fieldColumns, bool strict, bool primaryKey);
 
   // Whether the rows may go through several connections at all: not when the
-  // table numbers its rows itself (an AUTO_INCREMENT column the source does
-  // not fill gets its numbers in the order the rows arrive).
+  // table keeps them in the order they arrive (no primary key: a table lists
+  // them so), nor when it numbers them itself (an AUTO_INCREMENT column the
+  // source does not fill gets its numbers in the order the rows arrive).
   bool Splittable() const { return splittable_; }
   // Why not, for the report; empty when splittable.
   const std::string& Why() const { return why_; }

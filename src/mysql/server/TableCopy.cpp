@@ -699,7 +699,7 @@ std::exception_ptr TableCopy::ReadRows(RowBatch& batch, int64_t firstRow) {
 std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
   std::vector<TableColumn> columns;
   std::vector<std::vector<std::string>> keys;
-  bool strict = false;
+  bool strict = false, primary = false;
   try {
     const auto described = MySqlStatement(*con_, server_sql::TableColumns()).QueryColumn({table_});
     for (const std::string& line : described) {
@@ -713,6 +713,7 @@ std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
     for (const std::string& line : MySqlStatement(*con_, server_sql::UniqueKeyColumns()).QueryColumn({table_})) {
       const size_t a = line.find('\0');
       if (a == std::string::npos) return std::nullopt;
+      if (line.compare(0, a, "PRIMARY") == 0) primary = true;
       if (keys.empty() || line.compare(0, a, last) != 0) keys.emplace_back();
       last = line.substr(0, a);
       keys.back().push_back(line.substr(a + 1));
@@ -735,7 +736,7 @@ std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
       break;
     }
   }
-  return KeyPartition(columns, keys, columns_, strict);
+  return KeyPartition(columns, keys, columns_, strict, primary);
 }
 
 std::unique_ptr<TableCopy> TableCopy::MakeLane(MySqlConnection& con, Progress& progress, TransferReport& report) {
@@ -771,7 +772,8 @@ bool TableCopy::CopyParallel(int jobs) {
   const std::optional<KeyPartition> partition = ReadKeyPartition();
   if (!partition) return false;
   if (!partition->Splittable()) {
-    report_.FastModeNote = "fast mode over one connection: " + partition->Why();
+    // Told when asked for; the default just does with one.
+    if (options_.Jobs > 1) report_.FastModeNote = "fast mode over one connection: " + partition->Why();
     return false;
   }
   std::vector<std::unique_ptr<Lane>> lanes;

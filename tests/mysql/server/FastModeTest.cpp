@@ -92,6 +92,7 @@ class FastMode : public LiveServerTest {
  protected:
   struct Outcome {
     std::vector<Row> table;
+    std::vector<Row> listed;  // as the table lists its rows, without an order asked for
     TransferReport report;
     std::vector<int64_t> bar;
   };
@@ -108,6 +109,7 @@ class FastMode : public LiveServerTest {
     Outcome o;
     o.report = db.TransferData(*rs, "T", options, bar);
     o.table = sql_->Rows("SELECT * FROM T ORDER BY id, name");
+    o.listed = sql_->Rows("SELECT * FROM T");
     o.bar = {bar.maximum, bar.value};
     return o;
   }
@@ -139,6 +141,8 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
                                (fast.Jobs ? ", jobs " + std::to_string(fast.Jobs) : "");
       const Outcome got = Run(s, fast);
       EXPECT_EQ(got.table, expected.table) << what;
+      // A table without a primary key lists its rows in the order they came.
+      EXPECT_EQ(got.listed, expected.listed) << what;
       EXPECT_EQ(got.report.Action, expected.report.Action) << what;
       EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored) << what;
       EXPECT_EQ(got.report.DuplicatesSkipped, expected.report.DuplicatesSkipped) << what;
@@ -151,7 +155,13 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
       EXPECT_EQ(got.bar, expected.bar) << what;
       // Nothing to copy: nothing to speed up, nothing to note.
       EXPECT_EQ(got.report.FastModeUsed, s.fastPossible && !s.rows.empty()) << what;
-      EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
+      const bool keyed = s.ifExists == ExistingTable::Merge && !s.setup.empty() &&
+                         s.setup.front().find("PRIMARY KEY") != std::string::npos;
+      if (fast.Jobs > 1 && s.fastPossible && !keyed && !s.rows.empty()) {
+        EXPECT_NE(got.report.FastModeNote.find("no primary key"), std::string::npos) << what;
+      } else {
+        EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
+      }
     }
   }
 }

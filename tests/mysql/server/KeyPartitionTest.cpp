@@ -27,7 +27,7 @@ std::vector<std::optional<uint64_t>> Hashes(const std::string& type, const std::
   RowBatch batch(1);
   int64_t n = 0;
   for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) batch.Append(*rs, ++n);
-  const KeyPartition p({{"k", type, false}}, {{"k"}}, {"k"}, true);
+  const KeyPartition p({{"k", type, false}}, {{"k"}}, {"k"}, true, true);
   std::vector<std::optional<uint64_t>> hashes;
   for (int i = 0; i < batch.Rows(); ++i) hashes.push_back(p.Hash(batch, i));
   return hashes;
@@ -77,18 +77,21 @@ TEST(KeyPartition, ValuesTheServerMayFindEqualHashAlikeOrAreNotForeseen) {
   }
 }
 
-TEST(KeyPartition, OutsideStrictModeOnlyKeylessTablesSplit) {
+TEST(KeyPartition, TablesWithoutAPrimaryKeyOrOutsideStrictModeDoNotSplitByValue) {
   const std::vector<TableColumn> columns = {{"a", "int", false}, {"b", "varchar", false}};
-  const KeyPartition keyless(columns, {}, {"a", "b"}, false);
-  EXPECT_TRUE(keyless.Splittable());
-  EXPECT_TRUE(keyless.AnySplit());
+  // Only a table with a primary key lists its rows in an order of its own.
+  const KeyPartition keyless(columns, {}, {"a", "b"}, false, false);
+  EXPECT_FALSE(keyless.Splittable());
+  EXPECT_NE(keyless.Why().find("no primary key"), std::string::npos);
+  const KeyPartition uniqueOnly(columns, {{"a"}}, {"a", "b"}, true, false);
+  EXPECT_FALSE(uniqueOnly.Splittable());
 
   auto rs = MakeRecordSet({{"a", ado::Integer, {}}, {"b", ado::VarWChar, {}}},
                           {{Value::OfInteger(1), Value::OfText("x")}});
   RowBatch batch(2);
   batch.Append(*rs, 1);
   // A value cut or clipped to fit may meet another one.
-  const KeyPartition loose(columns, {{"a"}}, {"a", "b"}, false);
+  const KeyPartition loose(columns, {{"a"}}, {"a", "b"}, false, true);
   EXPECT_FALSE(loose.AnySplit());
   EXPECT_FALSE(loose.Hash(batch, 0));
 }
@@ -106,18 +109,18 @@ TEST(KeyPartition, RowsAreHashedOnWhatEveryKeyHasInCommon) {
   const std::vector<std::string> fed = {"a", "b", "c", "n"};
 
   // Keys (a, b) and (a, c): rows equal on either are equal on a.
-  const KeyPartition two(columns, {{"a", "b"}, {"a", "c"}}, fed, true);
+  const KeyPartition two(columns, {{"a", "b"}, {"a", "c"}}, fed, true, true);
   EXPECT_EQ(two.Hash(batch, 0), two.Hash(batch, 1));
   EXPECT_NE(two.Hash(batch, 0), two.Hash(batch, 2));
   // Keys (a) and (b): nothing in common, every row with every other.
-  const KeyPartition apart(columns, {{"a"}, {"b"}}, fed, true);
+  const KeyPartition apart(columns, {{"a"}, {"b"}}, fed, true, true);
   EXPECT_EQ(apart.Hash(batch, 0), apart.Hash(batch, 2));
   EXPECT_EQ(apart.Hash(batch, 1), apart.Hash(batch, 2));
 
   // An AUTO_INCREMENT column the source fills is a column like another;
   // one it leaves to the table numbers rows in the order they arrive.
-  EXPECT_TRUE(KeyPartition(columns, {{"n"}}, fed, true).Splittable());
-  const KeyPartition numbered(columns, {{"n"}}, {"a", "b", "c"}, true);
+  EXPECT_TRUE(KeyPartition(columns, {{"n"}}, fed, true, true).Splittable());
+  const KeyPartition numbered(columns, {{"n"}}, {"a", "b", "c"}, true, true);
   EXPECT_FALSE(numbered.Splittable());
   EXPECT_NE(numbered.Why().find("`n`"), std::string::npos);
 }
