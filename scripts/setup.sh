@@ -22,7 +22,6 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-liberation2 fonts-wine         # metric-compatible Arial, Times New Roman, Tahoma
   python3
-  python3-odf python3-pandas           # .ods fixtures (odfpy) and the .ods benchmark (pandas with odfpy)
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -72,6 +73,26 @@ DateOrder DateOrderNamed(const std::string& name) {
   throw SettingsError("its date order '" + name + "' is not one of text, auto, DMY, MDY, YMD");
 }
 
+json ColumnsJson(const TableChoices& c) {
+  return {{"types", Pairs(c.types, "column", "type")},
+          {"skip", c.skipped},
+          {"key", c.key},
+          {"names", Pairs(c.names, "column", "name")},
+          {"map", Pairs(c.map, "column", "into")}};
+}
+
+void ReadColumns(const json& p, TableChoices& c) {
+  if (auto types = p.find("types"); types != p.end()) c.types = PairsOf(*types, "column", "type");
+  Read(p, "skip", c.skipped);
+  Read(p, "key", c.key);
+  if (auto names = p.find("names"); names != p.end()) c.names = PairsOf(*names, "column", "name");
+  if (auto map = p.find("map"); map != p.end()) c.map = PairsOf(*map, "column", "into");
+}
+
+bool SameColumns(const TableChoices& a, const TableChoices& b) {
+  return std::tie(a.types, a.skipped, a.key, a.names, a.map) == std::tie(b.types, b.skipped, b.key, b.names, b.map);
+}
+
 json ReadingJson(const ConversionSettings& s) {
   json r = {{"header", s.header ? json(*s.header) : json(nullptr)},
             {"separator", s.separator},
@@ -120,37 +141,36 @@ void ReadReading(const json& r, ConversionSettings& s) {
 }  // namespace
 
 bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
-  auto tables = [](const std::vector<TableChoice>& t) {
-    std::vector<std::pair<std::string, std::string>> p;
-    for (const TableChoice& c : t) p.emplace_back(c.sheet, c.target);
-    return p;
+  auto sameTables = [](const std::vector<TableChoice>& x, const std::vector<TableChoice>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const TableChoice& c, const TableChoice& d) {
+      return c.sheet == d.sheet && c.target == d.target && SameColumns(c.columns, d.columns);
+    });
   };
   auto tie = [&](const ConversionSettings& s) {
     return std::tie(s.file, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes, s.plan.convertWhatFits,
-                    s.columns.types, s.columns.skipped, s.columns.key, s.columns.names, s.columns.map, s.toServer, s.output,
+                    s.toServer, s.output,
                     s.createTable, s.layout, s.host, s.port, s.socket, s.user, s.sslMode, s.sslCa, s.sslCert,
                     s.sslKey, s.database, s.newDatabase, s.merge, s.update, s.rowByRow);
   };
-  return tables(a.tables) == tables(b.tables) && tie(a) == tie(b);
+  return sameTables(a.tables, b.tables) && SameColumns(a.columns, b.columns) && tie(a) == tie(b);
 }
 
 std::string SettingsJson(const ConversionSettings& s) {
   json tables = json::array();
-  for (const TableChoice& t : s.tables) tables.push_back({{"table", t.sheet}, {"target", t.target}});
+  for (const TableChoice& t : s.tables) {
+    json table = {{"table", t.sheet}, {"target", t.target}};
+    if (!t.columns.Empty()) table["columns"] = ColumnsJson(t.columns);
+    tables.push_back(std::move(table));
+  }
   json j = {
       {"tabulift_settings", kVersion},
       {"file", s.file},
       {"reading", ReadingJson(s)},
       {"tables", tables},
-      {"plan",
-       {{"best_types", s.plan.bestTypes},
-        {"convert_what_fits", s.plan.convertWhatFits},
-        {"types", Pairs(s.columns.types, "column", "type")},
-        {"skip", s.columns.skipped},
-        {"key", s.columns.key},
-        {"names", Pairs(s.columns.names, "column", "name")},
-        {"map", Pairs(s.columns.map, "column", "into")}}},
+      {"plan", ColumnsJson(s.columns)},
   };
+  j["plan"]["best_types"] = s.plan.bestTypes;
+  j["plan"]["convert_what_fits"] = s.plan.convertWhatFits;
   if (s.toServer) {
     j["destination"] = {{"kind", "server"},       {"host", s.host},         {"port", s.port},
                         {"socket", s.socket},     {"user", s.user},         {"database", s.database},
@@ -180,15 +200,15 @@ ConversionSettings ParseSettings(const std::string& text) {
     Read(j, "file", s.file);
     if (auto r = j.find("reading"); r != j.end()) ReadReading(*r, s);
     if (auto t = j.find("tables"); t != j.end())
-      for (const json& item : *t) s.tables.push_back({item.at("table").get<std::string>(), item.at("target").get<std::string>()});
+      for (const json& item : *t) {
+        TableChoice& table =
+            s.tables.emplace_back(item.at("table").get<std::string>(), item.at("target").get<std::string>());
+        if (auto c = item.find("columns"); c != item.end()) ReadColumns(*c, table.columns);
+      }
     if (auto p = j.find("plan"); p != j.end()) {
       Read(*p, "best_types", s.plan.bestTypes);
       Read(*p, "convert_what_fits", s.plan.convertWhatFits);
-      if (auto types = p->find("types"); types != p->end()) s.columns.types = PairsOf(*types, "column", "type");
-      Read(*p, "skip", s.columns.skipped);
-      Read(*p, "key", s.columns.key);
-      if (auto names = p->find("names"); names != p->end()) s.columns.names = PairsOf(*names, "column", "name");
-      if (auto map = p->find("map"); map != p->end()) s.columns.map = PairsOf(*map, "column", "into");
+      ReadColumns(*p, s.columns);
     }
     if (auto d = j.find("destination"); d != j.end()) {
       std::string kind = "dump";
@@ -238,6 +258,8 @@ void SaveSettings(const std::string& path, const ConversionSettings& settings) {
   const mode_t old = ::umask(077);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   ::umask(old);
+  // A file that was there keeps its mode through the truncation.
+  if (out) ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
   if (!(out << text) || !out.flush())
     throw SettingsError("the settings could not be saved to '" + path + "': " + std::strerror(errno));
 }

@@ -141,6 +141,7 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
         throw TableChoiceError("'" + file + "' has no table named '" + c.sheet + "'; its tables are " + known);
       }
       if (!selection.Choose(i, c.target)) throw TableChoiceError("table '" + c.sheet + "' is chosen twice");
+      selection.SetColumnChoices(i, c.columns);
     }
   }
   // Nothing to convert when no chosen table could be read.

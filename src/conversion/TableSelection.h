@@ -41,6 +41,7 @@ struct ChosenTable {
 struct TableChoice {
   std::string sheet;
   std::string target;
+  TableChoices columns{};  // how this table's columns are stored
 };
 
 // A choice the source cannot satisfy: a name it does not have, or a table

@@ -22,6 +22,8 @@ struct FileDialogRequest {
   std::string filter;
   // The name the dialog starts with.
   std::string fileName;
+  // Without a name: the folder it opens in (of the last file chosen); empty: the dialog's own choice.
+  std::string folder;
 };
 
 // What the Columns dialog shows of one table, and what the user chose there.
@@ -53,6 +55,9 @@ class Dialogs : public Messenger {
   // As above, but first proposes `proposedName`, which a cancel returns.
   std::string ShowSaveDialog(const std::string& title, const std::string& filter, const std::string& proposedName);
   const std::string& FileDialogName() const { return fileName_; }
+  // The folder of the last file chosen, in this run or (remembered) an earlier one.
+  const std::string& LastFolder() const { return lastFolder_; }
+  void SetLastFolder(const std::string& folder) { lastFolder_ = folder; }
 
   // Why an answer typed into the input box cannot be taken; empty when it can.
   using InputCheck = std::function<std::string(const std::string& answer)>;
@@ -80,6 +85,7 @@ class Dialogs : public Messenger {
   std::string Ask(FileDialogRequest request);
 
   std::string fileName_;
+  std::string lastFolder_;
 };
 
 }  // namespace tabulift::wizard

@@ -82,6 +82,21 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QW
   connect(chkCreateDatabaseStatement, &QCheckBox::clicked, this, [this] { chkCreateDatabaseStatement_Click(); });
 }
 
+void DumpPage::Prefill(const std::string& fileName, const std::string& database, bool createTable,
+                       const DumpLayout& layout) {
+  if (!fileName.empty()) txtSqlScriptFileName->setText(QString::fromStdString(fileName));
+  if (chkCreateDatabaseStatement->isChecked() != !database.empty()) chkCreateDatabaseStatement->click();
+  if (!database.empty()) txtDatabaseScriptFileName->setText(QString::fromStdString(database));
+  if (chkCreateTableStatement->isChecked() != createTable) chkCreateTableStatement->click();
+  // The page offers the layouts its boxes make; the others are the command line's.
+  const bool multiRow = layout.Transaction && layout.RowsPerInsert > 1;
+  if (chkMultiRow->isChecked() != multiRow) chkMultiRow->click();
+  if (chkDropTable->isEnabled() && chkDropTable->isChecked() != layout.DropTable) chkDropTable->click();
+  if (chkIfNotExists->isEnabled() && chkIfNotExists->isChecked() != layout.IfNotExists) chkIfNotExists->click();
+  if (chkSplit->isChecked() != (layout.SplitBytes > 0)) chkSplit->click();
+  if (layout.SplitBytes > 0) spnSplitMegabytes->setValue(static_cast<int>(layout.SplitBytes >> 20));
+}
+
 DumpSettings DumpPage::Settings() const {
   DumpSettings s;
   s.fileName = txtSqlScriptFileName->text().toStdString();

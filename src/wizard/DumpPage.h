@@ -52,6 +52,9 @@ class DumpPage : public WizardPage {
   DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent = nullptr);
 
   DumpSettings Settings() const;
+  // The file, the database of the "Create Database" line (none: the line
+  // left out) and the table lines, as saved.
+  void Prefill(const std::string& fileName, const std::string& database, bool createTable, const DumpLayout& layout);
   // Another source is on its way: its dump goes to a file chosen anew.
   void ForgetFile();
   // A file must be chosen, other than the source (by any name or link), and

@@ -34,12 +34,14 @@ class FinishPage : public WizardPage {
   QProgressBar* ProgressBar1 = nullptr;  // overall, one step per table stored
   QProgressBar* ProgressBar2 = nullptr;  // the table being written
   QLabel* lblRowsAndTime = nullptr;      // under the bars
-  QPushButton* cmdConvertAnother = nullptr;  // shown once a run has ended
+  QPushButton* cmdConvertAnother = nullptr;
+  QPushButton* cmdSaveSettings = nullptr;  // shown once a run has ended
 
  signals:
   // "Start Conversion" was clicked; the button is off from then on.
   void StartRequested();
   void ConvertAnotherRequested();
+  void SaveSettingsRequested();
 };
 
 }  // namespace tabulift::wizard

@@ -22,7 +22,6 @@ namespace tabulift::wizard {
 namespace {
 
 const QString kTitle = QStringLiteral("Tabulift");
-const QString kLastFolderKey = QStringLiteral("FileDialog/LastFolder");
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
@@ -142,16 +141,12 @@ std::optional<std::string> QtDialogs::AskFileName(const FileDialogRequest& reque
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilters(NameFilters(request.filter));
   // The folder of the last file chosen, in this run or an earlier one, unless a name is proposed.
-  QSettings memory(kTitle, kTitle);
-  const QString lastFolder = memory.value(kLastFolderKey).toString();
   if (!request.fileName.empty())
     dialog.selectFile(QString::fromStdString(request.fileName));
-  else if (!lastFolder.isEmpty())
-    dialog.setDirectory(lastFolder);
+  else if (!request.folder.empty())
+    dialog.setDirectory(QString::fromStdString(request.folder));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString chosen = dialog.selectedFiles().constFirst();
-  memory.setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
-  return chosen.toStdString();
+  return dialog.selectedFiles().constFirst().toStdString();
 }
 
 }  // namespace tabulift::wizard

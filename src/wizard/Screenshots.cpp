@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -9,9 +10,12 @@
 #include <QTimer>
 
 #include "conversion/ConversionRun.h"
+#include "conversion/TableSelection.h"
 #include "records/AdoType.h"
 #include "records/MemoryRecordSet.h"
+#include "wizard/ColumnsDialog.h"
 #include "wizard/ProgressBars.h"
+#include "wizard/ReadingOptionsDialog.h"
 #include "wizard/QtDialogs.h"
 #include "wizard/frmHelp.h"
 #include "wizard/frmWizard.h"
@@ -149,6 +153,48 @@ bool SaveSummary(QWidget* parent, const QString& path) {
   return Save(&box, path);
 }
 
+// The Columns dialog over a small price list read as the wizard reads it,
+// merging into a table whose column for `item` is called `name`; and the
+// reading options of a European export.
+bool SaveColumnsAndReading(Messenger& messenger, const QDir& dir) {
+  QTemporaryDir scratch;
+  const QString file = scratch.filePath(QStringLiteral("shop.csv"));
+  {
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write("id,item,price,paid,sold_on,note\r\n1,Tea,12.50,TRUE,2024-01-03,\r\n2,Cup,7.05,FALSE,2024-02-29,"
+              "gift\r\n3,Pot,1000.00,true,2023-12-31,\r\n4,Lid,0.10,false,1999-12-31,N/A\r\n");
+  }
+  const TableSelection shop = SelectTables(file.toStdString(), true, ",", "auto", {}, messenger);
+  ColumnsRequest request;
+  request.table = "shop";
+  request.records = shop.Chosen().at(0).records.get();
+  request.targetColumns = {"id", "name", "price", "paid", "sold_on", "note"};
+  request.readingOptions = true;
+  ColumnsDialog columns(request);
+  columns.ChooseType(2, "decimal(6,2)");
+  columns.ChooseType(3, "tinyint(1)");
+  columns.SetChecked(0, ColumnsDialog::kKey, true);
+  columns.ChooseInto(1, "name");
+  columns.ChooseInto(5, ColumnsDialog::kLeaveOut);
+  columns.show();
+  QApplication::processEvents();
+  bool ok = Save(&columns, dir.filePath(QStringLiteral("wizard-columns.png")));
+  columns.hide();
+
+  ReadingOptions european;
+  european.skipLines = 2;
+  european.nullRule = NullRule::Marker;
+  european.nullMarker = "\\N";
+  european.dateOrder = DateOrder::DMY;
+  european.decimalComma = true;
+  ReadingOptionsDialog reading(european);
+  reading.show();
+  QApplication::processEvents();
+  ok = Save(&reading, dir.filePath(QStringLiteral("wizard-reading-options.png"))) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int RenderScreenshots(const QString& folder) {
@@ -172,6 +218,7 @@ int RenderScreenshots(const QString& folder) {
   ok = shot(1) && ok;
   wizard.cmdNav(3)->click();
   ok = shot(2) && ok;
+  ok = SaveColumnsAndReading(dialogs, dir) && ok;
 
   // The help window of page 2, grabbed while it is up.
   QTimer::singleShot(0, &wizard, [&] {

@@ -11,7 +11,8 @@ namespace tabulift::wizard {
 // wizard-stop-question.png), and under the question before an overwrite
 // (wizard-overwrite-question.png); then the last page after a real dump of
 // that data into a scratch file (wizard-page-5-done.png) and the message that
-// lists tables not stored whole (wizard-summary.png). Works on the offscreen platform. Returns the
+// lists tables not stored whole (wizard-summary.png); page 2's Columns dialog
+// and page 1's reading options (wizard-columns.png, wizard-reading-options.png). Works on the offscreen platform. Returns the
 // process exit code.
 int RenderScreenshots(const QString& folder);
 

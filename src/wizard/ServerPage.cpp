@@ -128,6 +128,20 @@ bool ServerPage::IsSystemSchema(const std::string& name) {
 
 std::string ServerPage::SourceName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
+void ServerPage::Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
+                         bool newDatabase, bool fastLoad) {
+  chkFastLoad->setChecked(fastLoad);
+  if (!cmdDestConnect->isEnabled()) return;  // connected: the address stays
+  if (!host.empty()) txtDestHost->setText(QString::fromStdString(host));
+  if (!user.empty()) txtDestUserName->setText(QString::fromStdString(user));
+  if (port > 0) txtDestPortNumber->setText(QString::number(port));
+  preferredDatabase_ = newDatabase ? std::string() : database;
+  if (newDatabase && !database.empty()) {
+    optNewDb->click();
+    txtDestNewDbName->setText(QString::fromStdString(database));
+  }
+}
+
 ServerSettings ServerPage::Settings() const {
   ServerSettings s;
   s.host = txtDestHost->text().toStdString();
@@ -203,9 +217,12 @@ void ServerPage::cmdDestConnect_Click() {
       }
       cmbDestExistingDatabase->setEnabled(true);
       cmdDestConnect->setEnabled(false);
-      // Only the database named like the source is a safe guess.
+      // Only the database chosen last time and the one named like the source are safe guesses.
       const QString guess = QString::fromStdString(SourceName(sourcePath_ ? sourcePath_() : std::string()));
-      int match = guess.isEmpty()
+      int match = cmbDestExistingDatabase->findText(QString::fromStdString(preferredDatabase_),
+                                                    Qt::MatchFixedString | Qt::MatchCaseSensitive);
+      if (preferredDatabase_.empty() || match < 0)
+        match = guess.isEmpty()
                       ? -1
                       : cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString | Qt::MatchCaseSensitive);
       if (match < 0 && !guess.isEmpty()) match = cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString);

@@ -71,6 +71,11 @@ class ServerPage : public WizardPage {
   static std::optional<int> PortNumber(const QString& text);
 
   ServerSettings Settings() const;
+  // Fills the boxes (not the password) while not connected; `database` is
+  // chosen from the list once connected when the server has it, or is the new
+  // database's name.
+  void Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
+               bool newDatabase, bool fastLoad);
   // Whether "Fast load" is ticked: rows go in batches inside transactions.
   bool FastLoad() const { return chkFastLoad->isChecked(); }
   // Connected, or the database created.
@@ -95,6 +100,7 @@ class ServerPage : public WizardPage {
   QPushButton* cmdConnectionOptions = nullptr;
 
  private:
+  std::string preferredDatabase_;
   void optExistingDb_Click();
   void optNewDb_Click();
   void cmdDestConnect_Click();

@@ -30,6 +30,17 @@ TableChoices KnownColumnsOnly(TableChoices c, const RecordSet& rs) {
   return c;
 }
 
+// `own` after `common`: the later of two choices for one column wins, a key of its own replaces the common one.
+TableChoices Merged(TableChoices common, const TableChoices& own) {
+  common.types.insert(common.types.end(), own.types.begin(), own.types.end());
+  common.names.insert(common.names.end(), own.names.begin(), own.names.end());
+  common.map.insert(common.map.end(), own.map.begin(), own.map.end());
+  for (const std::string& s : own.skipped)
+    if (std::find(common.skipped.begin(), common.skipped.end(), s) == common.skipped.end()) common.skipped.push_back(s);
+  if (!own.key.empty()) common.key = own.key;
+  return common;
+}
+
 }  // namespace
 
 SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& dialogs, QWidget* parent)
@@ -48,13 +59,18 @@ SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& d
   lstTables->setGeometry(228, 54, 196, 150);
   QLabel* hint = PlacedLabel(QStringLiteral("Double click to rename"), this, QRect(228, 206, 196, 16));
   SetTextColour(hint, QColor(96, 96, 96));
-  cmdColumns = new QPushButton(QStringLiteral("Columns..."), this);
+  cmdColumns = new QPushButton(QStringLiteral("Colu&mns..."), this);
   cmdColumns->setObjectName(QStringLiteral("cmdColumns"));
   cmdColumns->setToolTip(QStringLiteral("Names, types, skipped columns and the key of the selected table "
                                         "(or double click a sheet)"));
   cmdColumns->setGeometry(16, 205, 96, 21);
   cmdColumns->setAutoDefault(false);
   connect(cmdColumns, &QPushButton::clicked, this, [this] { OpenColumns(lstSheets->currentRow()); });
+  cmdOpenSettings = new QPushButton(QStringLiteral("O&pen settings..."), this);
+  cmdOpenSettings->setObjectName(QStringLiteral("cmdOpenSettings"));
+  cmdOpenSettings->setToolTip(QStringLiteral("Read the file, tables, columns and destination a settings file names"));
+  cmdOpenSettings->setGeometry(116, 205, 104, 21);
+  cmdOpenSettings->setAutoDefault(false);
   connect(lstSheets, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { OpenColumns(lstSheets->row(item)); });
 
@@ -133,6 +149,39 @@ void SheetsPage::Forget() {
   lstTables->clear();
   last_ = Choices();
   loaded_ = false;
+}
+
+std::vector<std::string> SheetsPage::Apply(const ConversionSettings& s) {
+  optOverwrite->setChecked(true);
+  optMerge->setChecked(s.merge);
+  optUpdate->setChecked(s.update);
+  std::vector<std::string> missing;
+  const QSignalBlocker blockSheets(lstSheets);
+  const size_t rows = std::min<size_t>(rs_.size(), static_cast<size_t>(lstSheets->count()));
+  auto apply = [&](size_t row, const TableChoices& own) {
+    if (rs_[row]) selection_.SetColumnChoices(row, KnownColumnsOnly(Merged(s.columns, own), *rs_[row]));
+  };
+  if (s.tables.empty()) {
+    for (size_t row = 0; row < rows; ++row) apply(row, {});
+    return missing;
+  }
+  for (size_t row = 0; row < rows; ++row) {
+    selection_.Drop(row);
+    lstSheets->item(static_cast<int>(row))->setCheckState(Qt::Unchecked);
+  }
+  for (const TableChoice& t : s.tables) {
+    const auto it = std::find(last_.names.begin(), last_.names.end(), t.sheet);
+    const auto row = static_cast<size_t>(it - last_.names.begin());
+    if (it == last_.names.end() || row >= rows) {
+      missing.push_back(t.sheet);
+      continue;
+    }
+    selection_.Choose(row, t.target);
+    lstSheets->item(static_cast<int>(row))->setCheckState(Qt::Checked);
+    lstTables->item(static_cast<int>(row))->setText(QString::fromStdString(t.target));
+    apply(row, t.columns);
+  }
+  return missing;
 }
 
 void SheetsPage::OpenColumns(int row) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "conversion/Settings.h"
 #include "conversion/TableSelection.h"
 #include "mysql/server/TransferReport.h"
 #include "sources/ISource.h"
@@ -46,6 +47,12 @@ class SheetsPage : public WizardPage {
     readAgain_ = std::move(readAgain);
     targetColumns_ = std::move(targetColumns);
   }
+
+  // The settings' tables chosen in their order under their target names, each
+  // with the column choices for the columns it has, and "If table already
+  // exists"; every table when they name none. The names of tables the file
+  // does not have are returned.
+  std::vector<std::string> Apply(const ConversionSettings& settings);
 
   // "Columns...": the Columns dialog of table `row` (the row's type, name,
   // skip and key choices, and for Merge or Update into an existing table its
@@ -90,6 +97,7 @@ class SheetsPage : public WizardPage {
   QRadioButton* optMerge = nullptr;
   QRadioButton* optUpdate = nullptr;
   QPushButton* cmdColumns = nullptr;
+  QPushButton* cmdOpenSettings = nullptr;
 
  private:
   void lstSheets_Click(QListWidgetItem* item);

@@ -127,6 +127,24 @@ bool SourcePage::KindMatchesFile(const std::string& path, SourceKind chosen) {
   return true;
 }
 
+void SourcePage::Apply(const ConversionSettings& s, bool withFile) {
+  reading_ = s.reading;  // before the kind's new source object takes them
+  std::error_code error;
+  if (!s.file.empty() && std::filesystem::is_regular_file(s.file, error))
+    SelectSourceKind(DetectSourceKind(s.file) == SourceKind::Excel ? 0 : 1);
+  else if (currentSource_)
+    currentSource_->SetReading(reading_);
+  cmbDestination->setCurrentIndex(s.toServer ? 0 : 1);
+  if (const int e = cmbEncoding->findData(QString::fromStdString(s.encoding)); !s.encoding.empty() && e >= 0)
+    SelectEncoding(e);
+  if (withFile) UseFile(s.file);
+  if (!s.separator.empty()) {
+    const int index = cmbSeparator->findData(static_cast<int>(static_cast<unsigned char>(s.separator[0])));
+    if (index >= 0) SelectSeparator(index);
+  }
+  if (s.header) chkHeaders->setChecked(*s.header);
+}
+
 void SourcePage::SelectSourceKind(int index) {
   cmbSource->setCurrentIndex(index);
   cmbSource_Click();

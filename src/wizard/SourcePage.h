@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "conversion/Settings.h"
 #include "sources/ISource.h"
 #include "sources/SourceKind.h"
 #include "sources/TextEncodingNames.h"
@@ -68,6 +69,11 @@ class SourcePage : public WizardPage {
   void UseFile(const std::string& name);
 
   SourceSettings Settings() const;
+  // The settings' source kind (as their file is), destination, reading
+  // options, encoding, and with `withFile` their file, each chosen as the
+  // user would; a separator and header they name win over what the file's
+  // first lines show.
+  void Apply(const ConversionSettings& settings, bool withFile);
   // "Reading options...": true when the user changed them (the source has them now).
   bool AskReadingOptions();
   // What is asked when the file holds the other kind of source than chosen.

@@ -1,6 +1,7 @@
 #include "wizard/frmWizard.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"
 #include "wizard/Geometry.h"
+#include "wizard/LastSettings.h"
 #include "wizard/frmHelp.h"
 
 namespace tabulift::wizard {
@@ -89,6 +91,8 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
   for (WizardPage* page : pages_) page->raise();
   connect(finishPage_, &FinishPage::StartRequested, this, [this] { cmdGenerate_Click(); });
   connect(finishPage_, &FinishPage::ConvertAnotherRequested, this, [this] { StartOver(); });
+  connect(finishPage_, &FinishPage::SaveSettingsRequested, this, [this] { SaveSettingsClick(); });
+  connect(sheetsPage_->cmdOpenSettings, &QPushButton::clicked, this, [this] { OpenSettingsClick(); });
   setAcceptDrops(true);
   // The window sees every key before the control with the focus.
   qApp->installEventFilter(this);
@@ -212,6 +216,18 @@ void frmWizard::cmdGenerate_Click() {
   request.CreateTableStatement = dump.createTableStatement;
   request.Layout = dump.Layout();
 
+  if (!rememberPath_.empty()) {
+    LastSettings last;
+    last.settings = CurrentSettings();
+    last.settings.tables.clear();  // another file's tables next time
+    last.settings.columns = {};
+    const ServerSettings server = serverPage_->Settings();
+    last.host = server.host;
+    last.user = server.user;
+    last.port = ServerPage::PortNumber(QString::fromStdString(server.port)).value_or(0);
+    last.database = server.database;
+    SaveLastSettings(rememberPath_, last);  // a failure only costs typing next time
+  }
   if (request.toServer && request.options.IfExists == ExistingTable::Overwrite &&
       !MayReplaceExistingTables(request.tables)) {
     finishPage_->cmdGenerate->setEnabled(true);
@@ -253,6 +269,104 @@ std::vector<std::string> frmWizard::ExistingColumns(const std::string& target) c
     // The mapping is offered where the table can be seen; the run says what went wrong.
   }
   return columns.value_or(std::vector<std::string>{});
+}
+
+ConversionSettings frmWizard::CurrentSettings() const {
+  const SourceSettings source = sourcePage_->Settings();
+  ConversionSettings s;
+  s.file = source.fileName;
+  s.header = source.firstRowHasNames;
+  if (source.kind == SourceKind::Csv) {
+    s.separator = source.separator;
+    s.encoding = source.encoding;
+    s.reading = source.reading;
+  }
+  for (const ChosenTable& t : selection_.Chosen()) s.tables.push_back({t.source, t.target, t.choices});
+  s.toServer = source.destination == Destination::MySql;
+  if (s.toServer) {
+    const ServerSettings server = serverPage_->Settings();
+    s.host = server.host;
+    s.user = server.user;
+    s.port = ServerPage::PortNumber(QString::fromStdString(server.port)).value_or(3306);
+    s.database = server.database;
+    s.newDatabase = server.newDatabase;
+    s.merge = sheetsPage_->IfExists() == ExistingTable::Merge;
+    s.update = sheetsPage_->IfExists() == ExistingTable::Update;
+    s.rowByRow = !server.fastLoad;
+  } else {
+    const DumpSettings dump = dumpPage_->Settings();
+    s.output = dump.fileName;
+    s.database = dump.createDatabaseStatement ? dump.databaseName : std::string();
+    s.createTable = dump.createTableStatement;
+    s.layout = dump.Layout();
+  }
+  return s;
+}
+
+void frmWizard::ApplyDestination(const ConversionSettings& s, const std::string& host, const std::string& user,
+                                 int port) {
+  if (s.toServer || !host.empty())
+    serverPage_->Prefill(s.toServer ? s.host : host, s.toServer ? s.user : user, s.toServer ? s.port : port,
+                         s.database, s.toServer && s.newDatabase, !s.rowByRow);
+  if (!s.toServer) dumpPage_->Prefill(s.output, s.database, s.createTable, s.layout);
+}
+
+void frmWizard::RememberIn(const std::string& path) {
+  rememberPath_ = path;
+  const std::optional<LastSettings> last = LoadLastSettings(path);
+  if (!last) return;
+  sourcePage_->Apply(last->settings, false);
+  if (!last->settings.file.empty())
+    dialogs_.SetLastFolder(std::filesystem::path(last->settings.file).parent_path().string());
+  sheetsPage_->Apply(last->settings);
+  ConversionSettings s = last->settings;
+  if (!s.toServer) {
+    // The dump's own database line is for this dump only; the server keeps its last database.
+    s.database = last->database;
+  }
+  ApplyDestination(s, last->host, last->user, last->port);
+}
+
+bool frmWizard::OpenSettings(const std::string& path) {
+  ConversionSettings s;
+  try {
+    s = LoadSettings(path);
+  } catch (const SettingsError& e) {
+    dialogs_.Show(e.what(), MessageIcon::Warning);
+    return false;
+  }
+  if (s.file.empty()) {
+    dialogs_.Show("The settings file '" + path + "' names no source file.", MessageIcon::Warning);
+    return false;
+  }
+  sourcePage_->Apply(s, true);
+  const SourceSettings source = sourcePage_->Settings();
+  if (!currentSource_ || !sheetsPage_->LoadSheets(*currentSource_, source.kind == SourceKind::Csv)) return false;
+  const std::vector<std::string> missing = sheetsPage_->Apply(s);
+  ApplyDestination(s, s.host, s.user, s.port);
+  navigation_->GoToPage(Screen::Sheets);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "'" : ", '") + m + "'";
+    dialogs_.Show("The file '" + s.file + "' has no table named " + names + "; the other tables are chosen.",
+                  MessageIcon::Warning);
+  }
+  return true;
+}
+
+void frmWizard::SaveSettingsClick() {
+  const std::string path = dialogs_.ShowSaveDialog(kSettingsSaveTitle, kSettingsFilter, "");
+  if (path.empty()) return;
+  try {
+    SaveSettings(path, CurrentSettings());
+  } catch (const SettingsError& e) {
+    dialogs_.Show(e.what(), MessageIcon::Warning);
+  }
+}
+
+void frmWizard::OpenSettingsClick() {
+  const std::string path = dialogs_.ShowOpenDialog(kSettingsOpenTitle, kSettingsFilter);
+  if (!path.empty()) OpenSettings(path);
 }
 
 std::string frmWizard::Summary(const ConversionOutcome& outcome, const MySqlDatabase* serverDb) {

@@ -14,6 +14,7 @@
 
 #include "common/SheetMap.h"
 #include "conversion/ConversionOutcome.h"
+#include "conversion/Settings.h"
 #include "conversion/TableSelection.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "sources/ISource.h"
@@ -37,6 +38,9 @@ namespace tabulift::wizard {
 inline constexpr const char* kProjectWebPage = "https://tabulift.example.org/";
 inline constexpr const char* kExitQuestion = "Are yo sure you want to exit?";
 inline constexpr const char* kStopQuestion = "Stop the conversion?";
+inline constexpr const char* kSettingsSaveTitle = "Save settings";
+inline constexpr const char* kSettingsOpenTitle = "Open settings";
+inline constexpr const char* kSettingsFilter = "Settings files(*.json)|*.json|All files(*.*)|*.*";
 inline constexpr const char* kNotStartedQuestion = "The conversion has not been started. Exit anyway?";
 
 // The wizard window: header band, left step panel, navigation bar and the six
@@ -86,6 +90,17 @@ class frmWizard : public QWidget, private NavigationHost {
   ClickableLabel* Image2() const { return image2_; }
   // The help window once it has been shown.
   frmHelp* helpWindow() const { return help_; }
+
+  // From now on the wizard remembers its settings in `path` (see
+  // LastSettings): what is there is put on the pages now, and each run's
+  // settings are written there as it starts.
+  void RememberIn(const std::string& path);
+  // The whole request as the pages show it (never the password).
+  ConversionSettings CurrentSettings() const;
+  // "Open settings..." (page 2): the settings file's file read with its
+  // options, its tables, columns and destination on the pages; page 2 shows
+  // the tables. False, the user told why, when it cannot be used.
+  bool OpenSettings(const std::string& path);
 
   // Help: the help window, modal; returns when it is hidden or closed.
   void ShowHelp();
@@ -155,6 +170,11 @@ class frmWizard : public QWidget, private NavigationHost {
   QPointer<frmHelp> help_;
   const QEvent* helpKeyEvent_ = nullptr;  // the F1 press that opened the help
   bool helpShowing_ = false;
+  void SaveSettingsClick();
+  void OpenSettingsClick();
+  // The destination pages as the settings say.
+  void ApplyDestination(const ConversionSettings& s, const std::string& host, const std::string& user, int port);
+  std::string rememberPath_;
   // A conversion has run since the window load or the last start over.
   bool runDone_ = false;
 };

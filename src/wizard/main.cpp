@@ -6,6 +6,7 @@
 
 #include "sources/SourceKind.h"
 #include "wizard/Fonts.h"
+#include "wizard/LastSettings.h"
 #include "wizard/QtDialogs.h"
 #include "wizard/Screenshots.h"
 #include "wizard/frmWizard.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   QtDialogs dialogs;
   frmWizard wizard(dialogs, ReaderFactory(dialogs));
   dialogs.SetParentWindow(&wizard);
+  wizard.RememberIn(LastSettingsPath());
   wizard.show();
   return QApplication::exec();
 }

@@ -19,6 +19,8 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.encoding = "WINDOWS-1252";
   s.reading = {3, NullRule::Marker, "\\N", DateOrder::DMY, true};
   s.tables = {{"Preisliste", "prices"}, {"Sheet=2", "other"}};
+  s.tables[1].columns.types = {{"Preis", "int"}};
+  s.tables[1].columns.map = {{"Nr", ""}};
   s.plan = {true, true};
   s.columns.types = {{"Preis", "decimal(10,2)"}, {"a=b", "int"}};
   s.columns.skipped = {"Notiz"};
