@@ -1,7 +1,7 @@
 // Tabulift's own table transfer on the benchmark CSV: the file is read into a
 // record set first, then TransferData is timed, row by row or fast.
 //   tabulift_load_bench CSV HOST PORT USER DATABASE TABLE [--fast] [--merge]
-//                       [--rows-per-statement N] [--rows-per-commit N]
+//                       [--rows-per-statement N] [--rows-per-commit N] [--jobs N]
 // Password: TABULIFT_PASSWORD.
 #include <chrono>
 #include <cstdio>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (argc < 7) {
     std::cerr
         << "usage: " << argv[0]
-        << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N]\n";
+        << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N] [--jobs N]\n";
     return 2;
   }
   csv_mini csv;
@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
       options.IfExists = ExistingTable::Merge;
     } else if (a == "--rows-per-statement" && i + 1 < argc) {
       options.FastRowsPerStatement = std::atoi(argv[++i]);
+    } else if (a == "--jobs" && i + 1 < argc) {
+      options.Jobs = std::atoi(argv[++i]);
     } else if (a == "--rows-per-commit" && i + 1 < argc) {
       options.FastRowsPerCommit = std::atoi(argv[++i]);
     } else {

@@ -69,6 +69,10 @@ const char* const kLoadHelp =
     "  --row-by-row             send one row at a time instead of the default large\n"
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
+    "  --jobs N                 send each table's rows over N connections at once (1 to\n"
+    "                           16; default 1), rows that may share a key over the same\n"
+    "                           one in file order, so the table ends as with one; with a\n"
+    "                           host list they go to the next servers of the list\n"
     TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else from\n"
@@ -166,7 +170,7 @@ int LoadCommand(const CommandContext& ctx) {
   }
   std::vector<std::string> valued = kSettingsValued, flags = kSettingsFlags;
   valued.insert(valued.end(), {"--host", "--port", "--user", "--database", "--new-database", "--socket", "--ssl-mode",
-                               "--ssl-ca", "--ssl-cert", "--ssl-key", "--defaults-file"});
+                               "--ssl-ca", "--ssl-cert", "--ssl-key", "--defaults-file", "--jobs"});
   flags.insert(flags.end(), {"--merge", "--update", "--fast", "--row-by-row", "--no-defaults"});
   Options opts(ctx.args, valued, flags);
   ConversionSettings settings = SettingsOf(opts, "load");
@@ -251,6 +255,14 @@ int LoadCommand(const CommandContext& ctx) {
                              : settings.merge      ? ExistingTable::Merge
                                                    : ExistingTable::Overwrite;
   request.options.Fast = !settings.rowByRow;
+  if (const auto jobs = opts.Value("--jobs")) {
+    const std::string& n = *jobs;
+    if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
+        std::stoi(n) > 16)
+      throw UsageError{"--jobs takes a number of connections from 1 to 16, got '" + n + "'"};
+    if (settings.rowByRow) throw UsageError{"--jobs is for the default batches, not --row-by-row"};
+    request.options.Jobs = std::stoi(n);
+  }
 
   MySqlDatabase db(messenger);
   db.ServerName = socket ? "localhost" : *host;

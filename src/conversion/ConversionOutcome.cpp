@@ -62,7 +62,10 @@ std::string TransferSummary(const std::string& source, const TransferReport& r) 
       if (!r.FirstWarning.empty()) line += " (first: " + r.FirstWarning + ")";
     }
     if (r.Retries > 0) line += ", " + Plural(r.Retries, "retry", "retries") + " after transient refusals";
+    if (!r.FailoverNote.empty()) line += "; " + r.FailoverNote;
     if (r.CutShort) line += "; CUT SHORT at source row " + std::to_string(r.StoppedAtRow);
+    if (r.CutShort && r.RowsStoredPastStop > 0)
+      line += " (" + Plural(r.RowsStoredPastStop, "row", "rows") + " after it stored through other connections)";
     if (r.Stopped) line += "; STOPPED before source row " + std::to_string(r.StoppedAtRow);
   }
   if (r.ServerError != 0) line += ": server error " + std::to_string(r.ServerError) + ": " + r.ServerMessage;

@@ -102,10 +102,12 @@ TEST_F(LoadCommand, SummaryTellsDuplicatesAndRefusalsAndTheExitStatusFollows) {
   sql_->Exec("INSERT INTO people VALUES (2, 'old')");
   const std::string dups = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n3,Cy\r\n");
   const std::string refused = Write("more.csv", "id,name\r\n4,Dee\r\n5,\r\n6,Eve\r\n");
-  for (bool fast : {false, true}) {
+  const std::vector<std::vector<std::string>> modes = {{"--row-by-row"}, {"--fast"}, {"--jobs", "3"}};
+  for (const std::vector<std::string>& mode : modes) {
+    SCOPED_TRACE(mode[0]);
     sql_->Exec("DELETE FROM people WHERE id <> 2");
     std::vector<std::string> merge = {"--header", "--database", dbName_, "--merge"};
-    merge.push_back(fast ? "--fast" : "--row-by-row");
+    merge.insert(merge.end(), mode.begin(), mode.end());
     EXPECT_EQ(Load(dups, merge), 0) << err_.str();
     EXPECT_EQ(out_.str(), "`people` (from people): merged, 2 rows of 3 stored, 1 duplicate skipped\n");
 
@@ -461,6 +463,10 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u", "--new-database", "  "}, "not blank"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--fast", "--row-by-row"}, "choose one"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--merge", "--update"}, "choose one"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "0"}, "--jobs takes"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "2x"}, "--jobs takes"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "17"}, "--jobs takes"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "2", "--row-by-row"}, "not --row-by-row"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},

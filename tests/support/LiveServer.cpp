@@ -1,6 +1,7 @@
 #include "support/LiveServer.h"
 
 #include <mysql.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,7 @@ bool ClusterNodes::Load(ClusterNodes& c) {
   c.nodes.clear();
   const std::string file = Env("TABULIFT_TEST_CLUSTER_ENV");
   if (file.empty()) return false;
+  c.envFile = file;
   std::ifstream in(file);
   std::map<std::string, std::string> vars;
   for (std::string line; std::getline(in, line);) {
@@ -64,6 +66,25 @@ bool ClusterNodes::Load(ClusterNodes& c) {
 }
 
 bool ClusterNodes::Required() { return Env("TABULIFT_REQUIRE_CLUSTER") == "1"; }
+
+bool ClusterNodes::Kill(size_t i) const {
+  // The pid as the cluster script wrote it down last (a rejoin changes it).
+  std::ifstream in(envFile);
+  const std::string key = "export PID" + std::to_string(i + 1) + "=";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(line.c_str() + key.size()));
+    return pid > 1 && ::kill(pid, SIGKILL) == 0;
+  }
+  return false;
+}
+
+bool ClusterNodes::Rejoin(size_t i) const {
+  const std::string dir = envFile.substr(0, envFile.find_last_of('/'));
+  const std::string command = "bash " + ShellQuote(std::string(TABULIFT_SOURCE_DIR) + "/scripts/galera-cluster.sh") +
+                              " rejoin " + ShellQuote(dir) + " " + std::to_string(i + 1) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
 
 std::string Quoted(const std::string& name) {
   std::string q = "`";

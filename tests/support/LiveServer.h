@@ -32,9 +32,17 @@ struct LiveServer {
 // TABULIFT_REQUIRE_CLUSTER=1, else skip.
 struct ClusterNodes {
   std::vector<LiveServer> nodes;
+  std::string envFile;
 
   static bool Load(ClusterNodes& c);
   static bool Required();
+
+  // Kills the server of node i (0-based) at once, as a crash would; false
+  // when its process is not known.
+  bool Kill(size_t i) const;
+  // Starts node i again and waits until it is back in the cluster (the
+  // cluster script's rejoin); false when that failed.
+  bool Rejoin(size_t i) const;
 };
 
 // A row as the text protocol gives it: nullopt for NULL.

@@ -111,6 +111,10 @@ std::vector<HostEntry> ParseHostList(const std::string& text, int defaultPort) {
 }
 
 std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase) const {
+  return OpenConnectionFrom(WithDatabase, 0);
+}
+
+std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnectionFrom(bool WithDatabase, size_t first) const {
   if (Socket.empty() && (PortNo < 1 || PortNo > 65535))
     throw Error(error_kind::Overflow, kSource, "The port number must be from 1 to 65535.");
   // The library's own text for a missing file is a TLS error that does not
@@ -129,6 +133,7 @@ std::unique_ptr<MySqlConnection> MySqlDatabase::OpenConnection(bool WithDatabase
   std::vector<HostEntry> hosts;
   if (Socket.empty()) hosts = ParseHostList(ServerName, PortNo);
   if (hosts.empty()) hosts.push_back({ServerName, PortNo});  // as the client library takes an empty host
+  std::rotate(hosts.begin(), hosts.begin() + static_cast<std::ptrdiff_t>(first % hosts.size()), hosts.end());
   const bool list = hosts.size() > 1;
   ConnectionSettings settings;
   settings.User = UserId;
@@ -256,19 +261,20 @@ TransferReport MySqlDatabase::TransferData(RecordSet& rs, const std::string& New
     }
     if (options.IfExists != ExistingTable::Overwrite) {
       report.Action = options.IfExists == ExistingTable::Merge ? TableAction::Merged : TableAction::Updated;
-      CopyTableContent(*con, rs, report.Table, options, progress, report);
+      CopyRows(con, rs, report.Table, options, progress, report);
     } else {
-      Overwrite(*con, rs, options, progress, report);
+      Overwrite(con, rs, options, progress, report);
     }
     return report;
   }
   report.Action = TableAction::Created;
-  CopyTableContent(*con, rs, report.Table, options, progress, report);
+  CopyRows(con, rs, report.Table, options, progress, report);
   return report;
 }
 
-void MySqlDatabase::Overwrite(MySqlConnection& con, RecordSet& rs, const TransferOptions& options, Progress& progress,
-                              TransferReport& report) {
+void MySqlDatabase::Overwrite(std::unique_ptr<MySqlConnection>& connection, RecordSet& rs,
+                              const TransferOptions& options, Progress& progress, TransferReport& report) {
+  MySqlConnection& con = *connection;
   // RENAME moves a view as well, and DROP TABLE would then fail on it.
   const auto kind = con.ResultColumnNames(server_sql::ShowCreateTable(report.Table));
   if (!kind.empty() && kind[0] == "View")
@@ -285,30 +291,30 @@ void MySqlDatabase::Overwrite(MySqlConnection& con, RecordSet& rs, const Transfe
   }
   report.Action = TableAction::Overwritten;  // once swapped in
   try {
-    CopyTableContent(con, rs, fresh, options, progress, report);
+    CopyRows(connection, rs, fresh, options, progress, report);
   } catch (const Error& e) {
-    const std::string note = KeepOld(con, fresh, report);
+    const std::string note = KeepOld(*connection, fresh, report);
     throw Error(
         e.Number(), e.Source(),
         e.Description() + " The table `" + report.Table + "` was kept as it was." + (note.empty() ? "" : " " + note));
   } catch (...) {
-    KeepOld(con, fresh, report);
+    KeepOld(*connection, fresh, report);
     throw;
   }
   if (!report.Whole()) {
-    report.Refusal = KeepOld(con, fresh, report);
+    report.Refusal = KeepOld(*connection, fresh, report);
     return;
   }
   const std::string old = TemporaryName("old");
   try {
-    con.Execute(server_sql::RenameTables(report.Table, old, fresh, report.Table));
+    connection->Execute(server_sql::RenameTables(report.Table, old, fresh, report.Table));
   } catch (const MySqlError& e) {
     Refused(e, report);
-    report.Refusal = KeepOld(con, fresh, report);
+    report.Refusal = KeepOld(*connection, fresh, report);
     return;
   }
   try {
-    con.Execute(server_sql::DropTable(old));
+    connection->Execute(server_sql::DropTable(old));
   } catch (const MySqlError& e) {
     throw Error(
         e.Number(), e.Source(),
@@ -334,7 +340,26 @@ std::string MySqlDatabase::KeepOld(MySqlConnection& con, const std::string& fres
 
 void MySqlDatabase::CopyTableContent(MySqlConnection& con, RecordSet& rs, const std::string& NewTableName,
                                      const TransferOptions& options, Progress& progress, TransferReport& report) {
-  TableCopy(con, rs, NewTableName, options, progress, report).Run();
+  TableCopy(con, rs, NewTableName, options, progress, report, LaneConnections()).Run();
+}
+
+void MySqlDatabase::CopyRows(std::unique_ptr<MySqlConnection>& con, RecordSet& rs, const std::string& table,
+                             const TransferOptions& options, Progress& progress, TransferReport& report) {
+  TableCopy copy(*con, rs, table, options, progress, report, LaneConnections(), FailoverConnections());
+  copy.Run();
+  // The copy went on through another server: so do the statements after it.
+  if (auto other = copy.TakeReplacement()) con = std::move(other);
+}
+
+std::function<std::unique_ptr<MySqlConnection>(int)> MySqlDatabase::LaneConnections() const {
+  // A fast copy's further connections go to the next servers of a host list
+  // (a cluster's nodes take rows at once), each to the first that answers.
+  return [this](int lane) { return OpenConnectionFrom(true, static_cast<size_t>(lane)); };
+}
+
+std::function<std::unique_ptr<MySqlConnection>(int)> MySqlDatabase::FailoverConnections() const {
+  if (!Socket.empty() || ParseHostList(ServerName, PortNo).size() < 2) return {};
+  return [this](int next) { return OpenConnectionFrom(true, static_cast<size_t>(next)); };
 }
 
 }  // namespace tabulift

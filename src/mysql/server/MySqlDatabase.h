@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,8 +99,20 @@ class MySqlDatabase {
   // The table exists and is to be overwritten: a new table is built beside
   // it and swapped in by one RENAME once every row arrived unchanged; else
   // the new one is removed and the old one kept as it was.
-  void Overwrite(MySqlConnection& con, RecordSet& rs, const TransferOptions& options, Progress& progress,
-                 TransferReport& report);
+  void Overwrite(std::unique_ptr<MySqlConnection>& con, RecordSet& rs, const TransferOptions& options,
+                 Progress& progress, TransferReport& report);
+  // CopyTableContent with the further connections of fast mode and, for a
+  // host list, failover; con becomes the connection the copy ended on.
+  void CopyRows(std::unique_ptr<MySqlConnection>& con, RecordSet& rs, const std::string& table,
+                const TransferOptions& options, Progress& progress, TransferReport& report);
+  // Connections to the servers of the host list from entry `n` on, for fast
+  // mode's further connections.
+  std::function<std::unique_ptr<MySqlConnection>(int n)> LaneConnections() const;
+  // The same for failover; null without a host list of more than one server.
+  std::function<std::unique_ptr<MySqlConnection>(int n)> FailoverConnections() const;
+  // OpenConnection, trying a host list from its entry `first` on (and round
+  // to the ones before).
+  std::unique_ptr<MySqlConnection> OpenConnectionFrom(bool WithDatabase, size_t first) const;
   // Removes the unfinished new table and records that the old one was kept;
   // returns what could not be cleaned up, empty when all was.
   std::string KeepOld(MySqlConnection& con, const std::string& fresh, TransferReport& report);

@@ -40,7 +40,11 @@ std::vector<std::string> MySqlStatement::QueryColumn(const std::vector<std::stri
     in[i].buffer_length = inLengths[i];
     in[i].length = &inLengths[i];
   }
-  Execute(in.data());
+  return QueryColumnBound(in.data());
+}
+
+std::vector<std::string> MySqlStatement::QueryColumnBound(MYSQL_BIND* params) {
+  Execute(params);
 
   std::vector<std::string> values;
   std::string buffer(256, '\0');

@@ -29,6 +29,8 @@ class MySqlStatement {
   // Binds text parameters, runs a query and returns the first column of
   // every row as text (NULL as empty).
   std::vector<std::string> QueryColumn(const std::vector<std::string_view>& params);
+  // The same with parameters bound as given.
+  std::vector<std::string> QueryColumnBound(MYSQL_BIND* params);
 
  private:
   [[noreturn]] void ThrowLastError();

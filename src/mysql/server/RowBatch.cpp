@@ -4,7 +4,7 @@
 
 namespace tabulift {
 
-void RowBatch::Append(const RecordSet& rs) {
+void RowBatch::Append(const RecordSet& rs, int64_t sourceRow) {
   for (int j = 0; j < fieldCount_; ++j) {
     const Field& field = rs.Fields(j);
     Value v = field.Value;
@@ -21,6 +21,31 @@ void RowBatch::Append(const RecordSet& rs) {
   }
   ++rows_;
   rowEnds_.push_back(arena_.size());
+  sourceRows_.push_back(sourceRow);
+}
+
+void RowBatch::AppendFrom(const RowBatch& other, int row) {
+  const size_t begin = static_cast<size_t>(row) * static_cast<size_t>(fieldCount_);
+  for (size_t j = 0; j < static_cast<size_t>(fieldCount_); ++j) {
+    const Text& from = other.texts_[begin + j];
+    Text text;
+    if (other.cells_[begin + j].kind == Value::Kind::Text) {
+      text = {arena_.size(), from.length};
+      arena_.append(other.arena_, from.offset, from.length);
+    }
+    cells_.push_back(other.cells_[begin + j]);
+    texts_.push_back(text);
+  }
+  ++rows_;
+  rowEnds_.push_back(arena_.size());
+  sourceRows_.push_back(other.SourceRow(row));
+}
+
+Value RowBatch::Cell(int i, int j) const {
+  const size_t at = static_cast<size_t>(i) * static_cast<size_t>(fieldCount_) + static_cast<size_t>(j);
+  Value v = cells_[at];
+  if (v.kind == Value::Kind::Text) v.text = std::string_view(arena_).substr(texts_[at].offset, texts_[at].length);
+  return v;
 }
 
 void RowBatch::Clear() {
@@ -29,6 +54,7 @@ void RowBatch::Clear() {
   texts_.clear();
   arena_.clear();
   rowEnds_.clear();
+  sourceRows_.clear();
 }
 
 MYSQL_BIND* RowBatch::Bind(int first, int count) {

@@ -17,10 +17,20 @@ class RowBatch {
  public:
   explicit RowBatch(int fieldCount) : fieldCount_(fieldCount) {}
 
-  // Copies the values of the record set's current row, fields 0..fieldCount-1.
-  void Append(const RecordSet& rs);
+  // Copies the values of the record set's current row, fields 0..fieldCount-1;
+  // sourceRow is its 1-based row number in the source.
+  void Append(const RecordSet& rs, int64_t sourceRow);
+  // Copies row `row` of another batch of as many fields.
+  void AppendFrom(const RowBatch& other, int row);
   void Clear();
   int Rows() const { return rows_; }
+  // The source row number of batch row i.
+  int64_t SourceRow(int i) const { return sourceRows_[static_cast<size_t>(i)]; }
+  // The source row number of batch row i, or the one after the last row for
+  // i == Rows().
+  int64_t SourceRowAt(int i) const { return i < rows_ ? SourceRow(i) : rows_ == 0 ? 0 : SourceRow(rows_ - 1) + 1; }
+  // Value of field j of batch row i (its text, if any, in the batch).
+  Value Cell(int i, int j) const;
   // About the bytes the rows take in a statement packet; a batch is cut
   // before it outgrows the server's packet limit.
   size_t Bytes() const { return arena_.size() + cells_.size() * 16; }
@@ -46,6 +56,7 @@ class RowBatch {
   std::vector<Text> texts_;   // per cell
   std::string arena_;
   std::vector<size_t> rowEnds_;  // arena_'s size after each row
+  std::vector<int64_t> sourceRows_;
 
   std::vector<MYSQL_BIND> binds_;
   std::vector<unsigned long> lengths_;

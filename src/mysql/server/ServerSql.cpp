@@ -81,6 +81,26 @@ std::string_view TransactionLimits() {
          "'max_binlog_cache_size', 'max_allowed_packet')";
 }
 
+std::string_view TableColumns() {
+  return "SELECT CONCAT_WS(CHAR(0 USING utf8mb4), COLUMN_NAME, DATA_TYPE, EXTRA) FROM information_schema.COLUMNS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION";
+}
+
+std::string_view UniqueKeyColumns() {
+  return "SELECT CONCAT_WS(CHAR(0 USING utf8mb4), INDEX_NAME, COLUMN_NAME) FROM information_schema.STATISTICS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0 ORDER BY INDEX_NAME, SEQ_IN_INDEX";
+}
+
+std::string CountKey(std::string_view table, const std::vector<std::string>& columns) {
+  std::string sql = "SELECT COUNT(*) FROM " + QuotedName(table) + " WHERE ";
+  for (size_t i = 0; i < columns.size(); ++i) sql += (i ? " AND " : "") + QuotedName(columns[i]) + " <=> ?";
+  return sql;
+}
+
+std::string CountRows(std::string_view table) { return "SELECT COUNT(*) FROM " + QuotedName(table); }
+
+std::string_view SessionSqlMode() { return "SELECT @@SESSION.sql_mode"; }
+
 std::string_view TableUniqueKeys() {
   return "SELECT COUNT(DISTINCT INDEX_NAME) FROM information_schema.STATISTICS "
          "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND NON_UNIQUE = 0";

@@ -41,6 +41,20 @@ std::string_view TableEngine();
 std::string_view TablePrimaryKey();
 // The server's settings that bound one transaction: name, value.
 std::string_view TransactionLimits();
+// The columns of a table of the current database in order, each as
+// "name NUL data type NUL extra"; one text parameter: the table name.
+std::string_view TableColumns();
+// The columns of every primary or unique key of a table of the current
+// database, key by key in key order, each as "key name NUL column name"; one
+// text parameter: the table name.
+std::string_view UniqueKeyColumns();
+// "SELECT COUNT(*) FROM `T` WHERE `a` <=> ? AND `b` <=> ?": the rows with
+// the given values in these columns.
+std::string CountKey(std::string_view table, const std::vector<std::string>& columns);
+// "SELECT COUNT(*) FROM `T`"
+std::string CountRows(std::string_view table);
+// The session's sql_mode.
+std::string_view SessionSqlMode();
 // The number of primary or unique keys of a table of the current database;
 // one text parameter: the table name.
 std::string_view TableUniqueKeys();

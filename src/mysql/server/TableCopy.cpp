@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +25,12 @@ constexpr unsigned kDuplicateKey = 1062;
 constexpr int kMaxParameters = 65535;
 constexpr int kDefaultRowsPerStatement = 1000;
 constexpr int kDefaultRowsPerCommit = 10000;
+// Measured on 2 cores shared with other work: two connections took 0.66 of
+// one's time once, but 2.3 (one server) and 1.4 (a 3-node cluster) of it in
+// bench/cluster_load_bench.sh's best of 3; one stays the default.
+constexpr int kDefaultJobs = 1;
+// Servers of a host list a copy goes on to when the one it is on goes away.
+constexpr int kMaxFailovers = 4;
 // Rows of one commit are held for a replay; this bounds their memory.
 constexpr size_t kMaxCommitBytes = 64u << 20;
 
@@ -96,13 +103,15 @@ class AutocommitGuard {
 }  // namespace
 
 TableCopy::TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options,
-                     Progress& progress, TransferReport& report)
-    : con_(con),
+                     Progress& progress, TransferReport& report, LaneOpener openLane, LaneOpener reconnect)
+    : con_(&con),
       rs_(rs),
       table_(std::move(table)),
       options_(options),
       progress_(progress),
       report_(report),
+      openLane_(std::move(openLane)),
+      reconnect_(std::move(reconnect)),
       fields_(rs.FieldCount()),
       batch_(rs.FieldCount()) {}
 
@@ -121,6 +130,17 @@ void TableCopy::Run() {
     std::string why;
     if (CanRollBack(why)) {
       report_.FastModeUsed = true;
+      if (reconnect_) {
+        // What tells, after a failover, whether a commit that got no answer was done.
+        ReadKeyPartition();
+        if (keyFields_.empty()) {
+          try {
+            const auto n = con_->QueryColumn(server_sql::CountRows(table_));
+            if (n.size() == 1) rowsBefore_ = std::stoll(n[0]);
+          } catch (const MySqlError&) {
+          }
+        }
+      }
       CopyFast();
       return;
     }
@@ -131,7 +151,7 @@ void TableCopy::Run() {
 
 bool TableCopy::OpenTarget() {
   try {
-    columns_ = con_.ResultColumnNames(server_sql::SelectNoRows(table_));
+    columns_ = con_->ResultColumnNames(server_sql::SelectNoRows(table_));
   } catch (const MySqlError& e) {
     CutShort(1, e.Native(), e.Description());
     return false;
@@ -172,17 +192,20 @@ bool TableCopy::MatchColumnsByName() {
   return true;
 }
 
-void TableCopy::CountWarnings(int64_t& count, std::string& first) {
-  const unsigned n = con_.WarningCount();
+void TableCopy::CountWarnings(int64_t& count, std::string& first, int64_t& firstRow, int64_t row) {
+  const unsigned n = con_->WarningCount();
   if (n == 0) return;
   count += n;
-  if (first.empty()) first = con_.FirstWarning();
+  if (first.empty()) {
+    first = con_->FirstWarning();
+    firstRow = row;
+  }
 }
 
 bool TableCopy::CanRollBack(std::string& why) {
   std::vector<std::string> answer;
   try {
-    MySqlStatement query(con_, server_sql::TableIsTransactional());
+    MySqlStatement query(*con_, server_sql::TableIsTransactional());
     answer = query.QueryColumn({table_});
   } catch (const MySqlError& e) {
     why = "fast mode not used: the table's engine could not be read (" + e.Description() + ")";
@@ -200,7 +223,7 @@ void TableCopy::ReadServerLimits() {
   maxCommitBytes_ = kMaxCommitBytes;
   std::vector<std::pair<std::string, std::string>> limits;
   try {
-    limits = con_.QueryPairs(server_sql::TransactionLimits());
+    limits = con_->QueryPairs(server_sql::TransactionLimits());
   } catch (const MySqlError&) {
     return;  // the defaults hold
   }
@@ -237,8 +260,8 @@ void TableCopy::ReadServerLimits() {
 void TableCopy::NoteClusterTable() {
   std::vector<std::string> engine, key;
   try {
-    engine = MySqlStatement(con_, server_sql::TableEngine()).QueryColumn({table_});
-    key = MySqlStatement(con_, server_sql::TablePrimaryKey()).QueryColumn({table_});
+    engine = MySqlStatement(*con_, server_sql::TableEngine()).QueryColumn({table_});
+    key = MySqlStatement(*con_, server_sql::TablePrimaryKey()).QueryColumn({table_});
   } catch (const MySqlError& e) {
     report_.ClusterNote = "the table's engine and keys could not be read (" + e.Description() + ")";
     return;
@@ -259,7 +282,7 @@ void TableCopy::NoteClusterTable() {
 
 bool TableCopy::HasUniqueKey() {
   try {
-    MySqlStatement query(con_, server_sql::TableUniqueKeys());
+    MySqlStatement query(*con_, server_sql::TableUniqueKeys());
     const std::vector<std::string> answer = query.QueryColumn({table_});
     return answer.size() != 1 || answer[0] != "0";
   } catch (const MySqlError&) {
@@ -276,7 +299,7 @@ void TableCopy::CountUpdates(const MySqlStatement& insert, int rows, int64_t& up
   if (rows == 1) {
     changed = affected == 2 ? 1 : 0;
   } else {
-    const std::string info = con_.Info();
+    const std::string info = con_->Info();
     const size_t at = info.find("Duplicates: ");
     if (at != std::string::npos) changed = std::strtoll(info.c_str() + at + 12, nullptr, 10);
   }
@@ -291,7 +314,7 @@ MySqlStatement& TableCopy::InsertFor(int rows) {
   // Odd sizes come only from the last batch and from long texts; keep few.
   if (inserts_.size() >= 8) std::erase_if(inserts_, [&](const auto& p) { return p.first != 1; });
   auto stmt = std::make_unique<MySqlStatement>(
-      con_, server_sql::Insert(table_, columns_, rows, options_.IfExists == ExistingTable::Update));
+      *con_, server_sql::Insert(table_, columns_, rows, options_.IfExists == ExistingTable::Update));
   return *inserts_.emplace(rows, std::move(stmt)).first->second;
 }
 
@@ -318,7 +341,7 @@ void TableCopy::CopyRowByRow() {
   try {
     // A server or account may default to autocommit off; rows must not wait
     // for a commit that never comes.
-    con_.SetAutocommit(true);
+    con_->SetAutocommit(true);
     insert = &InsertFor(1);
   } catch (const MySqlError& e) {
     CutShort(1, e.Native(), e.Description());
@@ -332,13 +355,13 @@ void TableCopy::CopyRowByRow() {
     }
     ++row;
     batch_.Clear();
-    batch_.Append(rs_);
+    batch_.Append(rs_, row);
     for (int attempt = 0;; ++attempt) {
       try {
         insert->Execute(batch_.Bind(0, 1));
         ++report_.RowsStored;
         CountUpdates(*insert, 1, report_.RowsUpdated, report_.RowsUnchanged);
-        CountWarnings(report_.Warnings, report_.FirstWarning);
+        CountWarnings(report_.Warnings, report_.FirstWarning, firstWarningRow_, row);
       } catch (const MySqlError& e) {
         if (Transient(e) && attempt < options_.RetryLimit) {
           ++report_.Retries;
@@ -362,50 +385,134 @@ void TableCopy::CopyRowByRow() {
 
 void TableCopy::CommitPending() {
   try {
-    con_.Commit();
+    con_->Commit();
   } catch (const MySqlError& e) {
     // A commit whose answer never came may have been done.
     if (ConnectionLost(e.Native())) report_.RowsInDoubt = pendingStored_;
     throw;
   }
-  report_.RowsStored += pendingStored_;
-  report_.DuplicatesSkipped += pendingDuplicates_;
-  report_.Warnings += pendingWarnings_;
-  report_.RowsUpdated += pendingUpdated_;
-  report_.RowsUnchanged += pendingUnchanged_;
-  if (report_.FirstWarning.empty()) report_.FirstWarning = std::move(pendingFirstWarning_);
-  DropPending();
+  Adopt();
 }
 
 void TableCopy::DropPending() {
   pendingStored_ = pendingDuplicates_ = pendingWarnings_ = pendingBytes_ = pendingUpdated_ = pendingUnchanged_ = 0;
   pendingFirstWarning_.clear();
+  pendingFirstWarningRow_ = 0;
+  pendingDuplicateRows_.clear();
+  pendingWitness_ = -1;
+}
+
+void TableCopy::Adopt() {
+  report_.RowsStored += pendingStored_;
+  report_.DuplicatesSkipped += pendingDuplicates_;
+  report_.Warnings += pendingWarnings_;
+  report_.RowsUpdated += pendingUpdated_;
+  report_.RowsUnchanged += pendingUnchanged_;
+  if (report_.FirstWarning.empty() && !pendingFirstWarning_.empty()) {
+    report_.FirstWarning = std::move(pendingFirstWarning_);
+    firstWarningRow_ = pendingFirstWarningRow_;
+  }
+  duplicateRows_.insert(duplicateRows_.end(), pendingDuplicateRows_.begin(), pendingDuplicateRows_.end());
+  DropPending();
+}
+
+std::optional<bool> TableCopy::PendingCommitted(MySqlConnection& con) {
+  if (pendingStored_ == 0) return false;  // nothing to tell either way; a replay skips the duplicates again
+  if (pendingWitness_ >= 0 && !keyFields_.empty()) {
+    // A row this transaction inserted anew: its key is there only if the
+    // transaction was committed.
+    std::vector<std::string> names;
+    for (const int f : keyFields_) names.push_back(columns_[static_cast<size_t>(f)]);
+    MySqlStatement query(con, server_sql::CountKey(table_, names));
+    MYSQL_BIND* row = batch_.Bind(pendingWitness_, 1);
+    std::vector<MYSQL_BIND> key;
+    for (const int f : keyFields_) {
+      if (row[f].buffer_type == MYSQL_TYPE_NULL) return std::nullopt;  // NULLs may be there many times
+      key.push_back(row[f]);
+    }
+    const auto n = query.QueryColumnBound(key.data());
+    if (n.size() == 1 && (n[0] == "0" || n[0] == "1")) return n[0] == "1";
+    return std::nullopt;
+  }
+  if (rowsBefore_ >= 0 && options_.IfExists != ExistingTable::Update) {
+    // Every row is a new one (no key to refuse it): the table holds the rows
+    // committed before, and these if their commit was done.
+    const auto n = con.QueryColumn(server_sql::CountRows(table_));
+    if (n.size() != 1) return std::nullopt;
+    const int64_t count = std::stoll(n[0]);
+    if (count == rowsBefore_ + report_.RowsStored) return false;
+    if (count == rowsBefore_ + report_.RowsStored + pendingStored_) return true;
+  }
+  return std::nullopt;
+}
+
+bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
+  committed = false;
+  if (!reconnect_ || failovers_ >= kMaxFailovers) return false;
+  std::unique_ptr<MySqlConnection> fresh;
+  std::optional<bool> done = false;
+  try {
+    fresh = reconnect_(1);
+    if (!fresh) return false;
+    // Reads wait until this node applied every commit the cluster ordered.
+    if (cluster_) fresh->Execute("SET SESSION wsrep_sync_wait = 1");
+    if (commitInDoubt) done = PendingCommitted(*fresh);
+    if (cluster_) fresh->Execute("SET SESSION wsrep_sync_wait = 0");
+    fresh->SetAutocommit(false);
+  } catch (const Error&) {
+    return false;
+  }
+  if (!done) return false;  // what the commit did cannot be told: the report says the rows are in doubt
+  ++failovers_;
+  report_.RowsInDoubt = 0;
+  inserts_.clear();  // prepared on the connection that is gone
+  if (*done) {
+    Adopt();
+  } else {
+    DropPending();
+  }
+  committed = *done;
+  std::string where;
+  try {
+    const auto at = fresh->QueryColumn("SELECT CONCAT(@@hostname, ':', @@port)");
+    if (!at.empty()) where = " to " + at[0];
+  } catch (const MySqlError&) {
+  }
+  if (!report_.FailoverNote.empty()) report_.FailoverNote += "; ";
+  report_.FailoverNote += "the connection was lost at source row " + std::to_string(atRow) + ", the load went on" +
+                          where + (commitInDoubt ? (*done ? " (its last commit had arrived)" : " (its last commit had not arrived and was sent again)") : "");
+  replacement_ = std::move(fresh);
+  con_ = replacement_.get();
+  return true;
 }
 
 void TableCopy::EndAfterRefusal(int64_t firstUncommittedRow) {
   try {
     CommitPending();
   } catch (const MySqlError& e) {
-    mysql_rollback(con_.Handle());
+    mysql_rollback(con_->Handle());
     DropPending();
     CutShort(firstUncommittedRow, e.Native(), e.Description());
   }
 }
 
-bool TableCopy::ReplayRows(int first, int count, int64_t firstRow) {
+bool TableCopy::ReplayRows(int first, int count) {
   const bool merge = options_.IfExists == ExistingTable::Merge;
   MySqlStatement& single = InsertFor(1);
   for (int i = first; i < first + count; ++i) {
-    const int64_t row = firstRow + i;
+    const int64_t row = batch_.SourceRow(i);
     try {
       single.Execute(batch_.Bind(i, 1));
       ++pendingStored_;
+      const int64_t before = pendingUpdated_ + pendingUnchanged_;
       CountUpdates(single, 1, pendingUpdated_, pendingUnchanged_);
-      CountWarnings(pendingWarnings_, pendingFirstWarning_);
+      if (pendingUpdated_ + pendingUnchanged_ == before) pendingWitness_ = i;
+      CountWarnings(pendingWarnings_, pendingFirstWarning_, pendingFirstWarningRow_, row);
     } catch (const MySqlError& e) {
       if (TransactionLost(e)) throw;
       if (e.Native() == kDuplicateKey && merge) {
         ++pendingDuplicates_;
+        pendingDuplicateRows_.push_back(row);
       } else {
         // A one-row statement leaves nothing behind when refused; the rows
         // before it stay.
@@ -418,16 +525,18 @@ bool TableCopy::ReplayRows(int first, int count, int64_t firstRow) {
   return true;
 }
 
-bool TableCopy::SendStatement(int first, int count, int64_t firstRow) {
-  con_.Execute("SAVEPOINT tabulift_batch");
+bool TableCopy::SendStatement(int first, int count) {
+  con_->Execute("SAVEPOINT tabulift_batch");
   try {
     MySqlStatement& insert = InsertFor(count);
     insert.Execute(batch_.Bind(first, count));
-    if (con_.WarningCount() == 0) {
+    if (con_->WarningCount() == 0) {
       pendingStored_ += count;
+      const int64_t before = pendingUpdated_ + pendingUnchanged_;
       CountUpdates(insert, count, pendingUpdated_, pendingUnchanged_);
+      if (pendingUpdated_ + pendingUnchanged_ == before) pendingWitness_ = first;
       pendingBytes_ += static_cast<int64_t>(batch_.Bytes(first, count));
-      progress_.SetTableValue(firstRow + first + count - 1);
+      progress_.SetTableValue(batch_.SourceRow(first + count - 1));
       return true;
     }
     // Outside strict mode a multi-row INSERT stores with a warning what a
@@ -439,54 +548,71 @@ bool TableCopy::SendStatement(int first, int count, int64_t firstRow) {
   // Undo the statement explicitly: on a Galera node the rows a refused
   // statement wrote before its refusal stay in the write set otherwise, and
   // the commit replicates them.
-  con_.Execute("ROLLBACK TO SAVEPOINT tabulift_batch");
+  con_->Execute("ROLLBACK TO SAVEPOINT tabulift_batch");
   const int64_t stored = pendingStored_;
-  const bool whole = ReplayRows(first, count, firstRow);
+  const bool whole = ReplayRows(first, count);
   pendingBytes_ += static_cast<int64_t>(batch_.Bytes(first, static_cast<int>(pendingStored_ - stored)));
   return whole;
 }
 
-bool TableCopy::SendBatch(int64_t firstRow) {
+bool TableCopy::SendBatch() {
   const int rows = batch_.Rows();
   int committed = 0;  // rows of the batch committed
   int attempts = 0;
   for (;;) {
     int sent = committed;
     int count = 0;  // rows of the statement in flight
+    bool committing = false;
     try {
       int64_t sinceCommit = 0;
       while (sent < rows) {
         if (StopRaised()) {
-          EndAfterRefusal(firstRow + committed);
-          if (!report_.CutShort) Stop(firstRow + sent);
+          EndAfterRefusal(batch_.SourceRowAt(committed));
+          if (!report_.CutShort) Stop(batch_.SourceRowAt(sent));
           return false;
         }
         count = static_cast<int>(std::min<int64_t>({rowsPerStatement_, rows - sent, rowsPerCommit_ - sinceCommit}));
         while (count > 1 && batch_.Bytes(sent, count) > maxStatementBytes_) count = std::max(1, count / 2);
         if (sinceCommit > 0 && static_cast<size_t>(pendingBytes_) + batch_.Bytes(sent, count) > maxCommitBytes_) {
+          committing = true;
           CommitPending();
+          committing = false;
           committed = sent;
           sinceCommit = 0;
         }
-        if (!SendStatement(sent, count, firstRow)) {
-          EndAfterRefusal(firstRow + committed);
+        if (!SendStatement(sent, count)) {
+          EndAfterRefusal(batch_.SourceRowAt(committed));
           return false;
         }
         sent += count;
         sinceCommit += count;
         if (sinceCommit >= rowsPerCommit_) {
+          committing = true;
           CommitPending();
+          committing = false;
           committed = sent;
           sinceCommit = 0;
           attempts = 0;  // each commit is progress: the limit is on replays of one
         }
       }
+      committing = true;
       if (sinceCommit > 0) CommitPending();
       return true;
     } catch (const MySqlError& e) {
-      mysql_rollback(con_.Handle());
+      // The server went away: on to the next server of the list, with the
+      // rows the cluster holds found out; `sent` rows were in a commit that
+      // got no answer.
+      if (ConnectionLost(e.Native())) {
+        bool done = false;
+        if (FailOver(committing, batch_.SourceRowAt(committed), done)) {
+          if (done) committed = sent;
+          progress_.SetTableValue(batch_.SourceRowAt(committed) - 1);
+          continue;
+        }
+      }
+      mysql_rollback(con_->Handle());
       DropPending();
-      progress_.SetTableValue(firstRow + committed - 1);
+      progress_.SetTableValue(batch_.SourceRowAt(committed) - 1);
       // Smaller commits: under limits that could not be read or rows whose
       // events are bigger than they look; and fewer keys for a concurrent
       // writer on another node to meet.
@@ -508,20 +634,29 @@ bool TableCopy::SendBatch(int64_t firstRow) {
         continue;
       }
       // Nothing after the last commit is on the server.
-      CutShort(firstRow + committed, e.Native(), e.Description());
+      CutShort(batch_.SourceRowAt(committed), e.Native(), e.Description());
       return false;
     }
   }
 }
 
 void TableCopy::CopyFast() {
+  // A connection failed over to goes back in autocommit too.
+  struct Restore {
+    TableCopy* copy;
+    ~Restore() {
+      if (copy->replacement_) mysql_autocommit(copy->replacement_->Handle(), 1);
+    }
+  } restore{this};
   std::optional<AutocommitGuard> guard;
   try {
-    guard.emplace(con_);
+    guard.emplace(*con_);
   } catch (const MySqlError& e) {
     CutShort(1, e.Native(), e.Description());
     return;
   }
+  const int jobs = options_.Jobs > 0 ? options_.Jobs : kDefaultJobs;
+  if (jobs > 1 && openLane_ && CopyParallel(jobs)) return;
   int64_t done = 0;  // source rows handled
   // A source that fails to read a row: the rows read before it are stored
   // first, as a row-by-row copy would have stored them, then it is raised.
@@ -534,30 +669,374 @@ void TableCopy::CopyFast() {
       }
       // One commit's rows, kept until it is committed so that it can be sent again.
       batch_.Clear();
-      while (!rs_.Eof() && batch_.Rows() < rowsPerCommit_ && batch_.Bytes() < maxCommitBytes_) {
-        batch_.Append(rs_);
-        try {
-          rs_.MoveNext();
-        } catch (...) {
-          readFailure = std::current_exception();
-          break;
-        }
-      }
-      if (!SendBatch(done + 1)) return;
+      readFailure = ReadRows(batch_, done + 1);
+      if (!SendBatch()) return;
       done += batch_.Rows();
     }
   } catch (const MySqlError& e) {
     // A statement that could not be prepared, a savepoint refused.
-    mysql_rollback(con_.Handle());
+    mysql_rollback(con_->Handle());
     DropPending();
     CutShort(done + 1, e.Native(), e.Description());
     return;
   } catch (...) {
     // Not a server refusal: keep what was sent, as a row-by-row copy would.
-    mysql_commit(con_.Handle());
+    mysql_commit(con_->Handle());
     throw;
   }
   if (readFailure) std::rethrow_exception(readFailure);
+}
+
+std::exception_ptr TableCopy::ReadRows(RowBatch& batch, int64_t firstRow) {
+  while (!rs_.Eof() && batch.Rows() < rowsPerCommit_ && batch.Bytes() < maxCommitBytes_) {
+    batch.Append(rs_, firstRow + batch.Rows());
+    try {
+      rs_.MoveNext();
+    } catch (...) {
+      return std::current_exception();
+    }
+  }
+  return nullptr;
+}
+
+std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
+  std::vector<TableColumn> columns;
+  std::vector<std::vector<std::string>> keys;
+  bool strict = false, primary = false;
+  try {
+    const auto described = MySqlStatement(*con_, server_sql::TableColumns()).QueryColumn({table_});
+    for (const std::string& line : described) {
+      // name NUL type NUL extra
+      const size_t a = line.find('\0'), b = a == std::string::npos ? a : line.find('\0', a + 1);
+      if (b == std::string::npos) return std::nullopt;
+      columns.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1),
+                         line.find("auto_increment", b) != std::string::npos});
+    }
+    std::string last;
+    for (const std::string& line : MySqlStatement(*con_, server_sql::UniqueKeyColumns()).QueryColumn({table_})) {
+      const size_t a = line.find('\0');
+      if (a == std::string::npos) return std::nullopt;
+      if (line.compare(0, a, "PRIMARY") == 0) primary = true;
+      if (keys.empty() || line.compare(0, a, last) != 0) keys.emplace_back();
+      last = line.substr(0, a);
+      keys.back().push_back(line.substr(a + 1));
+    }
+    const auto mode = con_->QueryColumn(server_sql::SessionSqlMode());
+    strict = !mode.empty() && mode[0].find("STRICT_") != std::string::npos;
+  } catch (const MySqlError&) {
+    return std::nullopt;
+  }
+  if (columns.empty()) return std::nullopt;
+  keyFields_.clear();
+  for (const auto& key : keys) {
+    std::vector<int> fields;
+    for (const std::string& name : key) {
+      for (size_t j = 0; j < columns_.size(); ++j)
+        if (FoldedMySqlName(columns_[j]) == FoldedMySqlName(name)) fields.push_back(static_cast<int>(j));
+    }
+    if (fields.size() == key.size()) {
+      keyFields_ = std::move(fields);
+      break;
+    }
+  }
+  return KeyPartition(columns, keys, columns_, strict, primary);
+}
+
+std::unique_ptr<TableCopy> TableCopy::MakeLane(MySqlConnection& con, Progress& progress, TransferReport& report) {
+  auto lane = std::make_unique<TableCopy>(con, rs_, table_, options_, progress, report);
+  lane->options_.Stop = nullptr;  // looked at between commits, by this copy
+  lane->columns_ = columns_;
+  lane->cluster_ = cluster_;
+  lane->rowsPerStatement_ = rowsPerStatement_;
+  lane->rowsPerCommit_ = rowsPerCommit_;
+  lane->maxStatementBytes_ = maxStatementBytes_;
+  lane->maxCommitBytes_ = maxCommitBytes_;
+  lane->reconnect_ = reconnect_;
+  lane->keyFields_ = keyFields_;
+  return lane;
+}
+
+struct TableCopy::Lane {
+  std::unique_ptr<MySqlConnection> own;  // none for the first: the copy's own connection
+  std::unique_ptr<AutocommitGuard> guard;
+  // The table bar as this job alone would set it; the copy sets the bar.
+  struct : Progress {
+    int64_t value = -1;
+    void SetTableValue(int64_t v) override { value = v; }
+  } bar;
+  TransferReport report;
+  std::unique_ptr<TableCopy> copy;
+  bool refused = false;           // a row of the round was refused
+  std::optional<MySqlError> lost;  // the round's transaction is lost
+  std::exception_ptr failure;      // not a server error
+};
+
+bool TableCopy::CopyParallel(int jobs) {
+  const std::optional<KeyPartition> partition = ReadKeyPartition();
+  if (!partition) return false;
+  if (!partition->Splittable()) {
+    // Told when asked for; the default just does with one.
+    if (options_.Jobs > 1) report_.FastModeNote = "fast mode over one connection: " + partition->Why();
+    return false;
+  }
+  std::vector<std::unique_ptr<Lane>> lanes;
+  lanes.push_back(std::make_unique<Lane>());
+  for (int i = 1; i < jobs; ++i) {
+    auto lane = std::make_unique<Lane>();
+    try {
+      lane->own = openLane_(i);
+      if (!lane->own) continue;
+      lane->guard = std::make_unique<AutocommitGuard>(*lane->own);
+      if (cluster_) {
+        // A table just created on the first node may not be on this one yet.
+        lane->own->Execute("SET SESSION wsrep_sync_wait = 1");
+        lane->own->ResultColumnNames(server_sql::SelectNoRows(table_));
+        lane->own->Execute("SET SESSION wsrep_sync_wait = 0");
+      }
+    } catch (const Error&) {
+      continue;  // fewer connections
+    }
+    lanes.push_back(std::move(lane));
+  }
+  if (lanes.size() < 2) return false;
+  // The first job's connection is the copy's, also once it failed over.
+  struct TakeBack {
+    TableCopy* copy;
+    std::vector<std::unique_ptr<Lane>>& lanes;
+    ~TakeBack() {
+      if (!lanes.empty() && lanes[0]->copy && lanes[0]->copy->replacement_) {
+        copy->replacement_ = std::move(lanes[0]->copy->replacement_);
+        copy->con_ = copy->replacement_.get();
+      }
+    }
+  } takeBack{this, lanes};
+  for (size_t i = 0; i < lanes.size(); ++i) {
+    Lane& lane = *lanes[i];
+    lane.copy = MakeLane(i == 0 ? *con_ : *lane.own, lane.bar, lane.report);
+  }
+  // A job's counts into the report.
+  int64_t warningRow = 0;
+  auto merge = [&](const Lane& lane) {
+    const TransferReport& r = lane.report;
+    report_.RowsStored += r.RowsStored;
+    report_.DuplicatesSkipped += r.DuplicatesSkipped;
+    report_.Warnings += r.Warnings;
+    report_.RowsUpdated += r.RowsUpdated;
+    report_.RowsUnchanged += r.RowsUnchanged;
+    report_.RowsInDoubt += r.RowsInDoubt;
+    report_.Retries += r.Retries;
+    if (!r.FailoverNote.empty()) report_.FailoverNote += (report_.FailoverNote.empty() ? "" : "; ") + r.FailoverNote;
+    if (!r.FirstWarning.empty() && (warningRow == 0 || lane.copy->firstWarningRow_ < warningRow)) {
+      warningRow = lane.copy->firstWarningRow_;
+      report_.FirstWarning = r.FirstWarning;
+    }
+    if ((r.CutShort || r.Stopped) && (report_.StoppedAtRow == 0 || r.StoppedAtRow < report_.StoppedAtRow)) {
+      report_.CutShort = r.CutShort;
+      report_.Stopped = r.Stopped;
+      report_.StoppedAtRow = r.StoppedAtRow;
+      report_.ServerError = r.ServerError;
+      report_.ServerMessage = r.ServerMessage;
+    }
+  };
+
+  RowBatch rounds[2] = {RowBatch(fields_), RowBatch(fields_)};
+  int64_t next = 1;  // the source row read next
+  std::exception_ptr readFailure = ReadRows(rounds[0], next);
+  next += rounds[0].Rows();
+  bool commit = false;
+  struct Decide {
+    std::vector<std::unique_ptr<Lane>>* lanes;
+    bool* commit;
+    void operator()() noexcept {
+      *commit = std::all_of(lanes->begin(), lanes->end(),
+                            [](const auto& l) { return !l->refused && !l->lost && !l->failure; });
+    }
+  };
+  bool ended = false;
+  for (int cur = 0; rounds[cur].Rows() > 0 && !ended; cur ^= 1) {
+    RowBatch& round = rounds[cur];
+    if (StopRaised()) {
+      Stop(round.SourceRow(0));
+      break;
+    }
+    // Which connection each row goes through; a row whose key cannot be
+    // foreseen sends the whole round through the first.
+    bool together = false;
+    const size_t n = lanes.size();
+    for (auto& lane : lanes) {
+      lane->bar.value = -1;
+      lane->copy->batch_.Clear();
+      lane->copy->duplicateRows_.clear();
+      lane->refused = false;
+      lane->lost.reset();
+    }
+    std::vector<size_t> laneOf(static_cast<size_t>(round.Rows()));
+    for (int i = 0; i < round.Rows() && !together; ++i) {
+      if (partition->AnySplit()) {
+        laneOf[static_cast<size_t>(i)] = static_cast<size_t>(i) * n / static_cast<size_t>(round.Rows());
+      } else if (const auto h = partition->Hash(round, i)) {
+        laneOf[static_cast<size_t>(i)] = *h % n;
+      } else {
+        together = true;
+      }
+    }
+    RowBatch& following = rounds[cur ^ 1];
+    following.Clear();
+    auto readNext = [&] {
+      if (readFailure) return;
+      readFailure = ReadRows(following, next);
+      next += following.Rows();
+    };
+    // The round through the first connection alone, as a copy over one
+    // connection sends it.
+    auto sendTogether = [&] {
+      Lane& first = *lanes[0];
+      first.bar.value = -1;
+      std::swap(first.copy->batch_, round);
+      try {
+        ended = !first.copy->SendBatch();
+      } catch (const MySqlError& e) {
+        first.copy->DropRows();
+        first.copy->CutShort(first.copy->batch_.SourceRow(0), e.Native(), e.Description());
+        ended = true;
+      }
+      std::swap(first.copy->batch_, round);
+    };
+    if (together) {
+      readNext();
+      sendTogether();
+      if (lanes[0]->bar.value >= 0) progress_.SetTableValue(lanes[0]->bar.value);
+      continue;
+    }
+    for (int i = 0; i < round.Rows(); ++i) lanes[laneOf[static_cast<size_t>(i)]]->copy->batch_.AppendFrom(round, i);
+
+    std::barrier sync(static_cast<std::ptrdiff_t>(n), Decide{&lanes, &commit});
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    for (auto& lane : lanes) {
+      threads.emplace_back([&, l = lane.get()] {
+        try {
+          l->refused = !l->copy->SendRows();
+        } catch (const MySqlError& e) {
+          l->lost = e;
+        } catch (...) {
+          l->failure = std::current_exception();
+        }
+        sync.arrive_and_wait();
+        try {
+          if (commit)
+            l->copy->CommitRows();
+          else
+            l->copy->DropRows();
+        } catch (...) {
+          if (!l->failure) l->failure = std::current_exception();
+        }
+      });
+    }
+    readNext();
+    for (std::thread& t : threads) t.join();
+
+    for (const auto& lane : lanes) {
+      if (!lane->failure) continue;
+      for (auto& other : lanes) {
+        other->copy->DropRows();
+        merge(*other);
+      }
+      std::rethrow_exception(lane->failure);
+    }
+    if (!commit) {
+      // A refused row or a lost transaction: the round again through one
+      // connection, which ends it as one connection would.
+      Lane& first = *lanes[0];
+      for (auto& lane : lanes) {
+        TransferReport& r = lane->report;
+        r.CutShort = false, r.StoppedAtRow = 0, r.ServerError = 0, r.ServerMessage.clear();
+      }
+      if (std::any_of(lanes.begin(), lanes.end(), [](const auto& l) { return l->lost && Transient(*l->lost); }))
+        ++first.report.Retries;
+      sendTogether();
+      // A connection that is gone takes no more rows; its counts stay.
+      for (size_t i = lanes.size(); i-- > 1;) {
+        if (!lanes[i]->lost || !ConnectionLost(lanes[i]->lost->Native())) continue;
+        merge(*lanes[i]);
+        lanes.erase(lanes.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    } else {
+      // A connection whose commit failed past its replays ended its rows
+      // short; the other connections' rows after that row are stored.
+      int64_t cut = 0;
+      for (const auto& lane : lanes)
+        if (lane->report.CutShort && (cut == 0 || lane->report.StoppedAtRow < cut)) cut = lane->report.StoppedAtRow;
+      if (cut > 0) {
+        ended = true;
+        for (const auto& lane : lanes) {
+          const TableCopy& c = *lane->copy;
+          const int64_t end = lane->report.CutShort ? lane->report.StoppedAtRow : INT64_MAX;
+          for (int i = 0; i < c.batch_.Rows(); ++i) {
+            const int64_t row = c.batch_.SourceRow(i);
+            if (row > cut && row < end) ++report_.RowsStoredPastStop;
+          }
+          for (const int64_t row : c.duplicateRows_)
+            if (row > cut && row < end) --report_.RowsStoredPastStop;
+        }
+      }
+    }
+    if (commit && !ended)
+      progress_.SetTableValue(round.SourceRow(round.Rows() - 1));
+    else if (lanes[0]->bar.value >= 0)
+      progress_.SetTableValue(lanes[0]->bar.value);
+  }
+  for (const auto& lane : lanes) merge(*lane);
+  if (!ended && readFailure) std::rethrow_exception(readFailure);
+  return true;
+}
+
+bool TableCopy::SendRows() {
+  int sent = 0;
+  const int rows = batch_.Rows();
+  while (sent < rows) {
+    int count = std::min(rowsPerStatement_, rows - sent);
+    while (count > 1 && batch_.Bytes(sent, count) > maxStatementBytes_) count = std::max(1, count / 2);
+    if (!SendStatement(sent, count)) return false;
+    sent += count;
+  }
+  return true;
+}
+
+void TableCopy::CommitRows() {
+  if (batch_.Rows() == 0) return;
+  try {
+    CommitPending();
+    return;
+  } catch (const MySqlError& e) {
+    if (ConnectionLost(e.Native())) {
+      bool done = false;
+      if (!FailOver(true, batch_.SourceRow(0), done)) {
+        DropPending();
+        CutShort(batch_.SourceRow(0), e.Native(), e.Description());
+        return;
+      }
+      if (done) return;
+    } else {
+      mysql_rollback(con_->Handle());
+      DropPending();
+    }
+  }
+  // Only this connection's rows are lost, and no other connection sends
+  // rows with their keys: they go again on their own.
+  ++report_.Retries;
+  try {
+    SendBatch();
+  } catch (const MySqlError& e) {
+    mysql_rollback(con_->Handle());
+    DropPending();
+    CutShort(batch_.SourceRow(0), e.Native(), e.Description());
+  }
+}
+
+void TableCopy::DropRows() {
+  mysql_rollback(con_->Handle());
+  DropPending();
 }
 
 }  // namespace tabulift

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/Progress.h"
+#include "mysql/server/KeyPartition.h"
 #include "mysql/server/MySqlConnection.h"
 #include "mysql/server/MySqlStatement.h"
 #include "mysql/server/RowBatch.h"
@@ -25,12 +29,26 @@ namespace tabulift {
 // a cluster's) transaction limits; a refused commit counts none of its rows.
 // Transient refusals (deadlocks, lock wait timeouts, a cluster node not
 // ready) replay the row or the uncommitted rows a few times.
+// Fast mode may split the rows over several connections (options.Jobs),
+// each taking its share of every commit's rows, rows that may share a key
+// through the same one in source order; a commit's rows are committed on
+// every connection only once all were taken, else they go again through one
+// connection, so the table and the report end as with one connection.
 // A raised stop request ends either copy before the next row or batch, with
 // every row sent before it committed.
 class TableCopy {
  public:
+  // Opens the connection of job `lane` (1, 2, ...), into the same database;
+  // null or a thrown Error: the copy does with fewer.
+  using LaneOpener = std::function<std::unique_ptr<MySqlConnection>(int lane)>;
+
+  // reconnect, given for a host list: a connection to another server of it,
+  // for when the one the copy is on goes away (fast mode).
   TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options, Progress& progress,
-            TransferReport& report);
+            TransferReport& report, LaneOpener openLane = {}, LaneOpener reconnect = {});
+
+  // The connection the copy failed over to, if it did: the one to go on with.
+  std::unique_ptr<MySqlConnection> TakeReplacement() { return std::move(replacement_); }
 
   void Run();
 
@@ -39,9 +57,9 @@ class TableCopy {
   // Merge by name: the table's column for each field, or the table skipped
   // with the names that have none.
   bool MatchColumnsByName();
-  // Adds the last statement's warnings to count, and the first one's text
-  // to first when it has none yet.
-  void CountWarnings(int64_t& count, std::string& first);
+  // Adds the last statement's warnings (source row `row`) to count, and the
+  // first one's text and row to first and firstRow when it has none yet.
+  void CountWarnings(int64_t& count, std::string& first, int64_t& firstRow, int64_t row);
   bool CanRollBack(std::string& why);
   // The server's limits on one transaction, and whether it is a cluster node.
   void ReadServerLimits();
@@ -54,16 +72,44 @@ class TableCopy {
   void CountUpdates(const MySqlStatement& insert, int rows, int64_t& updated, int64_t& unchanged);
   void CopyRowByRow();
   void CopyFast();
-  // Sends the rows of batch_, the first being source row firstRow, in
-  // multi-row statements and commits; replays them after a transient
-  // refusal. False when the copy ended (cut short or stopped).
-  bool SendBatch(int64_t firstRow);
+  // Reads one commit's rows into batch, numbering them from firstRow; a
+  // failure to read a row is returned, the rows before it kept.
+  std::exception_ptr ReadRows(RowBatch& batch, int64_t firstRow);
+  // Fast mode over `jobs` connections; false when it could not begin (one
+  // connection, the table's keys not readable, rows the table numbers itself)
+  // and the copy is to go on over one.
+  bool CopyParallel(int jobs);
+  std::optional<KeyPartition> ReadKeyPartition();
+  struct Lane;
+  // A copy of this one's settings on another connection, for one job.
+  std::unique_ptr<TableCopy> MakeLane(MySqlConnection& con, Progress& progress, TransferReport& report);
+  // A job's share of a commit: sends batch_ without committing (false: a
+  // refused row; throws the errors that lose the transaction), then commits
+  // it (a refused commit sends the rows again on their own) or drops it.
+  bool SendRows();
+  void CommitRows();
+  void DropRows();
+  // Sends the rows of batch_ in multi-row statements and commits; replays
+  // them after a transient refusal. False when the copy ended (cut short or
+  // stopped).
+  bool SendBatch();
   // One multi-row statement for batch rows first..first+count-1; false when
   // a refused row ended the copy. Throws the errors that lose the transaction.
-  bool SendStatement(int first, int count, int64_t firstRow);
+  bool SendStatement(int first, int count);
   // Replays batch rows first..first+count-1 one at a time inside the open
   // transaction; false when a refused row ended the copy.
-  bool ReplayRows(int first, int count, int64_t firstRow);
+  bool ReplayRows(int first, int count);
+  // The connection went away: connects to the next server of the list and,
+  // when a commit got no answer (commitInDoubt), finds out from there whether
+  // it was done (committed), then counts or drops the open transaction's
+  // rows. False when there is no other server or the commit's fate cannot be
+  // told. atRow: the first source row not known to be committed.
+  bool FailOver(bool commitInDoubt, int64_t atRow, bool& committed);
+  // Whether the open transaction's rows are on the server con reaches;
+  // nullopt when that cannot be told.
+  std::optional<bool> PendingCommitted(MySqlConnection& con);
+  // Moves the open transaction's counts into the report.
+  void Adopt();
   // Commits the open transaction and moves its counts into the report.
   void CommitPending();
   void DropPending();
@@ -77,12 +123,21 @@ class TableCopy {
   bool StopRaised() const { return options_.Stop && options_.Stop->Raised(); }
   void Stop(int64_t row);
 
-  MySqlConnection& con_;
+  MySqlConnection* con_;  // the table's connection, or the one it failed over to
   RecordSet& rs_;
   std::string table_;
   TransferOptions options_;
   Progress& progress_;
   TransferReport& report_;
+  LaneOpener openLane_;
+  LaneOpener reconnect_;
+  std::unique_ptr<MySqlConnection> replacement_;
+  int failovers_ = 0;
+  // The source fields of a unique key the source fills wholly; the table's
+  // rows before the copy, when it has no such key (-1: not counted).
+  std::vector<int> keyFields_;
+  int64_t rowsBefore_ = -1;
+  int pendingWitness_ = -1;  // a batch row the open transaction inserted anew
 
   int fields_ = 0;
   std::vector<std::string> columns_;
@@ -95,7 +150,13 @@ class TableCopy {
   int64_t pendingUpdated_ = 0;
   int64_t pendingUnchanged_ = 0;
   std::string pendingFirstWarning_;
+  int64_t pendingFirstWarningRow_ = 0;
+  std::vector<int64_t> pendingDuplicateRows_;
   int64_t pendingBytes_ = 0;
+  // The source row of report_.FirstWarning, and the rows skipped as
+  // duplicates since the caller last cleared them.
+  int64_t firstWarningRow_ = 0;
+  std::vector<int64_t> duplicateRows_;
 
   // Limits of the server, read before the copy.
   bool cluster_ = false;

@@ -20,6 +20,9 @@ struct TransferOptions {
   // Fast mode tuning; 0 takes the defaults.
   int FastRowsPerStatement = 0;
   int FastRowsPerCommit = 0;
+  // Fast mode: connections one table's rows are split over; 0 takes the
+  // default. The table and the report end as with one.
+  int Jobs = 0;
   // Replays of a batch (fast) or row after a transient refusal (deadlock,
   // lock wait timeout, a cluster node not ready), with a growing pause
   // between them, before the table is cut short.
@@ -71,9 +74,15 @@ struct TransferReport {
   // not stored unless RowsInDoubt says it may have been. 0 when the copy was
   // neither cut short nor stopped.
   int64_t StoppedAtRow = 0;
+  // Fast mode over several connections: rows after StoppedAtRow stored all
+  // the same, by connections that had committed them before another one's
+  // commit failed for good.
+  int64_t RowsStoredPastStop = 0;
   unsigned ServerError = 0;   // native error when Skipped or CutShort
   std::string ServerMessage;  // its text
   std::string Refusal;        // why a table was skipped without a server error
+  // A host list: where the copy lost its server and went on through another.
+  std::string FailoverNote;
   int64_t Retries = 0;  // batches or rows sent again after a transient refusal
   // Destination is a Galera cluster: what the user must know about this
   // table there (an engine the cluster does not replicate, no primary key).

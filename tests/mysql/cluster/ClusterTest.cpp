@@ -39,15 +39,8 @@ class Cluster : public ::testing::Test {
   void SetUp() override {
     TABULIFT_REQUIRE_CLUSTER(cluster_);
     ASSERT_GE(cluster_.nodes.size(), 2u);
-    scratch_ = std::make_unique<test_support::ScratchDatabase>(cluster_.nodes[0], "c_");
-    for (const auto& node : cluster_.nodes) {
-      readers_.push_back(std::make_unique<CheckClient>(node));
-      readers_.back()->Exec("SET SESSION wsrep_sync_wait = 15");
-      // A read waits for the node to apply what the cluster ordered before
-      // it, the new database too; USE alone does not wait.
-      readers_.back()->Scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA");
-      readers_.back()->Exec("USE " + Quoted(scratch_->Name()));
-    }
+    scratch_ = std::make_unique<test_support::ScratchDatabase>(cluster_.nodes[adminNode_], "c_");
+    ConnectReaders();
     db_ = std::make_unique<MySqlDatabase>(messenger_);
     db_->ServerName = cluster_.nodes[0].host;
     db_->PortNo = cluster_.nodes[0].port;
@@ -59,6 +52,19 @@ class Cluster : public ::testing::Test {
   void TearDown() override {
     readers_.clear();
     scratch_.reset();
+  }
+
+  // A reading connection to every node.
+  void ConnectReaders() {
+    readers_.clear();
+    for (const auto& node : cluster_.nodes) {
+      readers_.push_back(std::make_unique<CheckClient>(node));
+      readers_.back()->Exec("SET SESSION wsrep_sync_wait = 15");
+      // A read waits for the node to apply what the cluster ordered before
+      // it, the new database too; USE alone does not wait.
+      readers_.back()->Scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA");
+      readers_.back()->Exec("USE " + Quoted(scratch_->Name()));
+    }
   }
 
   CheckClient& Node(size_t i) { return *readers_[i]; }
@@ -88,12 +94,20 @@ class Cluster : public ::testing::Test {
     return db_->TransferData(*rs, "T", options);
   }
 
+  // "host:port,host:port,...": every node, node 1 first.
+  std::string EveryNode() const {
+    std::string list;
+    for (const auto& node : cluster_.nodes) list += (list.empty() ? "" : ",") + node.host + ":" + std::to_string(node.port);
+    return list;
+  }
+
   // Runs `sql` on every node.
   void OnEveryNode(const std::string& sql) {
     for (auto& r : readers_) r->Exec(sql);
   }
 
   ClusterNodes cluster_;
+  size_t adminNode_ = 0;  // the node the test's database is made and dropped through
   test_support::RecordingMessenger messenger_;
   std::unique_ptr<test_support::ScratchDatabase> scratch_;
   std::vector<std::unique_ptr<CheckClient>> readers_;
@@ -136,16 +150,25 @@ TEST_F(Cluster, EveryNodeHoldsWhatTheReportSaysInBothModes) {
     ExpectEveryNodeHolds(expected.RowsStored + oldRows, std::string(c.what) + ", row by row");
     const std::string rowByRowState = State(0);
 
-    const TransferReport got = Load(c.setup, c.rows, fast);
-    const std::string what = std::string(c.what) + ", fast";
-    EXPECT_TRUE(got.FastModeUsed) << what;
-    EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
-    EXPECT_EQ(got.DuplicatesSkipped, expected.DuplicatesSkipped) << what;
-    EXPECT_EQ(got.StoppedAtRow, expected.StoppedAtRow) << what;
-    EXPECT_EQ(got.ServerError, expected.ServerError) << what;
-    ExpectEveryNodeHolds(got.RowsStored + oldRows, what);
-    EXPECT_EQ(State(0), rowByRowState) << what;
-    EXPECT_EQ(First().Rows("SHOW STATUS LIKE 'wsrep_local_state_comment'").at(0).at(1), "Synced") << what;
+    // Fast through node 1, and over three connections, one to each node.
+    TransferOptions spread = fast;
+    spread.Jobs = 3;
+    spread.FastRowsPerCommit = 300;
+    for (const bool overNodes : {false, true}) {
+      db_->ServerName = overNodes ? EveryNode() : cluster_.nodes[0].host;
+      const TransferReport got = Load(c.setup, c.rows, overNodes ? spread : fast);
+      db_->ServerName = cluster_.nodes[0].host;
+      const std::string what = std::string(c.what) + (overNodes ? ", fast over every node" : ", fast");
+      EXPECT_TRUE(got.FastModeUsed) << what;
+      EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
+      EXPECT_EQ(got.DuplicatesSkipped, expected.DuplicatesSkipped) << what;
+      EXPECT_EQ(got.StoppedAtRow, expected.StoppedAtRow) << what;
+      EXPECT_EQ(got.ServerError, expected.ServerError) << what;
+      ExpectEveryNodeHolds(got.RowsStored + oldRows, what);
+      EXPECT_EQ(State(0), rowByRowState) << what;
+      for (auto& node : readers_)
+        EXPECT_EQ(node->Rows("SHOW STATUS LIKE 'wsrep_local_state_comment'").at(0).at(1), "Synced") << what;
+    }
   }
 }
 
@@ -298,6 +321,108 @@ TEST_F(Cluster, AHostListLoadsThroughTheFirstNodeThatAnswers) {
   const TransferReport r = Load({kKeyed}, Ids(1, 3000), fast);
   EXPECT_EQ(r.RowsStored, 3000);
   ExpectEveryNodeHolds(3000, "through " + list);
+}
+
+// Nodes killed as by a crash in the middle of a load, and started again
+// afterwards (so the tests after these still find three nodes). The test's
+// database is made and dropped through the last node, which stays up.
+class ClusterFailover : public Cluster {
+ protected:
+  ClusterFailover() { adminNode_ = 2; }
+
+  // Kills node `victim` once the load passed source row `atRow`.
+  struct Killer : Progress {
+    const ClusterNodes* cluster = nullptr;
+    size_t victim = 0;
+    int64_t atRow = 0;
+    bool killed = false;
+    void SetTableValue(int64_t row) override {
+      if (!killed && row >= atRow) killed = cluster->Kill(victim);
+    }
+  };
+
+  // Starts the killed node again whatever the test's outcome.
+  struct Revive {
+    const ClusterNodes& cluster;
+    size_t node;
+    ~Revive() { EXPECT_TRUE(cluster.Rejoin(node)) << "node " << node + 1 << " did not come back"; }
+  };
+
+  // Loads 30,000 keyed rows (keys 1 to 30,000, name "src") through `hosts`,
+  // with node `victim` killed after row 10,000.
+  TransferReport LoadAndKill(const std::string& hosts, size_t victim, const TransferOptions& options) {
+    First().Exec("DROP TABLE IF EXISTS T");
+    First().Exec(kKeyed);
+    First().Exec(kOldRows);
+    for (auto& node : readers_) node->Scalar("SELECT COUNT(*) FROM T");  // every node has the table
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= 30000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    Killer killer;
+    killer.cluster = &cluster_;
+    killer.victim = victim;
+    killer.atRow = 10000;
+    db_->ServerName = hosts;
+    const TransferReport r = db_->TransferData(*rs, "T", options, killer);
+    EXPECT_TRUE(killer.killed) << "node " << victim + 1 << " was not killed";
+    return r;
+  }
+
+  // Every node but `dead` holds the rows of an undisturbed load.
+  void ExpectUndisturbedEndState(size_t dead, const std::string& what) {
+    for (size_t i = 0; i < readers_.size(); ++i) {
+      if (i == dead) continue;
+      EXPECT_EQ(Node(i).Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(name = 'src'), ' ', SUM(id)) FROM T"),
+                "30000 29995 450015000")
+          << what << ", node " << i + 1;
+    }
+  }
+};
+
+TEST_F(ClusterFailover, TheLoadGoesOnThroughTheNextNodeWhenItsNodeDies) {
+  ASSERT_EQ(cluster_.nodes.size(), 3u);
+  struct Case {
+    const char* what;
+    int jobs;
+  };
+  // One connection: killed right before the commit after row 10,000, which
+  // then gets no answer and is checked on the next node. Three, one per
+  // node: the first one's share goes again through the next node.
+  for (const Case c : {Case{"one connection", 1}, Case{"three connections", 3}}) {
+    ConnectReaders();  // node 1 came back after the case before
+    Revive revive{cluster_, 0};
+    TransferOptions options;
+    options.IfExists = ExistingTable::Merge;
+    options.Fast = true;
+    options.Jobs = c.jobs;
+    options.FastRowsPerCommit = 1000;
+    const TransferReport r = LoadAndKill(EveryNode(), 0, options);
+    EXPECT_TRUE(r.Complete()) << c.what << ": " << r.RowsStored << " stored, error " << r.ServerError << " "
+                              << r.ServerMessage;
+    EXPECT_EQ(r.RowsStored, 29995) << c.what;
+    EXPECT_EQ(r.DuplicatesSkipped, 5) << c.what;
+    EXPECT_EQ(r.RowsInDoubt, 0) << c.what;
+    EXPECT_NE(r.FailoverNote.find("the load went on to"), std::string::npos) << c.what << ": " << r.FailoverNote;
+    if (c.jobs == 1) {
+      // The commit that got no answer was looked for on the next node.
+      EXPECT_NE(r.FailoverNote.find("its last commit had"), std::string::npos) << r.FailoverNote;
+    }
+    ExpectUndisturbedEndState(0, c.what);
+  }
+}
+
+TEST_F(ClusterFailover, ANodeTheLoadIsNotOnMayDieWithoutDisturbingIt) {
+  ASSERT_EQ(cluster_.nodes.size(), 3u);
+  Revive revive{cluster_, 1};
+  TransferOptions options;
+  options.IfExists = ExistingTable::Merge;
+  options.Fast = true;
+  options.FastRowsPerCommit = 1000;
+  const TransferReport r = LoadAndKill(cluster_.nodes[0].host + ":" + std::to_string(cluster_.nodes[0].port), 1, options);
+  EXPECT_TRUE(r.Complete()) << r.RowsStored << " stored, error " << r.ServerError << " " << r.ServerMessage;
+  EXPECT_EQ(r.RowsStored, 29995);
+  EXPECT_EQ(r.FailoverNote, "");
+  ExpectUndisturbedEndState(1, "node 2 killed");
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ class FastMode : public LiveServerTest {
  protected:
   struct Outcome {
     std::vector<Row> table;
+    std::vector<Row> listed;  // as the table lists its rows, without an order asked for
     TransferReport report;
     std::vector<int64_t> bar;
   };
@@ -108,6 +109,7 @@ class FastMode : public LiveServerTest {
     Outcome o;
     o.report = db.TransferData(*rs, "T", options, bar);
     o.table = sql_->Rows("SELECT * FROM T ORDER BY id, name");
+    o.listed = sql_->Rows("SELECT * FROM T");
     o.bar = {bar.maximum, bar.value};
     return o;
   }
@@ -130,10 +132,17 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
     tiny.FastRowsPerCommit = 7;
     TransferOptions defaults = rowByRow;
     defaults.Fast = true;
-    for (const TransferOptions& fast : {tiny, defaults}) {
-      const std::string what = std::string(s.what) + (fast.FastRowsPerStatement ? " (small batches)" : "");
+    // One connection, and rows split over several (by key, for the keyed tables).
+    TransferOptions oneJob = tiny, threeJobs = tiny;
+    oneJob.Jobs = 1;
+    threeJobs.Jobs = 3;
+    for (const TransferOptions& fast : {tiny, defaults, oneJob, threeJobs}) {
+      const std::string what = std::string(s.what) + (fast.FastRowsPerStatement ? " (small batches)" : "") +
+                               (fast.Jobs ? ", jobs " + std::to_string(fast.Jobs) : "");
       const Outcome got = Run(s, fast);
       EXPECT_EQ(got.table, expected.table) << what;
+      // A table without a primary key lists its rows in the order they came.
+      EXPECT_EQ(got.listed, expected.listed) << what;
       EXPECT_EQ(got.report.Action, expected.report.Action) << what;
       EXPECT_EQ(got.report.RowsStored, expected.report.RowsStored) << what;
       EXPECT_EQ(got.report.DuplicatesSkipped, expected.report.DuplicatesSkipped) << what;
@@ -141,12 +150,103 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
       EXPECT_EQ(got.report.StoppedAtRow, expected.report.StoppedAtRow) << what;
       EXPECT_EQ(got.report.ServerError, expected.report.ServerError) << what;
       EXPECT_EQ(got.report.Complete(), expected.report.Complete()) << what;
+      EXPECT_EQ(got.report.Warnings, expected.report.Warnings) << what;
+      EXPECT_EQ(got.report.RowsStoredPastStop, 0) << what;
       EXPECT_EQ(got.bar, expected.bar) << what;
       // Nothing to copy: nothing to speed up, nothing to note.
       EXPECT_EQ(got.report.FastModeUsed, s.fastPossible && !s.rows.empty()) << what;
-      EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
+      const bool keyed = s.ifExists == ExistingTable::Merge && !s.setup.empty() &&
+                         s.setup.front().find("PRIMARY KEY") != std::string::npos;
+      if (fast.Jobs > 1 && s.fastPossible && !keyed && !s.rows.empty()) {
+        EXPECT_NE(got.report.FastModeNote.find("no primary key"), std::string::npos) << what;
+      } else {
+        EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
+      }
     }
   }
+}
+
+TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) {
+  // Keys that differ in letter case, trailing blanks, accents or spelling
+  // (ß, ss) but that the collation finds equal: under Merge the first of
+  // them stays, under Update the last one's number; so the table shows
+  // which row arrived first. Most groups of rows are printable ASCII, split
+  // by key; the ones with other letters go through one connection.
+  std::vector<std::string> codes;
+  for (int i = 0; i < 240; ++i) {
+    std::string code = "k" + std::to_string(i % 70);
+    if (i % 3 == 1) code[0] = 'K';
+    if (i % 5 == 2) code += "  ";
+    codes.push_back(code);
+  }
+  for (const char* odd : {"stra\xc3\x9f" "e", "STRASSE", "Stra\xc3\x9f" "e ", "\xc3\xa9t\xc3\xa9", "ETE", "r\xc3\xa9sum\xc3\xa9", "resume"})
+    codes.insert(codes.begin() + 100 + static_cast<std::ptrdiff_t>(codes.size() % 20), odd);
+  std::vector<std::vector<Value>> values;
+  for (size_t i = 0; i < codes.size(); ++i)
+    values.push_back({Value::OfText(codes[i]), Value::OfInteger(static_cast<int64_t>(i + 1))});
+
+  for (const char* collation : {"utf8mb4_unicode_ci", "utf8mb4_general_ci", "utf8mb4_bin"}) {
+    for (const ExistingTable ifExists : {ExistingTable::Merge, ExistingTable::Update}) {
+      auto run = [&](const TransferOptions& options) {
+        sql_->Exec("DROP TABLE IF EXISTS K");
+        sql_->Exec("DROP TABLE IF EXISTS Seen");
+        sql_->Exec(std::string("CREATE TABLE K (code varchar(20) COLLATE ") + collation + " PRIMARY KEY, n int)");
+        sql_->Exec("INSERT INTO K VALUES ('K3', 0), ('strasse', 0)");
+        sql_->Exec("CREATE TABLE Seen (connection bigint) ENGINE=MyISAM");
+        sql_->Exec("CREATE TRIGGER seen BEFORE INSERT ON K FOR EACH ROW INSERT INTO Seen VALUES (CONNECTION_ID())");
+        auto rs = MakeRecordSet({{"code", ado::VarWChar, {}}, {"n", ado::Integer, {}}}, values);
+        std::pair<TransferReport, std::vector<Row>> got;
+        got.first = db_->TransferData(*rs, "K", options);
+        got.second = sql_->Rows("SELECT code, n FROM K ORDER BY n, code");
+        return got;
+      };
+      TransferOptions rowByRow;
+      rowByRow.IfExists = ifExists;
+      const auto [expected, table] = run(rowByRow);
+      const std::string what = std::string(collation) + (ifExists == ExistingTable::Merge ? ", merge" : ", update");
+      ASSERT_TRUE(expected.Complete()) << what;
+      if (ifExists == ExistingTable::Merge) {
+        EXPECT_GT(expected.DuplicatesSkipped, 50) << what;
+      } else {
+        EXPECT_GT(expected.RowsUpdated, 50) << what;
+      }
+      for (const int jobs : {2, 3}) {
+        TransferOptions fast = rowByRow;
+        fast.Fast = true;
+        fast.Jobs = jobs;
+        fast.FastRowsPerStatement = 4;
+        fast.FastRowsPerCommit = 40;
+        const auto [got, gotTable] = run(fast);
+        const std::string how = what + ", jobs " + std::to_string(jobs);
+        EXPECT_EQ(gotTable, table) << how;
+        EXPECT_EQ(got.RowsStored, expected.RowsStored) << how;
+        EXPECT_EQ(got.DuplicatesSkipped, expected.DuplicatesSkipped) << how;
+        EXPECT_EQ(got.RowsUpdated, expected.RowsUpdated) << how;
+        EXPECT_EQ(got.RowsUnchanged, expected.RowsUnchanged) << how;
+        EXPECT_TRUE(got.FastModeUsed) << how;
+        // The rows did go over that many connections.
+        EXPECT_EQ(sql_->Scalar("SELECT COUNT(DISTINCT connection) FROM Seen"), std::to_string(jobs)) << how;
+      }
+    }
+  }
+}
+
+TEST_F(FastMode, RowsTheTableNumbersItselfGoThroughOneConnection) {
+  // The AUTO_INCREMENT column takes its numbers in the order rows arrive.
+  const Scenario s{"auto-numbered", {"CREATE TABLE T (id int, name varchar(20), seq int AUTO_INCREMENT PRIMARY KEY)"},
+                   Ids(1, 60), ExistingTable::Merge, true};
+  TransferOptions rowByRow;
+  rowByRow.IfExists = ExistingTable::Merge;
+  const Outcome expected = Run(s, rowByRow);
+  TransferOptions fast = rowByRow;
+  fast.Fast = true;
+  fast.Jobs = 3;
+  fast.FastRowsPerCommit = 10;
+  const Outcome got = Run(s, fast);
+  EXPECT_EQ(sql_->Rows("SELECT id, seq FROM T ORDER BY seq"), sql_->Rows("SELECT id, id FROM T ORDER BY id"));
+  EXPECT_EQ(got.table, expected.table);
+  EXPECT_TRUE(got.report.Whole());
+  EXPECT_NE(got.report.FastModeNote.find("AUTO_INCREMENT column `seq`"), std::string::npos) << got.report.FastModeNote;
 }
 
 TEST_F(FastMode, ADeadlockIsRetriedAndALastingOneReportedAsWhatTheServerKept) {

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Fast mode against the server's own bulk loader, into one private MariaDB and
+# into a private 3-node Galera cluster (scripts/galera-cluster.sh), in one run:
+#   load-data    the mariadb client's LOAD DATA LOCAL INFILE (the whole command)
+#   fast-1       Tabulift's fast mode over one connection
+#   fast-N       Tabulift's fast mode with its default number of connections
+#                (on the cluster spread over the nodes of a host list)
+#   cli-fast     tabulift-cli load (default fast mode), the whole command, CSV
+#                reading included
+# Each into an empty keyed table (id int PRIMARY KEY), best of REPEAT, every
+# load checked against the same checksum of the table. fast-1 and fast-N read
+# the CSV into memory first and time the transfer only.
+# On the cluster each load also gives the replication lag: the time from the
+# end of the load until every other node's wsrep_last_committed reached the
+# connected node's. Last, row by row into the cluster (RBR_ROWS rows, once).
+#   bench/cluster_load_bench.sh [ROWS [REPEAT [RBR_ROWS]]]   (default 1000000 3 200000)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+rows=${1:-1000000}
+repeat=${2:-3}
+rbr_rows=${3:-200000}
+out="$here/bench/out"; mkdir -p "$out"
+if [ -x "$here/build/bench/tabulift_load_bench" ]; then
+  cmake --build "$here/build" --target tabulift_load_bench tabulift-cli -j2 >/dev/null
+else
+  "$here/scripts/setup.sh" >/dev/null
+fi
+loader="$here/build/bench/tabulift_load_bench"
+cli="$here/build/src/cli/tabulift-cli"
+
+csv="$out/bench-$rows.csv"
+[ -f "$csv" ] || /usr/bin/python3 "$here/bench/generate_csv.py" "$csv" "$rows"
+rbr_csv="$out/bench-$rows-rbr.csv"
+head -n $((rbr_rows + 1)) "$csv" >"$rbr_csv"
+echo "input: $csv, $rows rows, $(($(stat -c %s "$csv") / 1000000)) MB; row by row on $rbr_rows rows"
+
+single="$out/cluster-bench-single"
+cluster="$out/cluster-bench-cluster"
+cleanup() {
+  "$here/scripts/local-mariadb.sh" stop "$single" >/dev/null 2>&1 || true
+  "$here/scripts/galera-cluster.sh" stop "$cluster" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# Set per destination: host port user password, and for the cluster the
+# other nodes' ports.
+host=127.0.0.1 port="" user="" password="" others=()
+sql() { MYSQL_PWD=$password mariadb --no-defaults --protocol=TCP -h"$host" -P"$port" -u"$user" --local-infile=1 -N -B "$@"; }
+sql_on() { local p=$1; shift; MYSQL_PWD=$password mariadb --no-defaults --protocol=TCP -h"$host" -P"$p" -u"$user" -N -B -e "$*"; }
+fresh() {
+  sql -e "DROP DATABASE IF EXISTS bench; CREATE DATABASE bench;
+          CREATE TABLE bench.t (id int PRIMARY KEY, amount double, label varchar(255), created datetime, note varchar(255))"
+}
+checksum() {
+  sql bench -e "SELECT COUNT(*), SUM(id), ROUND(SUM(amount), 2), SUM(CRC32(label)), SUM(CRC32(note)), SUM(note IS NULL), SUM(UNIX_TIMESTAMP(created)) FROM t"
+}
+last_committed() { sql_on "$1" "SHOW STATUS LIKE 'wsrep_last_committed'" | awk '{ print $2 }'; }
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+load_data() {
+  sql bench -e "LOAD DATA LOCAL INFILE '$1' INTO TABLE t CHARACTER SET utf8mb4 FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' ESCAPED BY '' LINES TERMINATED BY '\r\n' IGNORE 1 LINES (id, amount, label, created, @note) SET note = NULLIF(@note, '')"
+}
+fast() {  # fast FILE HOSTS [loader options]
+  local file=$1 hosts=$2; shift 2
+  TABULIFT_PASSWORD=$password "$loader" "$file" "$hosts" "$port" "$user" bench t --fast --merge "$@"
+}
+rbr() { TABULIFT_PASSWORD=$password "$loader" "$1" "$host" "$port" "$user" bench t --merge; }
+cli_fast() {
+  TABULIFT_PASSWORD=$password "$cli" load "$1" --header --host "$2" --port "$port" --user "$user" \
+    --database bench --table "$(basename "$1" .csv)=t" --merge
+}
+
+declare -A secs lag
+want=""
+# once NAME ROWS CMD...: one load into a fresh table; sets $took (the
+# loader's own time when it prints one, else the whole command's) and $lagged.
+once() {
+  local name=$1 n=$2; shift 2
+  fresh
+  local start line
+  start=$(now)
+  line=$("$@" 2>"$out/stderr-$name") || { echo "$name failed:"; cat "$out/stderr-$name"; exit 1; }
+  took=$(since "$start")
+  [[ $line =~ rows\ in\ ([0-9.]+)\ s ]] && took=${BASH_REMATCH[1]}
+  lagged=""
+  if ((${#others[@]})); then
+    local target; target=$(last_committed "$port") start=$(now)
+    for p in "${others[@]}"; do
+      until (($(last_committed "$p") >= target)); do sleep 0.02; done
+    done
+    lagged=$(since "$start")
+  fi
+  local sum; sum=$(checksum)
+  if [ "$n" = "$rows" ]; then
+    [ -n "$want" ] || want=$sum
+    [ "$sum" = "$want" ] || { echo "  $name: table differs: $sum vs $want"; exit 1; }
+  fi
+  if ((${#others[@]})); then
+    for p in "${others[@]}"; do
+      local there; there=$(sql_on "$p" "SET SESSION wsrep_sync_wait = 15; SELECT COUNT(*) FROM bench.t")
+      [ "$there" = "$n" ] || { echo "  $name: node on port $p holds $there rows, not $n"; exit 1; }
+    done
+  fi
+}
+# best DEST NAME ROWS CMD...: the shortest of $repeat loads, with its lag
+best() {
+  local dest=$1 name=$2 n=$3; shift 3
+  local b="" l="" i
+  for i in $(seq 1 "$repeat"); do
+    once "$name" "$n" "$@"
+    if [ -z "$b" ] || awk -v a="$took" -v b="$b" 'BEGIN { exit !(a < b) }'; then b=$took l=$lagged; fi
+  done
+  secs[$dest-$name]=$b lag[$dest-$name]=$l
+  printf '%-8s %-10s %8d rows  best of %d %8.2f s %9.0f rows/s%s\n' "$dest" "$name" "$n" "$repeat" "$b" \
+    "$(awk -v n="$n" -v s="$b" 'BEGIN { print n / s }')" "${l:+   replication lag $l s}"
+}
+
+"$here/scripts/local-mariadb.sh" start "$single" >/dev/null
+# shellcheck disable=SC1091
+source "$single/env"
+port=$TABULIFT_TEST_MYSQL_PORT user=$TABULIFT_TEST_MYSQL_USER password=$TABULIFT_TEST_MYSQL_PASSWORD
+best single load-data "$rows" load_data "$csv"
+best single fast-1 "$rows" fast "$csv" "$host" --jobs 1
+best single fast-N "$rows" fast "$csv" "$host"
+best single cli-fast "$rows" cli_fast "$csv" "$host"
+"$here/scripts/local-mariadb.sh" stop "$single" >/dev/null
+
+t0=$(now)
+"$here/scripts/galera-cluster.sh" start "$cluster" 3 2>"$out/cluster-start.log"
+echo "cluster of 3 ready in $(since "$t0") s"
+# shellcheck disable=SC1091
+source "$cluster/env"
+port=$PORT1 user=$CLUSTER_USER password=$CLUSTER_PASSWORD others=("$PORT2" "$PORT3")
+list="$host:$PORT1,$host:$PORT2,$host:$PORT3"
+best cluster load-data "$rows" load_data "$csv"
+best cluster fast-1 "$rows" fast "$csv" "$list" --jobs 1
+best cluster fast-N "$rows" fast "$csv" "$list"
+best cluster cli-fast "$rows" cli_fast "$csv" "$list"
+once row-by-row "$rbr_rows" rbr "$rbr_csv"
+secs[cluster-rbr]=$took lag[cluster-rbr]=$lagged
+printf '%-8s %-10s %8d rows  once      %8.2f s %9.0f rows/s   replication lag %s s\n' cluster row-by-row "$rbr_rows" \
+  "$took" "$(awk -v n="$rbr_rows" -v s="$took" 'BEGIN { print n / s }')" "$lagged"
+once fast-N-part "$rbr_rows" fast "$rbr_csv" "$list"
+secs[cluster-fast-part]=$took
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo
+for dest in single cluster; do
+  target=0.8; [ "$dest" = cluster ] && target=1.0
+  echo "$dest: fast-N / load-data time:   $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-load-data]}")   (target <= $target)"
+  echo "$dest: fast-1 / load-data time:   $(ratio "${secs[$dest-fast-1]}" "${secs[$dest-load-data]}")"
+  echo "$dest: fast-N / fast-1 time:      $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-fast-1]}")"
+  echo "$dest: cli-fast / load-data time: $(ratio "${secs[$dest-cli-fast]}" "${secs[$dest-load-data]}")   (whole command, CSV reading included)"
+done
+for name in load-data fast-1 fast-N cli-fast; do
+  echo "cluster: $name replication lag / load time: $(ratio "${lag[cluster-$name]}" "${secs[cluster-$name]}")"
+done
+echo "cluster: row by row / fast-N time on $rbr_rows rows: $(ratio "${secs[cluster-rbr]}" "${secs[cluster-fast-part]}")"
