@@ -25,10 +25,21 @@ class Databases : public LiveServerTest {
 };
 
 TEST_F(Databases, ListsWhatTheServerListsForTheUser) {
-  auto all = db_->GetDatabases();
-  std::vector<std::string> expected;
-  for (const Row& r : admin_->Rows("show databases")) expected.push_back(*r[0]);
-  EXPECT_EQ(all, expected);  // the server's order, system databases included
+  // Tests running beside this one create and drop their own databases; a
+  // listing between two equal ones of the server's own is compared.
+  auto show = [&] {
+    std::vector<std::string> names;
+    for (const Row& r : admin_->Rows("show databases")) names.push_back(*r[0]);
+    return names;
+  };
+  std::vector<std::string> all, before, after;
+  for (int tries = 0; tries < 50 && (tries == 0 || before != after); ++tries) {
+    before = show();
+    all = db_->GetDatabases();
+    after = show();
+  }
+  ASSERT_EQ(before, after) << "the server's databases never stood still";
+  EXPECT_EQ(all, before);  // the server's order, system databases included
   EXPECT_NE(std::find(all.begin(), all.end(), dbName_), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "mysql"), all.end());
 
