@@ -49,7 +49,8 @@ class SourcePage : public WizardPage {
       "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx|OpenDocument spreadsheets(*.ods;*.fods)|*.ods;*.fods";
   static constexpr const char* kCsvTitle = "Select CSV file";
   static constexpr const char* kCsvFilter =
-      "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*";
+      "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|"
+      "Compressed text files(*.gz;*.zip)|*.gz;*.zip|All files(*.*)|*.*";
 
   static constexpr const char* kBrowseForFile = "Please browse for the required file";
 

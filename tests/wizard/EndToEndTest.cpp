@@ -511,6 +511,28 @@ TEST_F(EndToEnd, ADamagedSheetFailsAloneAndTheOthersAreWritten) {
   EXPECT_EQ(dump.find("v1.2"), std::string::npos);
 }
 
+// An OpenDocument spreadsheet LibreOffice wrote, through the pages as a
+// workbook: every sheet listed (the hidden one too), typed cells arriving as
+// the .xlsx reader gives them.
+TEST_F(EndToEnd, AnOpenDocumentSpreadsheetGoesThroughThePagesAsAWorkbook) {
+  ReadSource(0, 1, kFixtures + "/workbook/lo.ods", true);
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+  EXPECT_EQ(Texts(sheets().lstSheets),
+            (std::vector<std::string>{"Types", "Text & <more>", "Merged", "Repeats", "Hidden ✓", "Early"}));
+  Next();
+  DumpOptions(Path("lo.sql"), "", true);
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information) << dialogs.messages[0].text;
+  ExpectRunOver();
+  const std::string dump = ReadFile(Path("lo.sql"));
+  for (const char* line :
+       {"VALUES(1,  2.5,  0.125,  10.25, '2024-03-05 14:07:09', '2024-03-05 00:00:00', '1899-12-30 08:30:00', 1, "
+        "'Ünïcödé', '4006381333931');",
+        "INSERT INTO `Text & <more>` (`text`)  VALUES('plain bold end');", "INSERT INTO `Hidden ✓`"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+}
+
 TEST_F(EndToEnd, SeveralCsvFilesChosenAtOnceAreATableEach) {
   const std::string a = folder_.Write("customers.csv", "id,name\n1,Anna\n2,Ben\n");
   const std::string b = folder_.Write("orders.csv", "id,total\n7,12.5\n");
