@@ -20,11 +20,21 @@ server_dir="$build/test-mariadb"
 # The cluster group (ctest label "cluster") loads into a private 3-node
 # Galera cluster: about 15 s and 400 MB to start. TABULIFT_CLUSTER=0 leaves
 # it out, and its tests skip.
+# As root its nodes run as the mysql account, which must reach their folder:
+# a checkout under a folder only root may enter (mktemp -d makes such) gets
+# one under /tmp instead, removed at the end.
 cluster_dir="$build/test-cluster"
+own_cluster_dir=0
+if [ "$(id -u)" -eq 0 ] && ! runuser -u "${RUN_AS:-mysql}" -- test -x "$build" 2>/dev/null; then
+  cluster_dir=$(mktemp -d /tmp/tabulift-cluster.XXXXXX)
+  chmod 755 "$cluster_dir"
+  own_cluster_dir=1
+fi
 with_cluster=${TABULIFT_CLUSTER:-1}
 stop_servers() {
   "$here/scripts/local-mariadb.sh" stop "$server_dir"
   [ "$with_cluster" = 0 ] || "$here/scripts/galera-cluster.sh" stop "$cluster_dir"
+  [ "$own_cluster_dir" = 0 ] || rm -rf "$cluster_dir"
 }
 trap stop_servers EXIT
 "$here/scripts/local-mariadb.sh" start "$server_dir"
