@@ -853,6 +853,7 @@ bool TableCopy::CopyParallel(int jobs) {
     }
   };
   bool ended = false;
+  std::unordered_map<uint64_t, size_t> firstLaneOf;  // a key's hash: the connection of its first row
   for (int cur = 0; rounds[cur].Rows() > 0 && !ended; cur ^= 1) {
     RowBatch& round = rounds[cur];
     if (StopRaised()) {
@@ -870,12 +871,20 @@ bool TableCopy::CopyParallel(int jobs) {
       lane->refused = false;
       lane->lost.reset();
     }
+    // Each connection takes a run of consecutive rows: with keys that grow
+    // along the file the connections then fill different pages of the
+    // index (spread by hash they contended for the same last page and took
+    // longer than one connection). A row whose key an earlier row of the
+    // round has goes with that row, after it, so rows the server may find
+    // equal still arrive through one connection in source order.
     std::vector<size_t> laneOf(static_cast<size_t>(round.Rows()));
+    firstLaneOf.clear();
     for (int i = 0; i < round.Rows() && !together; ++i) {
+      const size_t run = static_cast<size_t>(i) * n / static_cast<size_t>(round.Rows());
       if (partition->AnySplit()) {
-        laneOf[static_cast<size_t>(i)] = static_cast<size_t>(i) * n / static_cast<size_t>(round.Rows());
+        laneOf[static_cast<size_t>(i)] = run;
       } else if (const auto h = partition->Hash(round, i)) {
-        laneOf[static_cast<size_t>(i)] = *h % n;
+        laneOf[static_cast<size_t>(i)] = firstLaneOf.try_emplace(*h, run).first->second;
       } else {
         together = true;
       }

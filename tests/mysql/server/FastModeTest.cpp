@@ -171,10 +171,12 @@ TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) 
   // (ß, ss) but that the collation finds equal: under Merge the first of
   // them stays, under Update the last one's number; so the table shows
   // which row arrived first. Most groups of rows are printable ASCII, split
-  // by key; the ones with other letters go through one connection.
+  // by key; the ones with other letters go through one connection. Keys
+  // come back within a round of rows, so equal ones fall into different
+  // connections' shares unless kept together.
   std::vector<std::string> codes;
   for (int i = 0; i < 240; ++i) {
-    std::string code = "k" + std::to_string(i % 70);
+    std::string code = "k" + std::to_string(i % 13);
     if (i % 3 == 1) code[0] = 'K';
     if (i % 5 == 2) code += "  ";
     codes.push_back(code);
@@ -192,8 +194,11 @@ TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) 
         sql_->Exec("DROP TABLE IF EXISTS Seen");
         sql_->Exec(std::string("CREATE TABLE K (code varchar(20) COLLATE ") + collation + " PRIMARY KEY, n int)");
         sql_->Exec("INSERT INTO K VALUES ('K3', 0), ('strasse', 0)");
-        sql_->Exec("CREATE TABLE Seen (connection bigint) ENGINE=MyISAM");
-        sql_->Exec("CREATE TRIGGER seen BEFORE INSERT ON K FOR EACH ROW INSERT INTO Seen VALUES (CONNECTION_ID())");
+        sql_->Exec(std::string("CREATE TABLE Seen (connection bigint, code varchar(20) COLLATE ") + collation +
+                   ", n int) ENGINE=MyISAM");
+        sql_->Exec(
+            "CREATE TRIGGER seen BEFORE INSERT ON K FOR EACH ROW INSERT INTO Seen VALUES (CONNECTION_ID(), NEW.code, "
+            "NEW.n)");
         auto rs = MakeRecordSet({{"code", ado::VarWChar, {}}, {"n", ado::Integer, {}}}, values);
         std::pair<TransferReport, std::vector<Row>> got;
         got.first = db_->TransferData(*rs, "K", options);
@@ -224,8 +229,12 @@ TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) 
         EXPECT_EQ(got.RowsUpdated, expected.RowsUpdated) << how;
         EXPECT_EQ(got.RowsUnchanged, expected.RowsUnchanged) << how;
         EXPECT_TRUE(got.FastModeUsed) << how;
-        // The rows did go over that many connections.
+        // The rows did go over that many connections, and within a round
+        // (committed together) rows the collation finds equal over one.
         EXPECT_EQ(sql_->Scalar("SELECT COUNT(DISTINCT connection) FROM Seen"), std::to_string(jobs)) << how;
+        EXPECT_EQ(sql_->Rows("SELECT code FROM Seen GROUP BY (n - 1) DIV 40, code HAVING COUNT(DISTINCT connection) > 1"),
+                  std::vector<Row>{})
+            << how;
       }
     }
   }
