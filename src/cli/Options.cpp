@@ -424,10 +424,11 @@ std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const 
     std::string separator = givenSeparator;
     bool header = settings.header.value_or(false);
     if (DetectSourceKind(f.path) == SourceKind::Csv) {
-      const TextLayout layout =
-          DetectTextLayout(f.path, encoding, separatorGiven ? separator : std::string(), settings.reading);
-      if (!separatorGiven && !layout.separator.empty()) separator = layout.separator;
-      if (!settings.header) header = layout.header;
+      TextLayout layout;
+      const TextReading reading = ChooseTextReading(f.path, encoding, separatorGiven ? givenSeparator : std::string(),
+                                                    settings.header, settings.reading, givenSeparator, &layout);
+      separator = reading.separator;
+      header = reading.header;
       SayLayout(err, command, f.name, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
                 !settings.header ? "" : *settings.header ? "--header" : "--no-header");
     }

@@ -281,6 +281,12 @@ ConversionSettings frmWizard::CurrentSettings() const {
     s.separator = source.separator;
     s.encoding = source.encoding;
     s.reading = source.reading;
+    // Of several files, what the first one's lines showed is not the others':
+    // left out, each file's lines decide again when the settings are used.
+    if (!source.moreFiles.empty()) {
+      if (!source.separatorByHand) s.separator.clear();
+      if (!source.headerByHand) s.header.reset();
+    }
   }
   for (const ChosenTable& t : selection_.Chosen()) s.tables.push_back({t.source, t.target, t.choices});
   s.toServer = source.destination == Destination::MySql;

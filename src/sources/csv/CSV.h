@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ std::vector<TextTable> OpenTextTables(const std::string& path);
 
 // A delimited text file as a source: one table, named after the file (or one
 // per file of a zip archive, see OpenTextTables), and as many more as it is
-// given more files, all read with the same options. Open failures are shown
+// given more files, each read with the source's options or, where it has
+// them, its own separator and header (MoreFileReadings). Open failures are shown
 // through the messenger (error icon) and leave that record-set element null;
 // nothing is thrown to the caller.
 class CSV : public ISource {
@@ -44,14 +46,21 @@ class CSV : public ISource {
   // cannot be opened still has its name, and its reading says why.
   std::vector<std::string> GetTableNames() override;
   RecordSetArray GetChosenRecordSets(const std::vector<std::string>& tableNames) override;
+  bool NamedColumns(const std::string& tableName) const override;
 
  private:
-  RecordSetPtr OpenTextRecordSet(const TextTable& table);
+  struct FileTable {
+    TextTable text;
+    TextReading reading;  // of the file it is in
+  };
+  RecordSetPtr OpenTextRecordSet(const FileTable& table);
   // The tables of the file and of the more files; a file that cannot be
   // opened is one table whose opening throws why.
-  std::vector<TextTable> Tables();
+  std::vector<FileTable> Tables();
 
   Messenger& messenger_;
+  // Each table's header, by name, as the last Tables() gave it.
+  std::map<std::string, bool> headers_;
 };
 
 }  // namespace tabulift
