@@ -76,7 +76,14 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
                sheetsPage_->LoadSheets(*currentSource_, sourcePage_->Settings().kind == SourceKind::Csv);
       },
       [this](const std::string& target) { return ExistingColumns(target); });
-  dumpPage_ = new DumpPage(dialogs_, sourcePath, this);
+  dumpPage_ = new DumpPage(
+      dialogs_,
+      [this] {
+        SourceSettings s = sourcePage_->Settings();
+        s.moreFiles.insert(s.moreFiles.begin(), s.fileName);
+        return s.moreFiles;
+      },
+      this);
   finishPage_ = new FinishPage(this);
   pages_ = {introPage_, sourcePage_, sheetsPage_, serverPage_, dumpPage_, finishPage_};
   Navigation::Pages steps{};

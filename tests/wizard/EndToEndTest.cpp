@@ -470,11 +470,19 @@ TEST_F(EndToEnd, YesToTheStopQuestionEndsADumpAfterTheRowInHand) {
 // or through a link, before the run can replace it.
 TEST_F(EndToEnd, TheDumpPageRefusesTheSourceFile) {
   const std::string original = ReadFile(kFixtures + "/wizard/people.csv");
-  const std::string source = folder_.Write("people.csv", original);
-  std::filesystem::create_symlink(source, Path("people.sql"));
-  ReadSource(1, 1, source, true);
+  const std::string people = folder_.Write("people.csv", original);
+  std::filesystem::create_symlink(people, Path("people.sql"));
+  // A file chosen with it is a source as much.
+  const std::string more = folder_.Write("more.csv", original);
   Next();
-  for (const std::string& dump : {source, Path("people.sql")}) {
+  Choose(source().cmbSource, 1);
+  Choose(source().cmbDestination, 1);
+  dialogs.filesAnswers.push_back({people, more});
+  Click(source().cmdOpen);
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+  Next();
+  for (const std::string& dump : {people, Path("people.sql"), more}) {
     DumpOptions(dump, "", false);
     dialogs.messages.clear();
     Next();
@@ -483,7 +491,8 @@ TEST_F(EndToEnd, TheDumpPageRefusesTheSourceFile) {
                                                             MessageButtons::Ok}}))
         << dump;
   }
-  EXPECT_EQ(ReadFile(source), original);
+  EXPECT_EQ(ReadFile(people), original);
+  EXPECT_EQ(ReadFile(more), original);
 }
 
 // A workbook with one damaged sheet: the reader says so when the sheets are

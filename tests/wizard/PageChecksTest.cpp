@@ -353,7 +353,7 @@ TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {
 class DumpPageAlone : public ::testing::Test {
  protected:
   ScriptedDialogs dialogs;
-  DumpPage page{dialogs, [] { return std::string("/in/book.xls"); }};
+  DumpPage page{dialogs, [] { return std::vector<std::string>{"/in/book.xls"}; }};
 };
 
 TEST_F(DumpPageAlone, NextChecksTheFileFirstThenTheDatabaseNameAndPointsAtWhatToFix) {
