@@ -98,7 +98,8 @@ int PreviewCommand(const CommandContext& ctx) {
 
   for (const ChosenTable& t : tables) {
     if (!t.records) {
-      ctx.out << "\ntable " << t.source << " (of " << t.file << "): not read: " << t.unreadable << "\n";
+      ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")") << ": not read: "
+              << t.unreadable << "\n";
       continue;
     }
     RecordSet& rs = *t.records;

@@ -44,6 +44,26 @@ std::unique_ptr<ByteSource> OpenPlainFile(const std::string& path) {
   return file;
 }
 
+// A zip member is a table by what it holds, as a file is: a gzip member the
+// text it holds, named without its ".gz"; a zip member, which would only give
+// binary rows, refused by name when it is opened.
+TextTable MemberTable(const std::shared_ptr<const ZipTextArchive>& archive, size_t i, const std::string& path) {
+  const std::string member = archive->Members()[i].path;
+  char head[4] = {};
+  const std::string_view magic(head, archive->Open(i)->Read(head, sizeof head));
+  if (LooksLikeGzip(magic))
+    return {WithoutGz(BaseName(member)), [archive, i, name = member + " in " + path] {
+              return std::unique_ptr<ByteSource>(std::make_unique<GzipByteSource>(archive->Open(i), name));
+            }};
+  if (LooksLikeZip(magic))
+    return {BaseName(member), [member, path]() -> std::unique_ptr<ByteSource> {
+              throw Error(csv_error::BadArchive, "CSV",
+                          "The zip file holds another zip file, " + member +
+                              ", which is not read: unzip it and choose the files it holds: " + path);
+            }};
+  return {BaseName(member), [archive, i] { return archive->Open(i); }};
+}
+
 }  // namespace
 
 std::vector<TextTable> OpenTextTables(const std::string& path) {
@@ -58,8 +78,7 @@ std::vector<TextTable> OpenTextTables(const std::string& path) {
     auto archive = std::make_shared<const ZipTextArchive>(path);
     if (!archive->HoldsWorkbook()) {
       std::vector<TextTable> tables;
-      for (size_t i = 0; i < archive->Members().size(); ++i)
-        tables.push_back({BaseName(archive->Members()[i].path), [archive, i] { return archive->Open(i); }});
+      for (size_t i = 0; i < archive->Members().size(); ++i) tables.push_back(MemberTable(archive, i, path));
       return tables;
     }
   }

@@ -22,7 +22,8 @@ std::unique_ptr<ByteSource> OpenTextFile(const std::string& path);
 // The tables a text file holds, each with a way to open its bytes: the file
 // itself, named after it; the text a gzip file holds, named after the file
 // less its ".gz"; or each file of a zip archive of text files, named after
-// the file in the archive, less its folders. Throws tabulift::Error when the
+// the file in the archive, less its folders (a gzip file in the archive as
+// the text it holds; a zip file in it is a table whose opening says it is not read). Throws tabulift::Error when the
 // file cannot be opened or the archive read.
 struct TextTable {
   std::string name;
