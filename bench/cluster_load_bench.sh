@@ -3,6 +3,8 @@
 # into a private 3-node Galera cluster (scripts/galera-cluster.sh), in one run:
 #   load-data    the mariadb client's LOAD DATA LOCAL INFILE (the whole command)
 #   fast-1       Tabulift's fast mode over one connection
+#   fast-2/3     the same over two connections (on the cluster two or three
+#                nodes of a host list)
 #   fast-N       Tabulift's fast mode with its default number of connections
 #                (on the cluster spread over the nodes of a host list)
 #   cli-fast     tabulift-cli load (default fast mode), the whole command, CSV
@@ -12,7 +14,8 @@
 # the CSV into memory first and time the transfer only.
 # On the cluster each load also gives the replication lag: the time from the
 # end of the load until every other node's wsrep_last_committed reached the
-# connected node's. Last, row by row into the cluster (RBR_ROWS rows, once).
+# connected node's. Last, row by row into the cluster (RBR_ROWS rows, once;
+# 0 leaves it out).
 #   bench/cluster_load_bench.sh [ROWS [REPEAT [RBR_ROWS]]]   (default 1000000 3 200000)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -122,6 +125,7 @@ source "$single/env"
 port=$TABULIFT_TEST_MYSQL_PORT user=$TABULIFT_TEST_MYSQL_USER password=$TABULIFT_TEST_MYSQL_PASSWORD
 best single load-data "$rows" load_data "$csv"
 best single fast-1 "$rows" fast "$csv" "$host" --jobs 1
+best single fast-2 "$rows" fast "$csv" "$host" --jobs 2
 best single fast-N "$rows" fast "$csv" "$host"
 best single cli-fast "$rows" cli_fast "$csv" "$host"
 "$here/scripts/local-mariadb.sh" stop "$single" >/dev/null
@@ -135,14 +139,18 @@ port=$PORT1 user=$CLUSTER_USER password=$CLUSTER_PASSWORD others=("$PORT2" "$POR
 list="$host:$PORT1,$host:$PORT2,$host:$PORT3"
 best cluster load-data "$rows" load_data "$csv"
 best cluster fast-1 "$rows" fast "$csv" "$list" --jobs 1
+best cluster fast-2 "$rows" fast "$csv" "$list" --jobs 2
+best cluster fast-3 "$rows" fast "$csv" "$list" --jobs 3
 best cluster fast-N "$rows" fast "$csv" "$list"
 best cluster cli-fast "$rows" cli_fast "$csv" "$list"
-once row-by-row "$rbr_rows" rbr "$rbr_csv"
-secs[cluster-rbr]=$took lag[cluster-rbr]=$lagged
-printf '%-8s %-10s %8d rows  once      %8.2f s %9.0f rows/s   replication lag %s s\n' cluster row-by-row "$rbr_rows" \
-  "$took" "$(awk -v n="$rbr_rows" -v s="$took" 'BEGIN { print n / s }')" "$lagged"
-once fast-N-part "$rbr_rows" fast "$rbr_csv" "$list"
-secs[cluster-fast-part]=$took
+if ((rbr_rows > 0)); then
+  once row-by-row "$rbr_rows" rbr "$rbr_csv"
+  secs[cluster-rbr]=$took lag[cluster-rbr]=$lagged
+  printf '%-8s %-10s %8d rows  once      %8.2f s %9.0f rows/s   replication lag %s s\n' cluster row-by-row "$rbr_rows" \
+    "$took" "$(awk -v n="$rbr_rows" -v s="$took" 'BEGIN { print n / s }')" "$lagged"
+  once fast-N-part "$rbr_rows" fast "$rbr_csv" "$list"
+  secs[cluster-fast-part]=$took
+fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
@@ -151,9 +159,13 @@ for dest in single cluster; do
   echo "$dest: fast-N / load-data time:   $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-load-data]}")   (target <= $target)"
   echo "$dest: fast-1 / load-data time:   $(ratio "${secs[$dest-fast-1]}" "${secs[$dest-load-data]}")"
   echo "$dest: fast-N / fast-1 time:      $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-fast-1]}")"
+  echo "$dest: fast-2 / fast-1 time:      $(ratio "${secs[$dest-fast-2]}" "${secs[$dest-fast-1]}")"
   echo "$dest: cli-fast / load-data time: $(ratio "${secs[$dest-cli-fast]}" "${secs[$dest-load-data]}")   (whole command, CSV reading included)"
 done
-for name in load-data fast-1 fast-N cli-fast; do
+for name in load-data fast-1 fast-2 fast-3 fast-N cli-fast; do
   echo "cluster: $name replication lag / load time: $(ratio "${lag[cluster-$name]}" "${secs[cluster-$name]}")"
 done
-echo "cluster: row by row / fast-N time on $rbr_rows rows: $(ratio "${secs[cluster-rbr]}" "${secs[cluster-fast-part]}")"
+echo "cluster: fast-3 / fast-1 time:      $(ratio "${secs[cluster-fast-3]}" "${secs[cluster-fast-1]}")"
+if ((rbr_rows > 0)); then
+  echo "cluster: row by row / fast-N time on $rbr_rows rows: $(ratio "${secs[cluster-rbr]}" "${secs[cluster-fast-part]}")"
+fi

@@ -25,9 +25,10 @@ constexpr unsigned kDuplicateKey = 1062;
 constexpr int kMaxParameters = 65535;
 constexpr int kDefaultRowsPerStatement = 1000;
 constexpr int kDefaultRowsPerCommit = 10000;
-// Measured on 2 cores shared with other work: two connections took 0.66 of
-// one's time once, but 2.3 (one server) and 1.4 (a 3-node cluster) of it in
-// bench/cluster_load_bench.sh's best of 3; one stays the default.
+// Measured on 2 cores shared with other work (bench/cluster_load_bench.sh):
+// two connections took 0.81 to 1.04 of one's time on one server and 0.93 on a
+// 3-node cluster; no clear gain where client and server share two cores, so
+// one stays the default.
 constexpr int kDefaultJobs = 1;
 // Servers of a host list a copy goes on to when the one it is on goes away.
 constexpr int kMaxFailovers = 4;
