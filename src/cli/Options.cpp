@@ -252,6 +252,32 @@ bool HasColumn(const ChosenTable& t, const std::string& column) {
 
 }  // namespace
 
+bool TakeFiles(const Options& opts, ConversionSettings& s) {
+  const bool given = !opts.Positionals().empty();
+  if (given) {
+    s.file = opts.Positionals()[0];
+    s.moreFiles.assign(opts.Positionals().begin() + 1, opts.Positionals().end());
+  }
+  const std::vector<std::string> files = RunFiles(s);
+  for (size_t i = 0; i < files.size(); ++i)
+    if (std::find(files.begin(), files.begin() + static_cast<long>(i), files[i]) != files.begin() + static_cast<long>(i))
+      throw UsageError{"the file " + files[i] + " is given twice"};
+  return given;
+}
+
+void TakeReadingAndTables(const Options& opts, ConversionSettings& s) {
+  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
+  if (opts.Flag("--header")) s.header = true;
+  if (opts.Flag("--no-header")) s.header = false;
+  s.reading = ParseReading(opts, s.reading);
+  if (auto sep = opts.Value("--separator")) s.separator = ParseSeparator(sep);
+  if (auto enc = opts.Value("--encoding")) s.encoding = ParseEncoding(enc);
+  if (!opts.Values("--table").empty()) {
+    s.tables.clear();
+    for (const std::string& t : opts.Values("--table")) s.tables.push_back(ParseTableChoice(t, RunFiles(s)));
+  }
+}
+
 ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
   ConversionSettings s;
   if (auto path = opts.Value("--settings")) {
@@ -261,26 +287,8 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command) {
       throw UsageError{e.what()};
     }
   }
-  if (!opts.Positionals().empty()) {
-    s.file = opts.Positionals()[0];
-    s.moreFiles.assign(opts.Positionals().begin() + 1, opts.Positionals().end());
-  } else if (s.file.empty()) {
-    throw UsageError{command + " needs a FILE (or --settings that names one)"};
-  }
-  const std::vector<std::string> files = RunFiles(s);
-  for (size_t i = 0; i < files.size(); ++i)
-    if (std::find(files.begin(), files.begin() + static_cast<long>(i), files[i]) != files.begin() + static_cast<long>(i))
-      throw UsageError{"the file " + files[i] + " is given twice"};
-  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
-  if (opts.Flag("--header")) s.header = true;
-  if (opts.Flag("--no-header")) s.header = false;
-  s.reading = ParseReading(opts, s.reading);
-  if (auto sep = opts.Value("--separator")) s.separator = ParseSeparator(sep);
-  if (auto enc = opts.Value("--encoding")) s.encoding = ParseEncoding(enc);
-  if (!opts.Values("--table").empty()) {
-    s.tables.clear();
-    for (const std::string& t : opts.Values("--table")) s.tables.push_back(ParseTableChoice(t, files));
-  }
+  if (!TakeFiles(opts, s) && s.file.empty()) throw UsageError{command + " needs a FILE (or --settings that names one)"};
+  TakeReadingAndTables(opts, s);
   if (opts.Flag("--best-types")) s.plan.bestTypes = true;
   if (opts.Flag("--convert-what-fits")) s.plan.convertWhatFits = true;
   for (const std::string& arg : opts.Values("--type")) {
@@ -395,7 +403,7 @@ std::vector<std::vector<TableChoice>> PlaceChoices(const std::vector<TableChoice
 }  // namespace
 
 std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
-                                      std::ostream& err, Messenger& messenger, ReadAs* readAs) {
+                                      std::ostream& err, Messenger& messenger, std::vector<ReadAs>* readAs) {
   const std::string encoding = ParseEncoding(settings.encoding.empty() ? std::nullopt
                                                                        : std::optional<std::string>(settings.encoding));
   const bool separatorGiven = !settings.separator.empty();
@@ -424,10 +432,11 @@ std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const 
     std::string separator = givenSeparator;
     bool header = settings.header.value_or(false);
     if (DetectSourceKind(f.path) == SourceKind::Csv) {
-      const TextLayout layout =
-          DetectTextLayout(f.path, encoding, separatorGiven ? separator : std::string(), settings.reading);
-      if (!separatorGiven && !layout.separator.empty()) separator = layout.separator;
-      if (!settings.header) header = layout.header;
+      TextLayout layout;
+      const TextReading reading = ChooseTextReading(f.path, encoding, separatorGiven ? givenSeparator : std::string(),
+                                                    settings.header, settings.reading, givenSeparator, &layout);
+      separator = reading.separator;
+      header = reading.header;
       SayLayout(err, command, f.name, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
                 !settings.header ? "" : *settings.header ? "--header" : "--no-header");
     }
@@ -449,7 +458,7 @@ std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const 
       continue;
     }
     SayEncodingChosen(err, command, f.name, encoding, selection.EncodingRead());
-    if (readAs && k == 0) *readAs = {selection.EncodingRead(), separator, header};
+    if (readAs) readAs->push_back({f.name, selection.EncodingRead(), separator, header});
     for (ChosenTable t : selection.Chosen()) {
       const bool ownName = t.target == t.source;
       if (f.name == kStdin && selection.Tables().size() == 1) t.source = kStdinTable;

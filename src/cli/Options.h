@@ -63,6 +63,14 @@ std::vector<std::string> RunFiles(const ConversionSettings& settings);
 extern const std::vector<std::string> kSettingsValued;
 extern const std::vector<std::string> kSettingsFlags;
 
+// FILE... as the run's files, when given; true when they were. Throws
+// UsageError when a file of the run is given twice.
+bool TakeFiles(const Options& opts, ConversionSettings& settings);
+
+// --header or --no-header, the reading options, --separator, --encoding and
+// --table, on top of `settings`. Throws UsageError.
+void TakeReadingAndTables(const Options& opts, ConversionSettings& settings);
+
 // The settings --settings FILE.json holds (none: the defaults), with the
 // file, reading, table and plan options given on top; a command puts its
 // destination's options on them. Throws UsageError.
@@ -71,9 +79,10 @@ ConversionSettings SettingsOf(const Options& opts, const std::string& command);
 // Writes the settings where --save-settings says, if it does.
 void SaveSettingsAsked(const Options& opts, const ConversionSettings& settings);
 
-// How a text file was read in the end: its encoding (empty for a workbook),
+// How a file was read in the end: its encoding (empty for a workbook),
 // separator and header, given or detected.
 struct ReadAs {
+  std::string file;  // as the user named it
   std::string encoding;
   std::string separator;
   bool header = false;
@@ -88,7 +97,9 @@ struct ReadAs {
 // it detected or was told to ignore, and the encoding it chose when left to.
 // Each chosen table gets the column choices for the columns it has; a column,
 // key or type no chosen table can take is a UsageError.
+// `readAs`, when given, gets how each file read was read, in file order.
 std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
-                                      std::ostream& err, Messenger& messenger, ReadAs* readAs = nullptr);
+                                      std::ostream& err, Messenger& messenger,
+                                      std::vector<ReadAs>* readAs = nullptr);
 
 }  // namespace tabulift::cli

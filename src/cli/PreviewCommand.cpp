@@ -79,30 +79,27 @@ int PreviewCommand(const CommandContext& ctx) {
   if (opts.Positionals().empty()) throw UsageError{"preview needs a FILE"};
   const int rows = RowCount(opts.Value("--rows"));
   ConversionSettings settings;
-  settings.file = opts.Positionals()[0];
-  settings.moreFiles.assign(opts.Positionals().begin() + 1, opts.Positionals().end());
-  if (opts.Flag("--header") && opts.Flag("--no-header")) throw UsageError{"choose one of --header and --no-header"};
-  if (opts.Flag("--header")) settings.header = true;
-  if (opts.Flag("--no-header")) settings.header = false;
-  settings.reading = ParseReading(opts);
-  if (auto sep = opts.Value("--separator")) settings.separator = ParseSeparator(sep);
-  if (auto enc = opts.Value("--encoding")) settings.encoding = ParseEncoding(enc);
-  for (const std::string& t : opts.Values("--table"))
-    settings.tables.push_back(ParseTableChoice(t, RunFiles(settings)));
+  TakeFiles(opts, settings);
+  TakeReadingAndTables(opts, settings);
 
   StreamMessenger messenger(ctx.err);
-  ReadAs read;
-  const std::vector<ChosenTable> tables = ChosenTables(settings, "preview", ctx.err, messenger, &read);
-  // Of several files, each table says its file; the first file's reading is shown.
-  ctx.out << "file: " << settings.file << "\n";
-  if (!read.encoding.empty())
-    ctx.out << "separator: " << ShownSeparator(read.separator) << "\n"
-            << "encoding: " << read.encoding << "\n";
-  ctx.out << "header: " << (read.header ? "the first row names the columns" : "none (columns F1, F2, ...)") << "\n";
+  std::vector<ReadAs> readAs;
+  const std::vector<ChosenTable> tables = ChosenTables(settings, "preview", ctx.err, messenger, &readAs);
+  // Each file's own reading, as each text file may have its own separator,
+  // encoding and header; of several files, each table says its file.
+  for (size_t i = 0; i < readAs.size(); ++i) {
+    const ReadAs& read = readAs[i];
+    ctx.out << (i > 0 ? "\n" : "") << "file: " << read.file << "\n";
+    if (!read.encoding.empty())
+      ctx.out << "separator: " << ShownSeparator(read.separator) << "\n"
+              << "encoding: " << read.encoding << "\n";
+    ctx.out << "header: " << (read.header ? "the first row names the columns" : "none (columns F1, F2, ...)") << "\n";
+  }
 
   for (const ChosenTable& t : tables) {
     if (!t.records) {
-      ctx.out << "\ntable " << t.source << " (of " << t.file << "): not read: " << t.unreadable << "\n";
+      ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")") << ": not read: "
+              << t.unreadable << "\n";
       continue;
     }
     RecordSet& rs = *t.records;

@@ -24,6 +24,10 @@ class ISource {
   // file's tables after the one's before; workbooks ignore them.
   const std::vector<std::string>& MoreFileNames() const { return moreFileNames_; }
   void SetMoreFileNames(std::vector<std::string> v) { moreFileNames_ = std::move(v); }
+  // How each of MoreFileNames is read, in their order, when files of one
+  // source differ in separator or header; none: each as FileName is.
+  const std::vector<TextReading>& MoreFileReadings() const { return moreFileReadings_; }
+  void SetMoreFileReadings(std::vector<TextReading> v) { moreFileReadings_ = std::move(v); }
   const std::string& Delimiter() const { return delimiter_; }
   void SetDelimiter(std::string v) { delimiter_ = std::move(v); }
   // A text file's encoding: a name iconv knows, or empty or "auto" to let the
@@ -52,6 +56,12 @@ class ISource {
   // Why the last GetSourceRecordSets or GetChosenRecordSets could not read a
   // table, by its name as GetTableNames gives it; tables read have no entry.
   const std::map<std::string, std::string>& ReadFailures() const { return readFailures_; }
+  // Whether the table of that name (as GetTableNames gives it) takes its
+  // column names from a header row.
+  virtual bool NamedColumns(const std::string& tableName) const {
+    (void)tableName;
+    return useFirstLineForColumnNames_;
+  }
 
  protected:
   void SetEncodingRead(std::string v) { encodingRead_ = std::move(v); }
@@ -61,6 +71,7 @@ class ISource {
   bool useFirstLineForColumnNames_ = false;
   std::string fileName_;
   std::vector<std::string> moreFileNames_;
+  std::vector<TextReading> moreFileReadings_;
   std::string delimiter_;
   std::string encoding_;
   ReadingOptions reading_;

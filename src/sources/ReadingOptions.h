@@ -42,6 +42,15 @@ struct TextLayout {
   bool header = false;
 };
 
+// How one text file is read: the separator and whether its first row (after
+// the skipped lines) names the columns.
+struct TextReading {
+  std::string separator;
+  bool header = false;
+
+  friend bool operator==(const TextReading&, const TextReading&) = default;
+};
+
 // The name a separator is shown by: "comma", "semicolon", "tab", "pipe",
 // "blank", or the character itself.
 std::string SeparatorName(const std::string& separator);

@@ -58,6 +58,16 @@ TextLayout DetectTextLayout(const std::string& path, const std::string& encoding
   }
 }
 
+TextReading ChooseTextReading(const std::string& path, const std::string& encoding, const std::string& separator,
+                              std::optional<bool> header, const ReadingOptions& reading, const std::string& fallback,
+                              TextLayout* shown) {
+  const TextLayout layout = DetectTextLayout(path, encoding, separator, reading);
+  if (shown) *shown = layout;
+  TextReading chosen{separator, header.value_or(layout.header)};
+  if (chosen.separator.empty()) chosen.separator = layout.separator.empty() ? fallback : layout.separator;
+  return chosen;
+}
+
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger) {
   if (kind == SourceKind::Excel) return std::make_unique<Excell>(messenger);
   return std::make_unique<CSV>(messenger);

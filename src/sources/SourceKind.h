@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/Messenger.h"
@@ -31,6 +32,16 @@ void CheckSourceFile(const std::string& path, SourceKind kind);
 // a file that cannot be read, shows nothing: its reading says why.
 TextLayout DetectTextLayout(const std::string& path, const std::string& encoding, const std::string& separator,
                             const ReadingOptions& reading);
+
+// How a text file is read when its separator or header may be left to its
+// first lines: a separator given (not empty) or a header given stands; one
+// left out is what the lines show, and a separator none stands out for is
+// `fallback`. Every front-end decides each file's reading here, so that a
+// file reads the same whichever reads it. `shown`, when given, gets what the
+// lines showed.
+TextReading ChooseTextReading(const std::string& path, const std::string& encoding, const std::string& separator,
+                              std::optional<bool> header, const ReadingOptions& reading, const std::string& fallback,
+                              TextLayout* shown = nullptr);
 
 // A new source of that kind; a text source reports through `messenger`.
 std::unique_ptr<ISource> MakeSource(SourceKind kind, Messenger& messenger);

@@ -8,10 +8,10 @@
 
 namespace tabulift::wizard {
 
-DumpPage::DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent)
+DumpPage::DumpPage(Dialogs& dialogs, std::function<std::vector<std::string>()> sourcePaths, QWidget* parent)
     : WizardPage(Screen::Dump, QStringLiteral("SQLScript"), parent),
       dialogs_(dialogs),
-      sourcePath_(std::move(sourcePath)) {
+      sourcePaths_(std::move(sourcePaths)) {
   setFont(MakeFont(Face::Arial, 9));
 
   auto* saveAs = new QLabel(QStringLiteral("Save File As"), this);
@@ -125,9 +125,9 @@ DumpLayout DumpSettings::Layout() const {
 Verdict DumpPage::MayGoOn() {
   const DumpSettings s = Settings();
   if (s.fileName.empty()) return Verdict::Stay(kBrowseForDestination, txtSqlScriptFileName);
-  const std::string source = sourcePath_();
-  if (SameFile(s.fileName, source) || SameFile(IncompleteName(s.fileName), source))
-    return Verdict::Stay(kDumpIsSource, txtSqlScriptFileName);
+  for (const std::string& source : sourcePaths_())
+    if (SameFile(s.fileName, source) || SameFile(IncompleteName(s.fileName), source))
+      return Verdict::Stay(kDumpIsSource, txtSqlScriptFileName);
   if (s.createDatabaseStatement && Trimmed(s.databaseName).empty())
     return Verdict::Stay(kEnterDatabaseName, chkCreateDatabaseStatement);
   return Verdict::GoOn();
@@ -139,7 +139,9 @@ void DumpPage::ForgetFile() {
 }
 
 void DumpPage::btnSqlScriptBrowse_Click() {
-  const std::string name = dialogs_.ShowSaveDialog(kSaveTitle, kSaveFilter, sourcePath_() + ".sql");
+  const std::vector<std::string> sources = sourcePaths_();
+  const std::string name =
+      dialogs_.ShowSaveDialog(kSaveTitle, kSaveFilter, (sources.empty() ? std::string() : sources.front()) + ".sql");
   txtSqlScriptFileName->setText(QString::fromStdString(name));
   txtSqlScriptFileName->setCursorPosition(0);
   txtSqlScriptFileName->setToolTip(txtSqlScriptFileName->text());  // a long path overflows the box

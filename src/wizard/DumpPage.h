@@ -48,8 +48,9 @@ class DumpPage : public WizardPage {
   static constexpr const char* kEnterDatabaseName =
       "Please enter database name which will be included in the 'Create Database' statement";
 
-  // `sourcePath` gives the source page's path, which the dialog proposes with ".sql" added.
-  DumpPage(Dialogs& dialogs, std::function<std::string()> sourcePath, QWidget* parent = nullptr);
+  // `sourcePaths` gives the source page's files, the one in its box first,
+  // which the dialog proposes with ".sql" added; the dump is none of them.
+  DumpPage(Dialogs& dialogs, std::function<std::vector<std::string>()> sourcePaths, QWidget* parent = nullptr);
 
   DumpSettings Settings() const;
   // The file, the database of the "Create Database" line (none: the line
@@ -79,7 +80,7 @@ class DumpPage : public WizardPage {
   void chkCreateDatabaseStatement_Click();
 
   Dialogs& dialogs_;
-  std::function<std::string()> sourcePath_;
+  std::function<std::vector<std::string>()> sourcePaths_;
 };
 
 }  // namespace tabulift::wizard

@@ -238,7 +238,7 @@ bool SheetsPage::LoadSheets(ISource& source, bool csvNames) {
   std::vector<SourceTable> tables;
   for (size_t i = 0; i < names.size(); ++i) {
     now.names.push_back(DisplayName(names[i], csvNames));
-    tables.push_back({now.names.back(), rs_[i], source.UseFirstLineForColumnNames()});
+    tables.push_back({now.names.back(), rs_[i], source.NamedColumns(names[i])});
     if (!rs_[i]) {
       const auto failure = source.ReadFailures().find(names[i]);
       tables.back().unreadable = failure != source.ReadFailures().end()

@@ -71,8 +71,12 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   cmdReading->setGeometry(38, 269, 140, 22);
 
   connect(cmbSource, &QComboBox::activated, this, [this] { cmbSource_Click(); });
-  connect(cmbSeparator, &QComboBox::activated, this, [this] { cmbSeparator_Click(); });
+  connect(cmbSeparator, &QComboBox::activated, this, [this] {
+    separatorByHand_ = true;
+    cmbSeparator_Click();
+  });
   connect(chkHeaders, &QCheckBox::toggled, this, [this] { chkHeaders_Click(); });
+  connect(chkHeaders, &QCheckBox::clicked, this, [this] { headerByHand_ = true; });
   connect(cmbEncoding, &QComboBox::activated, this, [this] { cmbEncoding_Click(); });
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
   connect(cmdReading, &QPushButton::clicked, this, [this] { cmdReading_Click(); });
@@ -82,6 +86,7 @@ void SourcePage::SelectFirstEntries() {
   SelectSourceKind(0);
   cmbDestination->setCurrentIndex(0);
   SelectSeparator(0);
+  separatorByHand_ = false;
   SelectEncoding(0);
 }
 
@@ -97,6 +102,8 @@ SourceSettings SourcePage::Settings() const {
   if (separator >= 0) s.separator = std::string(1, static_cast<char>(cmbSeparator->itemData(separator).toInt()));
   if (cmbEncoding->currentIndex() >= 0) s.encoding = cmbEncoding->currentData().toString().toStdString();
   s.reading = reading_;
+  s.separatorByHand = separatorByHand_;
+  s.headerByHand = headerByHand_;
   return s;
 }
 
@@ -104,6 +111,7 @@ Verdict SourcePage::MayGoOn() {
   SourceSettings s = Settings();
   if (s.fileName.empty()) return Verdict::Stay(kBrowseForFile);
   if (!KindMatchesFile(s.fileName, s.kind)) return Verdict::Stay({});
+  HandOnMoreFiles();
   s = Settings();
   const bool read = currentSource_ && readTables_(*currentSource_, s.kind == SourceKind::Csv);
   lastRead_ = {s.fileName, s.encoding, read && currentSource_ ? currentSource_->EncodingRead() : std::string()};
@@ -150,7 +158,11 @@ void SourcePage::Apply(const ConversionSettings& s, bool withFile) {
     const int index = cmbSeparator->findData(static_cast<int>(static_cast<unsigned char>(s.separator[0])));
     if (index >= 0) SelectSeparator(index);
   }
-  if (s.header) chkHeaders->setChecked(*s.header);
+  if (s.header) {
+    chkHeaders->setChecked(*s.header);
+    headerByHand_ = true;
+  }
+  HandOnMoreFiles();
 }
 
 void SourcePage::SelectSourceKind(int index) {
@@ -159,6 +171,7 @@ void SourcePage::SelectSourceKind(int index) {
 }
 
 void SourcePage::SelectSeparator(int index) {
+  separatorByHand_ = true;
   cmbSeparator->setCurrentIndex(index);
   cmbSeparator_Click();
 }
@@ -226,6 +239,7 @@ bool SourcePage::AskReadingOptions() {
   reading_ = dialog.Options();
   if (currentSource_) currentSource_->SetReading(reading_);
   if (skipChanged) DetectLayout();  // the lines looked at are others now
+  HandOnMoreFiles();
   return true;
 }
 
@@ -238,7 +252,10 @@ void SourcePage::UseFiles(const std::vector<std::string>& names) {
                         : moreFiles_.size() == 1
                             ? QStringLiteral("and 1 more file")
                             : QStringLiteral("and %1 more files").arg(static_cast<qulonglong>(moreFiles_.size())));
-  if (currentSource_) currentSource_->SetMoreFileNames(moreFiles_);
+  if (currentSource_) {
+    currentSource_->SetMoreFileNames(moreFiles_);
+    currentSource_->SetMoreFileReadings({});  // decided when they are read
+  }
   txtSrcFileName->setText(QString::fromStdString(name));
   txtSrcFileName->setCursorPosition(0);  // show where the path starts
   chkHeaders->setEnabled(!txtSrcFileName->text().isEmpty());
@@ -257,14 +274,36 @@ void SourcePage::DetectLayout() {
     const int index = cmbSeparator->findData(static_cast<int>(static_cast<unsigned char>(layout.separator[0])));
     if (index >= 0) {
       SelectSeparator(index);
+      separatorByHand_ = false;
       said << QStringLiteral("separator %1").arg(cmbSeparator->itemText(index).toLower());
     }
   }
   if (layout.header) {
     chkHeaders->setChecked(true);
+    headerByHand_ = false;
     said << QStringLiteral("a header row");
   }
   if (!said.isEmpty()) lblDetected->setText(QStringLiteral("Detected: ") + said.join(QStringLiteral(", ")));
+}
+
+}  // namespace tabulift::wizard
+
+namespace tabulift::wizard {
+
+void SourcePage::HandOnMoreFiles() {
+  if (!currentSource_) return;
+  // As on the command line: a separator or header the user chose applies to
+  // every file, as does an encoding other than Automatic; one that the first
+  // file's lines put on the page is that file's only, and each other file's
+  // lines decide its own (Automatic already chooses each file's encoding).
+  const SourceSettings s = Settings();
+  std::vector<TextReading> readings;
+  if (s.kind == SourceKind::Csv)
+    for (const std::string& file : moreFiles_)
+      readings.push_back(ChooseTextReading(file, s.encoding, separatorByHand_ ? s.separator : std::string(),
+                                           headerByHand_ ? std::optional<bool>(s.firstRowHasNames) : std::nullopt,
+                                           reading_, ","));
+  currentSource_->SetMoreFileReadings(std::move(readings));
 }
 
 }  // namespace tabulift::wizard

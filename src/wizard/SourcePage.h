@@ -33,6 +33,10 @@ struct SourceSettings {
   std::string encoding{kAutomaticEncoding};  // as iconv names it, or "auto"
   ReadingOptions reading{};
   std::vector<std::string> moreFiles{};  // CSV files chosen with it, each one more table
+  // The separator and header box show the user's own choice, not what the
+  // first file's lines showed: the more files are read with them too.
+  bool separatorByHand = false;
+  bool headerByHand = false;
 
   friend bool operator==(const SourceSettings&, const SourceSettings&) = default;
 };
@@ -49,7 +53,8 @@ class SourcePage : public WizardPage {
       "(Excel Files(*.xls;*.xlsx)|*.xls;*.xlsx|OpenDocument spreadsheets(*.ods;*.fods)|*.ods;*.fods";
   static constexpr const char* kCsvTitle = "Select CSV file";
   static constexpr const char* kCsvFilter =
-      "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*";
+      "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|"
+      "Compressed text files(*.gz;*.zip)|*.gz;*.zip|All files(*.*)|*.*";
 
   static constexpr const char* kBrowseForFile = "Please browse for the required file";
 
@@ -70,7 +75,8 @@ class SourcePage : public WizardPage {
   // A file chosen other than by Browse (dropped on the window), taken as Browse takes it.
   void UseFile(const std::string& name);
   // Several files chosen at once (CSV files), the first shown in the box;
-  // each is one table, all read with the page's options.
+  // each is one table, read with the page's options, but for a separator or
+  // header left to detection: each file's own lines decide those.
   void UseFiles(const std::vector<std::string>& names);
 
   SourceSettings Settings() const;
@@ -115,6 +121,9 @@ class SourcePage : public WizardPage {
   // lines show, and says so; leaves them as they are where the lines say nothing.
   void DetectLayout();
   void cmdOpen_Click();
+  // Gives the source each more file's separator and header, as the CLI
+  // decides them: what the user chose on the page, else what its lines show.
+  void HandOnMoreFiles();
   void cmdReading_Click();
   // True when the file is of the kind chosen, or the user has had it read as
   // the kind it is; false when the user keeps the choice and stays.
@@ -126,6 +135,7 @@ class SourcePage : public WizardPage {
   };
   Reading lastRead_;  // the last Next's reading of a text file
   std::vector<std::string> moreFiles_;
+  bool separatorByHand_ = false, headerByHand_ = false;
   ReadingOptions reading_;
   SourceFactory factory_;
   ReadTables readTables_;

@@ -76,7 +76,14 @@ frmWizard::frmWizard(Dialogs& dialogs, SourceFactory sourceFactory, QWidget* par
                sheetsPage_->LoadSheets(*currentSource_, sourcePage_->Settings().kind == SourceKind::Csv);
       },
       [this](const std::string& target) { return ExistingColumns(target); });
-  dumpPage_ = new DumpPage(dialogs_, sourcePath, this);
+  dumpPage_ = new DumpPage(
+      dialogs_,
+      [this] {
+        SourceSettings s = sourcePage_->Settings();
+        s.moreFiles.insert(s.moreFiles.begin(), s.fileName);
+        return s.moreFiles;
+      },
+      this);
   finishPage_ = new FinishPage(this);
   pages_ = {introPage_, sourcePage_, sheetsPage_, serverPage_, dumpPage_, finishPage_};
   Navigation::Pages steps{};
@@ -282,6 +289,12 @@ ConversionSettings frmWizard::CurrentSettings() const {
     s.separator = source.separator;
     s.encoding = source.encoding;
     s.reading = source.reading;
+    // Of several files, what the first one's lines showed is not the others':
+    // left out, each file's lines decide again when the settings are used.
+    if (!source.moreFiles.empty()) {
+      if (!source.separatorByHand) s.separator.clear();
+      if (!source.headerByHand) s.header.reset();
+    }
   }
   for (const ChosenTable& t : selection_.Chosen()) s.tables.push_back({t.source, t.target, t.choices});
   s.toServer = source.destination == Destination::MySql;

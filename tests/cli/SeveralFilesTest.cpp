@@ -168,3 +168,18 @@ TEST_F(SeveralFilesTest, StandardInputIsAFileNamedStdinAndItsCopyIsGone) {
   EXPECT_EQ(Cli({"dump", "--help"}), 0);
   EXPECT_NE(out.str().find("temporary file in TMPDIR"), std::string::npos);
 }
+
+// Preview shows each file's own reading: the separator, encoding and header
+// its lines gave it, then its tables.
+TEST_F(SeveralFilesTest, PreviewShowsHowEachFileIsRead) {
+  const std::string semicolon = kCsv + "python_semicolon.csv", cyrillic = kCsv + "python_cp1251.csv",
+                    tab = kCsv + "python_tab.txt";
+  ASSERT_EQ(Cli({"preview", semicolon, cyrillic, tab, "--rows", "0"}), 0) << err.str();
+  const std::string shown = out.str();
+  EXPECT_EQ(shown.substr(0, shown.find("\ntable ")),
+            "file: " + semicolon + "\nseparator: ';' (semicolon)\nencoding: UTF-8\nheader: the first row names the columns\n\n" +
+                "file: " + cyrillic + "\nseparator: ',' (comma)\nencoding: WINDOWS-1251\nheader: the first row names the columns\n\n" +
+                "file: " + tab + "\nseparator: tab\nencoding: UTF-8\nheader: the first row names the columns\n")
+      << shown;
+  EXPECT_NE(shown.find("\ntable python_tab (of " + tab + "): "), std::string::npos) << shown;
+}

@@ -504,11 +504,19 @@ TEST_F(EndToEnd, YesToTheStopQuestionEndsADumpAfterTheRowInHand) {
 // or through a link, before the run can replace it.
 TEST_F(EndToEnd, TheDumpPageRefusesTheSourceFile) {
   const std::string original = ReadFile(kFixtures + "/wizard/people.csv");
-  const std::string source = folder_.Write("people.csv", original);
-  std::filesystem::create_symlink(source, Path("people.sql"));
-  ReadSource(1, 1, source, true);
+  const std::string people = folder_.Write("people.csv", original);
+  std::filesystem::create_symlink(people, Path("people.sql"));
+  // A file chosen with it is a source as much.
+  const std::string more = folder_.Write("more.csv", original);
   Next();
-  for (const std::string& dump : {source, Path("people.sql")}) {
+  Choose(source().cmbSource, 1);
+  Choose(source().cmbDestination, 1);
+  dialogs.filesAnswers.push_back({people, more});
+  Click(source().cmdOpen);
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+  Next();
+  for (const std::string& dump : {people, Path("people.sql"), more}) {
     DumpOptions(dump, "", false);
     dialogs.messages.clear();
     Next();
@@ -517,7 +525,8 @@ TEST_F(EndToEnd, TheDumpPageRefusesTheSourceFile) {
                                                             MessageButtons::Ok}}))
         << dump;
   }
-  EXPECT_EQ(ReadFile(source), original);
+  EXPECT_EQ(ReadFile(people), original);
+  EXPECT_EQ(ReadFile(more), original);
 }
 
 // A workbook with one damaged sheet: the reader says so when the sheets are
@@ -543,6 +552,80 @@ TEST_F(EndToEnd, ADamagedSheetFailsAloneAndTheOthersAreWritten) {
   EXPECT_NE(dump.find("INSERT INTO `Sales 2004`"), std::string::npos);
   EXPECT_NE(dump.find("INSERT INTO `Ünïcödé ✓`"), std::string::npos);
   EXPECT_EQ(dump.find("v1.2"), std::string::npos);
+}
+
+// An OpenDocument spreadsheet LibreOffice wrote, through the pages as a
+// workbook: every sheet listed (the hidden one too), typed cells arriving as
+// the .xlsx reader gives them.
+TEST_F(EndToEnd, AnOpenDocumentSpreadsheetGoesThroughThePagesAsAWorkbook) {
+  ReadSource(0, 1, kFixtures + "/workbook/lo.ods", true);
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+  EXPECT_EQ(Texts(sheets().lstSheets),
+            (std::vector<std::string>{"Types", "Text & <more>", "Merged", "Repeats", "Hidden ✓", "Early"}));
+  Next();
+  DumpOptions(Path("lo.sql"), "", true);
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information) << dialogs.messages[0].text;
+  ExpectRunOver();
+  const std::string dump = ReadFile(Path("lo.sql"));
+  for (const char* line :
+       {"VALUES(1,  2.5,  0.125,  10.25, '2024-03-05 14:07:09', '2024-03-05 00:00:00', '1899-12-30 08:30:00', 1, "
+        "'Ünïcödé', '4006381333931');",
+        "INSERT INTO `Text & <more>` (`text`)  VALUES('plain bold end');", "INSERT INTO `Hidden ✓`"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+}
+
+// The INSERT lines of `table` in a dump, with the table's name left out.
+std::string InsertsOf(const std::string& dump, const std::string& table) {
+  const std::string head = "INSERT INTO `" + table + "` ";
+  std::string lines;
+  for (size_t at = dump.find(head); at != std::string::npos; at = dump.find(head, at + 1))
+    lines += dump.substr(at + head.size(), dump.find('\n', at) - at - head.size()) + "\n";
+  return lines;
+}
+
+// Python's csv module wrote the same rows with a comma and with a semicolon:
+// chosen together, each file is read with the separator its own lines show,
+// as the command line reads them, and both tables arrive alike. A separator
+// the user picks by hand is read into every file.
+TEST_F(EndToEnd, SeveralCsvFilesAreEachReadWithTheirOwnSeparator) {
+  Next();
+  Choose(source().cmbSource, 1);
+  Choose(source().cmbDestination, 1);
+  dialogs.filesAnswers.push_back({kFixtures + "/csv/python_minimal.csv", kFixtures + "/csv/python_semicolon.csv"});
+  Click(source().cmdOpen);
+  EXPECT_EQ(source().lblDetected->text().toStdString(), "Detected: separator comma, a header row");
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"python_minimal", "python_semicolon"}));
+  Next();
+  DumpOptions(Path("own.sql"), "", true);
+  StartConversion();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information) << dialogs.messages[0].text;
+  const std::string dump = ReadFile(Path("own.sql"));
+  const std::string rows = InsertsOf(dump, "python_minimal");
+  EXPECT_NE(rows.find("'Müller, Anna'"), std::string::npos) << dump;
+  EXPECT_EQ(InsertsOf(dump, "python_semicolon"), rows) << dump;
+  EXPECT_NE(dump.find("Create Table `python_semicolon`(`id` int,`name` varchar(255),`amount` double"), std::string::npos)
+      << dump;
+
+  // Comma chosen by hand (another entry, then back): the semicolon file is
+  // read with it too, as the user asked; its header is still its lines' own.
+  for (int i = 0; i < 3; ++i) Back();
+  ASSERT_EQ(wizard->shownPage(), Screen::Source);
+  Choose(source().cmbSeparator, 1);
+  Choose(source().cmbSeparator, 0);
+  Next();
+  ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
+  for (int i = 0; i < 2; ++i) Next();
+  StartConversion();
+  const std::string byHand = ReadFile(Path("own.sql"));
+  EXPECT_EQ(InsertsOf(byHand, "python_minimal"), rows);
+  EXPECT_NE(byHand.find("Create Table `python_semicolon`(`F1` varchar(255),`F2` varchar(255))"), std::string::npos)
+      << byHand;
+  EXPECT_NE(byHand.find("VALUES('id;name;amount;when;notes;zip;big', NULL);"), std::string::npos) << byHand;
 }
 
 TEST_F(EndToEnd, SeveralCsvFilesChosenAtOnceAreATableEach) {

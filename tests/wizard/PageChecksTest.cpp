@@ -83,7 +83,9 @@ TEST_F(SourcePageAlone, SettingsAreWhatTheControlsShow) {
   page.txtSrcFileName->setText(QStringLiteral("/x/t.csv"));
   page.chkHeaders->setChecked(true);
   page.SelectSeparator(2);
-  EXPECT_EQ(page.Settings(), (SourceSettings{SourceKind::Csv, Destination::DumpFile, "/x/t.csv", true, "\t"}));
+  SourceSettings chosen{SourceKind::Csv, Destination::DumpFile, "/x/t.csv", true, "\t"};
+  chosen.separatorByHand = true;
+  EXPECT_EQ(page.Settings(), chosen);
   page.SelectSeparator(3);
   EXPECT_EQ(page.Settings().separator, ";");
 }
@@ -353,7 +355,7 @@ TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {
 class DumpPageAlone : public ::testing::Test {
  protected:
   ScriptedDialogs dialogs;
-  DumpPage page{dialogs, [] { return std::string("/in/book.xls"); }};
+  DumpPage page{dialogs, [] { return std::vector<std::string>{"/in/book.xls"}; }};
 };
 
 TEST_F(DumpPageAlone, NextChecksTheFileFirstThenTheDatabaseNameAndPointsAtWhatToFix) {

@@ -181,7 +181,9 @@ TEST_F(WizardWindow, TheOneFileDialogRemembersItsNameAcrossPagesAndCancels) {
   EXPECT_EQ(r[0].fileName, "");
   EXPECT_EQ(r[1].fileName, "");
   EXPECT_EQ(r[2].title, "Select CSV file");
-  EXPECT_EQ(r[2].filter, "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|All files(*.*)|*.*");
+  EXPECT_EQ(r[2].filter,
+            "CSV files(*.csv)|*.csv|Text files(*.txt;*.tsv)|*.txt;*.tsv|Compressed text files(*.gz;*.zip)|*.gz;*.zip|"
+            "All files(*.*)|*.*");
   EXPECT_EQ(r[2].fileName, "/in/book.xls");
   EXPECT_EQ(r[3].fileName, "/in/book.xls");
 

@@ -44,6 +44,26 @@ std::unique_ptr<ByteSource> OpenPlainFile(const std::string& path) {
   return file;
 }
 
+// A zip member is a table by what it holds, as a file is: a gzip member the
+// text it holds, named without its ".gz"; a zip member, which would only give
+// binary rows, refused by name when it is opened.
+TextTable MemberTable(const std::shared_ptr<const ZipTextArchive>& archive, size_t i, const std::string& path) {
+  const std::string member = archive->Members()[i].path;
+  char head[4] = {};
+  const std::string_view magic(head, archive->Open(i)->Read(head, sizeof head));
+  if (LooksLikeGzip(magic))
+    return {WithoutGz(BaseName(member)), [archive, i, name = member + " in " + path] {
+              return std::unique_ptr<ByteSource>(std::make_unique<GzipByteSource>(archive->Open(i), name));
+            }};
+  if (LooksLikeZip(magic))
+    return {BaseName(member), [member, path]() -> std::unique_ptr<ByteSource> {
+              throw Error(csv_error::BadArchive, "CSV",
+                          "The zip file holds another zip file, " + member +
+                              ", which is not read: unzip it and choose the files it holds: " + path);
+            }};
+  return {BaseName(member), [archive, i] { return archive->Open(i); }};
+}
+
 }  // namespace
 
 std::vector<TextTable> OpenTextTables(const std::string& path) {
@@ -58,8 +78,7 @@ std::vector<TextTable> OpenTextTables(const std::string& path) {
     auto archive = std::make_shared<const ZipTextArchive>(path);
     if (!archive->HoldsWorkbook()) {
       std::vector<TextTable> tables;
-      for (size_t i = 0; i < archive->Members().size(); ++i)
-        tables.push_back({BaseName(archive->Members()[i].path), [archive, i] { return archive->Open(i); }});
+      for (size_t i = 0; i < archive->Members().size(); ++i) tables.push_back(MemberTable(archive, i, path));
       return tables;
     }
   }
@@ -74,21 +93,26 @@ std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
   return tables.front().open();
 }
 
-std::vector<TextTable> CSV::Tables() {
+std::vector<CSV::FileTable> CSV::Tables() {
   std::vector<std::string> files{FileName()};
   files.insert(files.end(), MoreFileNames().begin(), MoreFileNames().end());
-  std::vector<TextTable> tables;
-  for (const std::string& file : files) {
+  const TextReading own{Delimiter(), UseFirstLineForColumnNames()};
+  std::vector<FileTable> tables;
+  headers_.clear();
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string& file = files[k];
+    const TextReading reading = k > 0 && k - 1 < MoreFileReadings().size() ? MoreFileReadings()[k - 1] : own;
     try {
-      std::vector<TextTable> own = OpenTextTables(file);
-      tables.insert(tables.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+      for (TextTable& table : OpenTextTables(file)) tables.push_back({std::move(table), reading});
     } catch (const std::exception&) {
       // Its reading says why.
-      tables.push_back({BaseName(file), [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> {
-                          std::rethrow_exception(failure);
-                        }});
+      tables.push_back({{BaseName(file), [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> {
+                           std::rethrow_exception(failure);
+                         }},
+                        reading});
     }
   }
+  for (const FileTable& t : tables) headers_.emplace(t.text.name, t.reading.header);
   return tables;
 }
 
@@ -96,20 +120,20 @@ RecordSetArray CSV::GetSourceRecordSets() {
   RecordSetArray sets;
   ReadFailuresToSet().clear();
   SetEncodingRead("");
-  for (const TextTable& table : Tables()) sets.push_back(OpenTextRecordSet(table));
+  for (const FileTable& table : Tables()) sets.push_back(OpenTextRecordSet(table));
   return sets;
 }
 
 std::vector<std::string> CSV::GetTableNames() {
   std::vector<std::string> names;
-  for (const TextTable& table : Tables()) names.push_back(table.name);
+  for (const FileTable& table : Tables()) names.push_back(table.text.name);
   return names;
 }
 
 RecordSetArray CSV::GetChosenRecordSets(const std::vector<std::string>& tableNames) {
-  const std::vector<TextTable> tables = Tables();
+  const std::vector<FileTable> tables = Tables();
   std::vector<std::string> names;
-  for (const TextTable& table : tables) names.push_back(table.name);
+  for (const FileTable& table : tables) names.push_back(table.text.name);
   ReadFailuresToSet().clear();
   SetEncodingRead("");
   RecordSetArray chosen;
@@ -117,16 +141,21 @@ RecordSetArray CSV::GetChosenRecordSets(const std::vector<std::string>& tableNam
   return chosen;
 }
 
-RecordSetPtr CSV::OpenTextRecordSet(const TextTable& table) {
+bool CSV::NamedColumns(const std::string& tableName) const {
+  const auto it = headers_.find(tableName);
+  return it != headers_.end() ? it->second : UseFirstLineForColumnNames();
+}
+
+RecordSetPtr CSV::OpenTextRecordSet(const FileTable& table) {
   long number = 0;
   std::string description;
   try {
     CsvOptions options;
-    options.separator = Delimiter();
-    options.header = UseFirstLineForColumnNames();
+    options.separator = table.reading.separator;
+    options.header = table.reading.header;
     options.encoding = Encoding();
     options.reading = Reading();
-    auto recordSet = CsvRecordSet::Open(table.open(), options);
+    auto recordSet = CsvRecordSet::Open(table.text.open(), options);
     if (EncodingRead().empty()) SetEncodingRead(recordSet->Format().encoding);
     return recordSet;
   } catch (const Error& e) {
@@ -138,7 +167,7 @@ RecordSetPtr CSV::OpenTextRecordSet(const TextTable& table) {
   } catch (const std::exception& e) {
     description = e.what();
   }
-  ReadFailuresToSet()[table.name] = description;
+  ReadFailuresToSet()[table.text.name] = description;
   if (number == csv_error::FileInUse) {
     messenger_.Show("File already in use!", MessageIcon::Error);
   } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ std::unique_ptr<ByteSource> OpenTextFile(const std::string& path);
 // The tables a text file holds, each with a way to open its bytes: the file
 // itself, named after it; the text a gzip file holds, named after the file
 // less its ".gz"; or each file of a zip archive of text files, named after
-// the file in the archive, less its folders. Throws tabulift::Error when the
+// the file in the archive, less its folders (a gzip file in the archive as
+// the text it holds; a zip file in it is a table whose opening says it is not read). Throws tabulift::Error when the
 // file cannot be opened or the archive read.
 struct TextTable {
   std::string name;
@@ -31,7 +33,8 @@ std::vector<TextTable> OpenTextTables(const std::string& path);
 
 // A delimited text file as a source: one table, named after the file (or one
 // per file of a zip archive, see OpenTextTables), and as many more as it is
-// given more files, all read with the same options. Open failures are shown
+// given more files, each read with the source's options or, where it has
+// them, its own separator and header (MoreFileReadings). Open failures are shown
 // through the messenger (error icon) and leave that record-set element null;
 // nothing is thrown to the caller.
 class CSV : public ISource {
@@ -44,14 +47,21 @@ class CSV : public ISource {
   // cannot be opened still has its name, and its reading says why.
   std::vector<std::string> GetTableNames() override;
   RecordSetArray GetChosenRecordSets(const std::vector<std::string>& tableNames) override;
+  bool NamedColumns(const std::string& tableName) const override;
 
  private:
-  RecordSetPtr OpenTextRecordSet(const TextTable& table);
+  struct FileTable {
+    TextTable text;
+    TextReading reading;  // of the file it is in
+  };
+  RecordSetPtr OpenTextRecordSet(const FileTable& table);
   // The tables of the file and of the more files; a file that cannot be
   // opened is one table whose opening throws why.
-  std::vector<TextTable> Tables();
+  std::vector<FileTable> Tables();
 
   Messenger& messenger_;
+  // Each table's header, by name, as the last Tables() gave it.
+  std::map<std::string, bool> headers_;
 };
 
 }  // namespace tabulift

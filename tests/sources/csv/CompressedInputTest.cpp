@@ -137,6 +137,30 @@ TEST(CompressedInput, ZipArchiveIsATablePerTextFile) {
   EXPECT_EQ(csv.EncodingRead(), "WINDOWS-1252");
 }
 
+// Zip files of gzipped exports: a gzip member reads as the text it holds; a
+// zip inside the zip is a table refused by the member's name, never binary
+// rows, and the archive's other files still read.
+TEST(CompressedInput, ContainersInsideAZipAreReadOrRefusedByName) {
+  const Read minimal = ReadAll("csv/python_minimal.csv");
+  const Read windows = ReadAll("csv/python_cp1252.csv");
+  const Read nested = ReadAll("compressed/nested.zip");
+  EXPECT_TRUE(nested.messages.empty()) << (nested.messages.empty() ? "" : nested.messages[0]);
+  EXPECT_EQ(nested.tableNames, (std::vector<std::string>{"minimal.csv", "windows.csv"}));
+  ASSERT_EQ(nested.rows.size(), 2u);
+  EXPECT_EQ(nested.names[0], minimal.names[0]);
+  EXPECT_EQ(nested.rows[0], minimal.rows[0]);
+  EXPECT_EQ(nested.rows[1], windows.rows[0]);
+
+  const Read inner = ReadAll("compressed/zip_in_zip.zip");
+  EXPECT_EQ(inner.tableNames, (std::vector<std::string>{"windows.csv", "exports.zip"}));
+  ASSERT_EQ(inner.rows.size(), 2u);
+  EXPECT_EQ(inner.rows[0], windows.rows[0]);
+  EXPECT_TRUE(inner.rows[1].empty());
+  ASSERT_EQ(inner.messages.size(), 1u);
+  EXPECT_NE(inner.messages[0].find("holds another zip file, old/exports.zip, which is not read"), std::string::npos)
+      << inner.messages[0];
+}
+
 TEST(CompressedInput, DamagedZipIsRefused) {
   const Read got = ReadAll("compressed/truncated.zip");
   for (const Rows& rows : got.rows) EXPECT_TRUE(rows.empty());
