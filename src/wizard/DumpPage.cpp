@@ -27,9 +27,9 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::vector<std::string>()> s
   // on the page; the controls it frames keep their places.
   fraOptions = new QGroupBox(QStringLiteral("Options"), this);
   PlaceTwips(fraOptions, 915, 1860, 5535, 1680);
-  chkCreateDatabaseStatement = new QCheckBox(QStringLiteral("Include 'Create Database' statement"), this);
-  chkCreateDatabaseStatement->setObjectName(QStringLiteral("chkCreateDatabaseStatement"));
-  PlaceTwips(chkCreateDatabaseStatement, 1080, 2115, 3570, 360);
+  chkCreateDatabaseStatement = CheckBox(QStringLiteral("chkCreateDatabaseStatement"),
+                                        QStringLiteral("Include 'Create Database' statement"), QString(), this, 1080,
+                                        2115, 3570, 360);
   auto* nameLabel = new QLabel(QStringLiteral("Database name"), this);
   nameLabel->setFont(MakeFont(Face::Tahoma, 9));
   PlaceTwips(nameLabel, 3165, 2490, 1365, 255);
@@ -38,30 +38,26 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::vector<std::string>()> s
   txtDatabaseScriptFileName->setMaxLength(20);
   txtDatabaseScriptFileName->setEnabled(false);
   PlaceTwips(txtDatabaseScriptFileName, 4485, 2445, 1725, 300);
-  chkCreateTableStatement = new QCheckBox(QStringLiteral("Include 'Create Table' statement"), this);
-  chkCreateTableStatement->setObjectName(QStringLiteral("chkCreateTableStatement"));
-  PlaceTwips(chkCreateTableStatement, 1095, 2910, 3165, 315);
+  chkCreateTableStatement = CheckBox(QStringLiteral("chkCreateTableStatement"),
+                                     QStringLiteral("Include 'Create Table' statement"), QString(), this, 1095, 2910,
+                                     3165, 315);
 
   // Below the options group, leaving its controls where they are. The table
   // options act on the table lines, so they count only with those.
-  chkMultiRow = new QCheckBox(QStringLiteral("Multi-row INSERTs in transactions"), this);
-  chkMultiRow->setObjectName(QStringLiteral("chkMultiRow"));
-  chkMultiRow->setToolTip(
+  chkMultiRow = CheckBox(
+      QStringLiteral("chkMultiRow"), QStringLiteral("Multi-row INSERTs in transactions"),
       QStringLiteral("Up to 1000 rows per INSERT statement (each under 1 MiB), committed every 10000 rows: loads "
-                     "many times faster through phpMyAdmin or the mysql client."));
-  PlaceTwips(chkMultiRow, 1080, 3630, 3300, 300);
-  chkDropTable = new QCheckBox(QStringLiteral("DROP TABLE first"), this);
-  chkDropTable->setObjectName(QStringLiteral("chkDropTable"));
-  chkDropTable->setToolTip(QStringLiteral("With 'Create Table': drop a table of that name before creating it"));
-  PlaceTwips(chkDropTable, 4500, 3630, 1900, 300);
-  chkIfNotExists = new QCheckBox(QStringLiteral("IF NOT EXISTS"), this);
-  chkIfNotExists->setObjectName(QStringLiteral("chkIfNotExists"));
-  chkIfNotExists->setToolTip(QStringLiteral("With 'Create Table': keep a table of that name and add the rows to it"));
-  PlaceTwips(chkIfNotExists, 1080, 3990, 1800, 300);
-  chkSplit = new QCheckBox(QStringLiteral("Split into parts of"), this);
-  chkSplit->setObjectName(QStringLiteral("chkSplit"));
-  chkSplit->setToolTip(QStringLiteral("Numbered files for import pages with an upload limit; load them in order"));
-  PlaceTwips(chkSplit, 3000, 3990, 2000, 300);
+                     "many times faster through phpMyAdmin or the mysql client."),
+      this, 1080, 3630, 3300, 300);
+  chkDropTable = CheckBox(QStringLiteral("chkDropTable"), QStringLiteral("DROP TABLE first"),
+                          QStringLiteral("With 'Create Table': drop a table of that name before creating it"), this,
+                          4500, 3630, 1900, 300);
+  chkIfNotExists = CheckBox(QStringLiteral("chkIfNotExists"), QStringLiteral("IF NOT EXISTS"),
+                            QStringLiteral("With 'Create Table': keep a table of that name and add the rows to it"),
+                            this, 1080, 3990, 1800, 300);
+  chkSplit = CheckBox(QStringLiteral("chkSplit"), QStringLiteral("Split into parts of"),
+                      QStringLiteral("Numbered files for import pages with an upload limit; load them in order"), this,
+                      3000, 3990, 2000, 300);
   spnSplitMegabytes = new QSpinBox(this);
   spnSplitMegabytes->setObjectName(QStringLiteral("spnSplitMegabytes"));
   spnSplitMegabytes->setRange(1, 2048);

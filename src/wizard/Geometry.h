@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QColor>
 #include <QLabel>
 #include <QRect>
@@ -25,6 +26,17 @@ inline QLabel* PlacedLabel(const QString& text, QWidget* parent, const QRect& wh
   auto* label = new QLabel(text, parent);
   label->setGeometry(where);
   return label;
+}
+
+// A check box with its object name and tool tip (none when empty), at a place
+// given in twips.
+inline QCheckBox* CheckBox(const QString& name, const QString& caption, const QString& tip, QWidget* parent, int x,
+                           int y, int width, int height) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  if (!tip.isEmpty()) box->setToolTip(tip);
+  PlaceTwips(box, x, y, width, height);
+  return box;
 }
 
 // The header band, the left panel and the navigation bar.

@@ -610,6 +610,9 @@ TEST_F(EndToEnd, SeveralCsvFilesAreEachReadWithTheirOwnSeparator) {
   EXPECT_EQ(InsertsOf(dump, "python_semicolon"), rows) << dump;
   EXPECT_NE(dump.find("Create Table `python_semicolon`(`id` int,`name` varchar(255),`amount` double"), std::string::npos)
       << dump;
+  // Saved, the settings leave each file's separator and header to its lines.
+  EXPECT_EQ(wizard->CurrentSettings().separator, "");
+  EXPECT_FALSE(wizard->CurrentSettings().header.has_value());
 
   // Comma chosen by hand (another entry, then back): the semicolon file is
   // read with it too, as the user asked; its header is still its lines' own.
@@ -621,6 +624,7 @@ TEST_F(EndToEnd, SeveralCsvFilesAreEachReadWithTheirOwnSeparator) {
   ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
   for (int i = 0; i < 2; ++i) Next();
   StartConversion();
+  EXPECT_EQ(wizard->CurrentSettings().separator, ",");
   const std::string byHand = ReadFile(Path("own.sql"));
   EXPECT_EQ(InsertsOf(byHand, "python_minimal"), rows);
   EXPECT_NE(byHand.find("Create Table `python_semicolon`(`F1` varchar(255),`F2` varchar(255))"), std::string::npos)
