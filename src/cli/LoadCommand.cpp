@@ -245,6 +245,14 @@ int LoadCommand(const CommandContext& ctx) {
   if (opts.Flag("--fast") && opts.Flag("--row-by-row")) throw UsageError{"choose one of --fast and --row-by-row"};
   if (opts.Flag("--fast")) settings.rowByRow = false;
   if (opts.Flag("--row-by-row")) settings.rowByRow = true;
+  if (const auto jobs = opts.Value("--jobs")) {
+    const std::string& n = *jobs;
+    if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
+        std::stoi(n) > 16)
+      throw UsageError{"--jobs takes a number of connections from 1 to 16, got '" + n + "'"};
+    if (settings.rowByRow) throw UsageError{"--jobs is for the default batches, not --row-by-row"};
+    settings.jobs = std::stoi(n);
+  }
   SaveSettingsAsked(opts, settings);
 
   StreamMessenger messenger(ctx.err);
@@ -255,14 +263,7 @@ int LoadCommand(const CommandContext& ctx) {
                              : settings.merge      ? ExistingTable::Merge
                                                    : ExistingTable::Overwrite;
   request.options.Fast = !settings.rowByRow;
-  if (const auto jobs = opts.Value("--jobs")) {
-    const std::string& n = *jobs;
-    if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 ||
-        std::stoi(n) > 16)
-      throw UsageError{"--jobs takes a number of connections from 1 to 16, got '" + n + "'"};
-    if (settings.rowByRow) throw UsageError{"--jobs is for the default batches, not --row-by-row"};
-    request.options.Jobs = std::stoi(n);
-  }
+  request.options.Jobs = settings.jobs;
 
   MySqlDatabase db(messenger);
   db.ServerName = socket ? "localhost" : *host;

@@ -150,7 +150,7 @@ bool operator==(const ConversionSettings& a, const ConversionSettings& b) {
     return std::tie(s.file, s.moreFiles, s.header, s.separator, s.encoding, s.reading, s.plan.bestTypes,
                     s.plan.convertWhatFits, s.toServer, s.output, s.createTable, s.layout, s.host, s.port, s.socket,
                     s.user, s.sslMode, s.sslCa, s.sslCert, s.sslKey, s.database, s.newDatabase, s.merge, s.update,
-                    s.rowByRow);
+                    s.rowByRow, s.jobs);
   };
   return sameTables(a.tables, b.tables) && SameColumns(a.columns, b.columns) && tie(a) == tie(b);
 }
@@ -178,6 +178,7 @@ std::string SettingsJson(const ConversionSettings& s) {
                         {"socket", s.socket},     {"user", s.user},         {"database", s.database},
                         {"new_database", s.newDatabase}, {"merge", s.merge}, {"update", s.update},
                         {"row_by_row", s.rowByRow}};
+    if (s.jobs > 0) j["destination"]["jobs"] = s.jobs;  // none: the default, whatever it is then
     j["destination"]["tls"] = {{"mode", s.sslMode}, {"ca", s.sslCa}, {"cert", s.sslCert}, {"key", s.sslKey}};
   } else {
     const DumpLayout& l = s.layout;
@@ -231,6 +232,8 @@ ConversionSettings ParseSettings(const std::string& text) {
       Read(*d, "socket", s.socket);
       Read(*d, "update", s.update);
       if (s.merge && s.update) throw SettingsError("it asks for both merge and update");
+      Read(*d, "jobs", s.jobs);
+      if (s.jobs < 0 || s.jobs > 16) throw SettingsError("its jobs are not a number of connections from 1 to 16");
       if (auto t = d->find("tls"); t != d->end()) {
         Read(*t, "mode", s.sslMode);
         Read(*t, "ca", s.sslCa);

@@ -45,6 +45,7 @@ struct ConversionSettings {
   bool merge = false;
   bool update = false;
   bool rowByRow = false;
+  int jobs = 0;  // the batches' connections per table, 1 to 16; 0: the default
 
   friend bool operator==(const ConversionSettings&, const ConversionSettings&);
 };

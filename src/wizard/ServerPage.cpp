@@ -65,6 +65,17 @@ ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serv
   PlaceTwips(chkFastLoad, 4800, 1605, 1650, 300);
   // Ends in the same state as row by row, many times sooner.
   chkFastLoad->setChecked(true);
+  // Under the port box, beside Fast load, which it belongs to.
+  Caption(QStringLiteral("Connections"), f, 1695, 1980, 1215, 300);
+  spnJobs = new QSpinBox(f);
+  spnJobs->setObjectName(QStringLiteral("spnJobs"));
+  spnJobs->setRange(1, 16);
+  spnJobs->setValue(1);
+  spnJobs->setToolTip(
+      QStringLiteral("Fast load: connections each table's rows are split over (to a host list's servers in turn). "
+                     "The tables end as with one."));
+  PlaceTwips(spnJobs, 2850, 1930, 900, 360);
+  connect(chkFastLoad, &QCheckBox::toggled, spnJobs, &QSpinBox::setEnabled);
 
   // Top right, beside the heading and above the host box.
   cmdConnectionOptions = new QPushButton(QStringLiteral("Connection o&ptions..."), f);
@@ -129,8 +140,9 @@ bool ServerPage::IsSystemSchema(const std::string& name) {
 std::string ServerPage::SourceName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 void ServerPage::Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
-                         bool newDatabase, bool fastLoad) {
+                         bool newDatabase, bool fastLoad, int jobs) {
   chkFastLoad->setChecked(fastLoad);
+  spnJobs->setValue(jobs > 0 ? jobs : 1);
   if (!cmdDestConnect->isEnabled()) return;  // connected: the address stays
   if (!host.empty()) txtDestHost->setText(QString::fromStdString(host));
   if (!user.empty()) txtDestUserName->setText(QString::fromStdString(user));
@@ -152,6 +164,7 @@ ServerSettings ServerPage::Settings() const {
   s.database = s.newDatabase ? std::string(Trimmed(txtDestNewDbName->text().toStdString()))
                              : cmbDestExistingDatabase->currentText().toStdString();
   s.fastLoad = chkFastLoad->isChecked();
+  s.jobs = spnJobs->value();
   s.connection = connection_;
   return s;
 }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "mysql/server/MySqlDatabase.h"
 #include "wizard/BusyWindow.h"
@@ -31,6 +32,7 @@ struct ServerSettings {
   // The database chosen from the list, or the new one's name less the spaces around it.
   std::string database;
   bool fastLoad = false;  // rows go in batches inside transactions
+  int jobs = 1;           // fast load: connections one table's rows are split over
   ConnectionChoice connection;  // socket and TLS, from "Connection options..."
 
   friend bool operator==(const ServerSettings&, const ServerSettings&) = default;
@@ -75,9 +77,11 @@ class ServerPage : public WizardPage {
   // chosen from the list once connected when the server has it, or is the new
   // database's name.
   void Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
-               bool newDatabase, bool fastLoad);
+               bool newDatabase, bool fastLoad, int jobs = 0);
   // Whether "Fast load" is ticked: rows go in batches inside transactions.
   bool FastLoad() const { return chkFastLoad->isChecked(); }
+  // "Connections": how many fast load splits a table's rows over.
+  int Jobs() const { return spnJobs->value(); }
   // Connected, or the database created.
   Verdict MayGoOn() override;
   // Connect until connected, then Next.
@@ -97,6 +101,7 @@ class ServerPage : public WizardPage {
   QPushButton* cmdDestConnect = nullptr;
   QPushButton* cmdDestDisconnect = nullptr;
   QCheckBox* chkFastLoad = nullptr;
+  QSpinBox* spnJobs = nullptr;  // only for fast load
   QPushButton* cmdConnectionOptions = nullptr;
 
  private:

@@ -215,6 +215,7 @@ void frmWizard::cmdGenerate_Click() {
   request.serverDb = serverDb_.get();
   request.options.IfExists = sheetsPage_->IfExists();
   request.options.Fast = serverPage_->FastLoad();
+  if (request.options.Fast) request.options.Jobs = serverPage_->Jobs();
   const DumpSettings dump = dumpPage_->Settings();
   request.sourceFile = sourcePage_->Settings().fileName;
   request.ScriptFileName = dump.fileName;
@@ -307,6 +308,7 @@ ConversionSettings frmWizard::CurrentSettings() const {
     s.merge = sheetsPage_->IfExists() == ExistingTable::Merge;
     s.update = sheetsPage_->IfExists() == ExistingTable::Update;
     s.rowByRow = !server.fastLoad;
+    s.jobs = server.jobs;
   } else {
     const DumpSettings dump = dumpPage_->Settings();
     s.output = dump.fileName;
@@ -321,7 +323,7 @@ void frmWizard::ApplyDestination(const ConversionSettings& s, const std::string&
                                  int port) {
   if (s.toServer || !host.empty())
     serverPage_->Prefill(s.toServer ? s.host : host, s.toServer ? s.user : user, s.toServer ? s.port : port,
-                         s.database, s.toServer && s.newDatabase, !s.rowByRow);
+                         s.database, s.toServer && s.newDatabase, !s.rowByRow, s.jobs);
   if (!s.toServer) dumpPage_->Prefill(s.output, s.database, s.createTable, s.layout);
 }
 

@@ -370,6 +370,24 @@ TEST_F(LoadCommand, CtrlCStopsTheProgramAfterTheRowInHand) {
   EXPECT_EQ(sql_->Scalar("SELECT MAX(n) FROM big"), stored) << "the rows stored are the first ones, in order";
 }
 
+// --jobs is saved with the settings and taken from them: a table without a
+// key goes over one connection all the same, which its line tells only when
+// more were asked for.
+TEST_F(LoadCommand, TheConnectionsAskedForAreSavedAndTakenFromTheSettings) {
+  const std::string file = Write("plain.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n");
+  const std::string settings = (dir_.Dir() / "jobs.json").string();
+  const std::string note = "2 rows of 2 stored (fast mode over one connection: the table has no primary key";
+  ASSERT_EQ(Load(file, {"--header", "--database", dbName_, "--jobs", "3", "--save-settings", settings}), 0)
+      << err_.str();
+  EXPECT_NE(out_.str().find(note), std::string::npos) << out_.str();
+  EXPECT_NE(tabulift::test_support::ReadFile(settings).find("\"jobs\": 3"), std::string::npos);
+  out_.str("");
+  ASSERT_EQ(tabulift::cli::Run({"load", "--settings", settings}, out_, err_), 0) << err_.str();
+  EXPECT_NE(out_.str().find(note), std::string::npos) << out_.str();
+  ASSERT_EQ(Load(file, {"--header", "--database", dbName_}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "`plain` (from plain): overwritten, 2 rows of 2 stored\n") << "one, unless asked";
+}
+
 // The best types and a key through the server, against the dump of the same
 // settings loaded through the client: what the server holds, exactly.
 TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {

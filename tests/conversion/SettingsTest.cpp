@@ -40,6 +40,7 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.sslCert = "/home/anna/client.pem";
   s.sslKey = "/home/anna/client-key.pem";
   s.rowByRow = true;
+  s.jobs = 3;
   const std::string json = SettingsJson(s);
   EXPECT_EQ(json.find("assword"), std::string::npos) << json;
   EXPECT_TRUE(ParseSettings(json) == s) << json;
@@ -54,6 +55,7 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   s.port = 3306;
   s.user.clear();
   s.newDatabase = s.update = s.rowByRow = false;
+  s.jobs = 0;
   EXPECT_TRUE(ParseSettings(SettingsJson(s)) == s);
   // A run of several files, a table of one named with its file.
   s.moreFiles = {"-", "/data/b.csv.gz"};
@@ -77,6 +79,20 @@ TEST(Settings, EveryFieldSurvivesTheRoundTripAndNoneIsAPassword) {
   EXPECT_TRUE(LoadSettings(path) == s);
 }
 
+// A file saved before the connections were a setting leaves them to the
+// default; one that chose none says nothing of them, so a later default holds.
+TEST(Settings, ConnectionsAreKeptWhenChosenAndLeftToTheDefaultOtherwise) {
+  const std::string old = R"({"tabulift_settings": 1, "destination": {"kind": "server", "host": "h", "port": 3306,
+                              "user": "u", "database": "d", "merge": false, "row_by_row": false}})";
+  EXPECT_EQ(ParseSettings(old).jobs, 0);
+  ConversionSettings s = ParseSettings(old);
+  EXPECT_EQ(SettingsJson(s).find("jobs"), std::string::npos) << SettingsJson(s);
+  for (const int jobs : {1, 4, 16}) {
+    s.jobs = jobs;
+    EXPECT_EQ(ParseSettings(SettingsJson(s)).jobs, jobs);
+  }
+}
+
 TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"[1, 2]", "it holds no Tabulift settings"},
@@ -89,6 +105,8 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
       {"{\"tabulift_settings\": 1, \"destination\": {\"layout\": {\"rows_per_insert\": 0}}}", "dump layout"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"date_order\": \"DDMM\"}}", "its date order 'DDMM' is not one of"},
       {"{\"tabulift_settings\": 1, \"reading\": {\"null\": \"sometimes\"}}", "its null rule is not"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"jobs\": 17}}", "its jobs are not"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"jobs\": -1}}", "its jobs are not"},
   };
   for (const auto& [json, why] : cases) {
     try {

@@ -86,6 +86,13 @@ bool ClusterNodes::Rejoin(size_t i) const {
   return std::system(command.c_str()) == 0;
 }
 
+bool ClusterNodes::Settle() const {
+  const std::string dir = envFile.substr(0, envFile.find_last_of('/'));
+  const std::string command = "bash " + ShellQuote(std::string(TABULIFT_SOURCE_DIR) + "/scripts/galera-cluster.sh") +
+                              " wait " + ShellQuote(dir) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 std::string Quoted(const std::string& name) {
   std::string q = "`";
   for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);

@@ -43,6 +43,9 @@ struct ClusterNodes {
   // Starts node i again and waits until it is back in the cluster (the
   // cluster script's rejoin); false when that failed.
   bool Rejoin(size_t i) const;
+  // Waits until every live node is Synced in a cluster of them all (the
+  // cluster script's wait); false when that failed.
+  bool Settle() const;
 };
 
 // A row as the text protocol gives it: nullopt for NULL.

@@ -160,6 +160,40 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
   }
 }
 
+// "Connections" belongs to fast load, and the number chosen reaches the load:
+// a table without a key keeps its rows over one connection, which the table's
+// line (a merge into such a table has one) tells only when more were asked for.
+TEST_F(ServerEndToEnd, TheConnectionsChosenForFastLoadReachTheLoad) {
+  for (const int jobs : {1, 3}) {
+    SCOPED_TRACE(std::to_string(jobs) + " connections");
+    if (jobs > 1) OpenWindow(ReaderFactory(dialogs));
+    sql_->Exec("DROP TABLE IF EXISTS people");
+    sql_->Exec("CREATE TABLE people (id int, name varchar(20))");
+    ReadSource(1, 0, kFixtures + "/wizard/people.csv", true);
+    Click(sheets().optMerge);
+    Next();
+    ConnectTo(dbName_);
+    EXPECT_EQ(server().Jobs(), 1) << "one is the default";
+    EXPECT_TRUE(server().spnJobs->isEnabled());
+    Click(server().chkFastLoad);
+    EXPECT_FALSE(server().spnJobs->isEnabled()) << "row by row goes through one connection";
+    Click(server().chkFastLoad);
+    EXPECT_TRUE(server().spnJobs->isEnabled());
+    server().spnJobs->setValue(jobs);
+
+    StartConversion();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].text.find("merged, 5 rows of 5 stored"), std::string::npos)
+        << dialogs.messages[0].text;
+    EXPECT_EQ(dialogs.messages[0].text.find("fast mode over one connection: the table has no primary key") !=
+                  std::string::npos,
+              jobs > 1)
+        << dialogs.messages[0].text;
+    ExpectRunOver();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM people"), std::vector<Row>{{"5"}});
+  }
+}
+
 // Fake tables of one text column on the real server: a merge with a
 // duplicate into a table that cannot roll back (so fast load says it was not
 // used), a table under a name too long for MySQL (stored under its first 64

@@ -339,10 +339,12 @@ TEST_F(ServerPageAlone, SettingsAreWhatTheControlsShowWithTheNewNameTrimmed) {
   page.txtDestUserName->setText(QStringLiteral("ann"));
   page.txtDestPassword->setText(QStringLiteral("s3cret"));
   page.txtDestPortNumber->setText(QStringLiteral(" 3307"));
+  page.spnJobs->setValue(4);
   page.chkFastLoad->setChecked(false);
+  EXPECT_FALSE(page.spnJobs->isEnabled());
   page.optNewDb->click();
   page.txtDestNewDbName->setText(QStringLiteral("  sales 2024 "));
-  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", false}));
+  EXPECT_EQ(page.Settings(), (ServerSettings{"db.example", "ann", "s3cret", " 3307", true, "sales 2024", false, 4}));
   page.optExistingDb->click();
   page.cmbDestExistingDatabase->addItems({QStringLiteral("one"), QStringLiteral(" two ")});
   page.cmbDestExistingDatabase->setCurrentIndex(1);

@@ -114,6 +114,7 @@ TEST_F(ServerEndToEnd, TheWizardRemembersTheLastServerFolderAndOptionsButNeverTh
   Click(sheets().optUpdate);
   Next();
   ConnectTo(dbName_);
+  server().spnJobs->setValue(3);
   StartConversion();
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information) << dialogs.messages[0].text;
@@ -138,6 +139,7 @@ TEST_F(ServerEndToEnd, TheWizardRemembersTheLastServerFolderAndOptionsButNeverTh
   EXPECT_EQ(server().txtDestUserName->text().toStdString(), env_.user);
   EXPECT_EQ(server().txtDestPortNumber->text().toStdString(), std::to_string(env_.port));
   EXPECT_EQ(server().txtDestPassword->text().toStdString(), "");
+  EXPECT_EQ(server().Jobs(), 3);
   EXPECT_EQ(source().cmbSource->currentText().toStdString(), "CSV");
   EXPECT_TRUE(sheets().optUpdate->isChecked());
   // The file dialog opens in the folder of the last file; the file itself is chosen anew.

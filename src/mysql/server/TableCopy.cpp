@@ -131,23 +131,29 @@ void TableCopy::Run() {
     std::string why;
     if (CanRollBack(why)) {
       report_.FastModeUsed = true;
-      if (reconnect_) {
-        // What tells, after a failover, whether a commit that got no answer was done.
-        ReadKeyPartition();
-        if (keyFields_.empty()) {
-          try {
-            const auto n = con_->QueryColumn(server_sql::CountRows(table_));
-            if (n.size() == 1) rowsBefore_ = std::stoll(n[0]);
-          } catch (const MySqlError&) {
-          }
-        }
-      }
+      if (reconnect_) ReadFailOverWitnesses();
       CopyFast();
       return;
     }
     report_.FastModeNote = why;
   }
+  rowByRow_ = true;
+  if (reconnect_) ReadFailOverWitnesses();
   CopyRowByRow();
+}
+
+void TableCopy::ReadFailOverWitnesses() {
+  ReadKeyPartition();
+  // A row in flight may meet a key that was there before: only the count
+  // tells an insert from a duplicate. A batch's commit has a witness row.
+  if (!keyFields_.empty() && !rowByRow_) return;
+  try {
+    const auto n = con_->QueryColumn(server_sql::CountRows(table_));
+    if (n.size() == 1) rowsBefore_ = std::stoll(n[0]);
+    const auto mode = con_->QueryColumn(server_sql::SessionSqlMode());
+    strict_ = !mode.empty() && mode[0].find("STRICT_") != std::string::npos;
+  } catch (const MySqlError&) {
+  }
 }
 
 bool TableCopy::OpenTarget() {
@@ -369,6 +375,33 @@ void TableCopy::CopyRowByRow() {
           BackOff(attempt + 1);
           continue;
         }
+        if (ConnectionLost(e.Native())) {
+          bool stored = false;
+          if (FailOver(true, row, stored)) {
+            try {
+              insert = &InsertFor(1);
+            } catch (const MySqlError& again) {
+              CutShort(row + (stored ? 1 : 0), again.Native(), again.Description());
+              return;
+            }
+            if (!stored) {
+              --attempt;  // not a replay after a refusal; failovers have their own bound
+              continue;
+            }
+            ++report_.RowsStored;
+            if (!strict_) {
+              // Its warnings were lost with the answer: outside strict mode
+              // the server may have changed a value as it stored the row.
+              ++report_.Warnings;
+              if (report_.FirstWarning.empty()) {
+                report_.FirstWarning = "the server's warnings for source row " + std::to_string(row) +
+                                       " were lost with the connection; its values may have been changed";
+                firstWarningRow_ = row;
+              }
+            }
+            break;
+          }
+        }
         if (e.Native() == kDuplicateKey && merge) {
           ++report_.DuplicatesSkipped;
         } else {
@@ -447,6 +480,37 @@ std::optional<bool> TableCopy::PendingCommitted(MySqlConnection& con) {
   return std::nullopt;
 }
 
+std::optional<bool> TableCopy::RowInFlightStored(MySqlConnection& con) {
+  if (!keyFields_.empty()) {
+    std::vector<std::string> names;
+    std::vector<MYSQL_BIND> key;
+    MYSQL_BIND* row = batch_.Bind(0, 1);
+    for (const int f : keyFields_) {
+      names.push_back(columns_[static_cast<size_t>(f)]);
+      key.push_back(row[f]);
+    }
+    // Not there: not stored, whatever else the table holds. A NULL in the
+    // key is never found by `=`: the count decides.
+    if (std::none_of(key.begin(), key.end(), [](const MYSQL_BIND& b) { return b.buffer_type == MYSQL_TYPE_NULL; })) {
+      const auto n = MySqlStatement(con, server_sql::CountKey(table_, names)).QueryColumnBound(key.data());
+      if (n.size() == 1 && n[0] == "0") return false;
+    }
+  }
+  if (rowsBefore_ < 0) return std::nullopt;
+  // The table holds the rows it held before and the rows this copy inserted
+  // anew, and the row in flight if it was inserted. Its key found without
+  // it having been inserted: a duplicate or, under Update, a row it may have
+  // updated; the replay skips or updates it the same way (a row it had
+  // updated the replay finds unchanged).
+  const auto n = con.QueryColumn(server_sql::CountRows(table_));
+  if (n.size() != 1) return std::nullopt;
+  const int64_t count = std::stoll(n[0]);
+  const int64_t inserted = report_.RowsStored - report_.RowsUpdated - report_.RowsUnchanged;
+  if (count == rowsBefore_ + inserted + 1) return true;
+  if (count == rowsBefore_ + inserted) return false;
+  return std::nullopt;
+}
+
 bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
   committed = false;
   if (!reconnect_ || failovers_ >= kMaxFailovers) return false;
@@ -457,9 +521,9 @@ bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
     if (!fresh) return false;
     // Reads wait until this node applied every commit the cluster ordered.
     if (cluster_) fresh->Execute("SET SESSION wsrep_sync_wait = 1");
-    if (commitInDoubt) done = PendingCommitted(*fresh);
+    if (commitInDoubt) done = rowByRow_ ? RowInFlightStored(*fresh) : PendingCommitted(*fresh);
     if (cluster_) fresh->Execute("SET SESSION wsrep_sync_wait = 0");
-    fresh->SetAutocommit(false);
+    fresh->SetAutocommit(rowByRow_);
   } catch (const Error&) {
     return false;
   }
@@ -480,8 +544,12 @@ bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
   } catch (const MySqlError&) {
   }
   if (!report_.FailoverNote.empty()) report_.FailoverNote += "; ";
+  const std::string inFlight = rowByRow_ ? "its row in flight" : "its last commit";
   report_.FailoverNote += "the connection was lost at source row " + std::to_string(atRow) + ", the load went on" +
-                          where + (commitInDoubt ? (*done ? " (its last commit had arrived)" : " (its last commit had not arrived and was sent again)") : "");
+                          where +
+                          (commitInDoubt ? (*done ? " (" + inFlight + " had arrived)"
+                                                  : " (" + inFlight + " had not arrived and was sent again)")
+                                         : "");
   replacement_ = std::move(fresh);
   con_ = replacement_.get();
   return true;

@@ -34,6 +34,9 @@ namespace tabulift {
 // through the same one in source order; a commit's rows are committed on
 // every connection only once all were taken, else they go again through one
 // connection, so the table and the report end as with one connection.
+// With a host list, either copy goes on through the next server when the
+// one it is on goes away, once it found out whether the rows in flight
+// arrived there.
 // A raised stop request ends either copy before the next row or batch, with
 // every row sent before it committed.
 class TableCopy {
@@ -43,7 +46,7 @@ class TableCopy {
   using LaneOpener = std::function<std::unique_ptr<MySqlConnection>(int lane)>;
 
   // reconnect, given for a host list: a connection to another server of it,
-  // for when the one the copy is on goes away (fast mode).
+  // for when the one the copy is on goes away.
   TableCopy(MySqlConnection& con, RecordSet& rs, std::string table, const TransferOptions& options, Progress& progress,
             TransferReport& report, LaneOpener openLane = {}, LaneOpener reconnect = {});
 
@@ -108,6 +111,11 @@ class TableCopy {
   // Whether the open transaction's rows are on the server con reaches;
   // nullopt when that cannot be told.
   std::optional<bool> PendingCommitted(MySqlConnection& con);
+  // Row by row: the same for the row in flight (batch_'s one row).
+  std::optional<bool> RowInFlightStored(MySqlConnection& con);
+  // With a host list: what tells after a failover whether the rows in
+  // flight arrived (keyFields_, rowsBefore_, strict_).
+  void ReadFailOverWitnesses();
   // Moves the open transaction's counts into the report.
   void Adopt();
   // Commits the open transaction and moves its counts into the report.
@@ -138,6 +146,8 @@ class TableCopy {
   std::vector<int> keyFields_;
   int64_t rowsBefore_ = -1;
   int pendingWitness_ = -1;  // a batch row the open transaction inserted anew
+  bool strict_ = true;       // the session's sql_mode refuses what it would change
+  bool rowByRow_ = false;
 
   int fields_ = 0;
   std::vector<std::string> columns_;

@@ -14,6 +14,7 @@
 #include "conversion/ConversionOutcome.h"
 #include "mysql/server/MySqlDatabase.h"
 #include "records/AdoType.h"
+#include "support/FaultProxy.h"
 #include "support/LiveServer.h"
 #include "support/LoopbackPort.h"
 #include "support/Recording.h"
@@ -31,6 +32,7 @@ using test_support::operator+;
 namespace {
 
 const std::string kKeyed = "CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL)";
+const std::string kKeyless = "CREATE TABLE T (id int, name varchar(20))";
 const std::string kOldRows = "INSERT INTO T VALUES (3,'old'), (4,'old'), (10,'old'), (17,'old'), (24,'old')";
 const std::string kLong(300, 'L');
 
@@ -323,6 +325,51 @@ TEST_F(Cluster, AHostListLoadsThroughTheFirstNodeThatAnswers) {
   ExpectEveryNodeHolds(3000, "through " + list);
 }
 
+TEST_F(Cluster, AHostListPassesOverANodeThatIsNotReady) {
+  // Cut off from the others, node 1 is up and answers, but outside the
+  // primary component: wsrep_ready=OFF, and statements refused with 1047.
+  ASSERT_EQ(cluster_.nodes.size(), 3u);
+  struct Isolated {
+    CheckClient& node;
+    const ClusterNodes& cluster;
+    explicit Isolated(CheckClient& n, const ClusterNodes& c) : node(n), cluster(c) {
+      node.Exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate = 1'");
+    }
+    ~Isolated() {
+      node.Exec("SET GLOBAL wsrep_provider_options = 'gmcast.isolate = 0'");
+      EXPECT_TRUE(cluster.Settle()) << "node 1 did not join again";
+    }
+  };
+  CheckClient admin(cluster_.nodes[0]);
+  {
+    Isolated isolated(admin, cluster_);
+    bool notReady = false;
+    for (int i = 0; i < 300 && !notReady; ++i) {
+      notReady = admin.Rows("SHOW STATUS LIKE 'wsrep_ready'").at(0).at(1) == "OFF";
+      if (!notReady) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(notReady) << "node 1 stayed ready";
+    db_->ServerName = EveryNode();
+    EXPECT_EQ(db_->OpenConnection(false)->QueryColumn("SELECT @@port"),
+              std::vector<std::string>{std::to_string(cluster_.nodes[1].port)});
+    TransferOptions fast;
+    fast.IfExists = ExistingTable::Merge;
+    fast.Fast = true;
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= 3000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    Node(1).Exec("DROP TABLE IF EXISTS T");
+    Node(1).Exec(kKeyed);
+    const TransferReport r = db_->TransferData(*rs, "T", fast);
+    EXPECT_TRUE(r.Whole()) << r.RowsStored << " stored, error " << r.ServerError << " " << r.ServerMessage;
+    EXPECT_EQ(r.FailoverNote, "");
+    EXPECT_EQ(State(1).substr(0, 5), "3000 ");
+    EXPECT_EQ(State(2), State(1));
+  }
+  // Back in the cluster, node 1 has caught up.
+  EXPECT_EQ(State(0), State(1));
+}
+
 // Nodes killed as by a crash in the middle of a load, and started again
 // afterwards (so the tests after these still find three nodes). The test's
 // database is made and dropped through the last node, which stays up.
@@ -348,32 +395,59 @@ class ClusterFailover : public Cluster {
     ~Revive() { EXPECT_TRUE(cluster.Rejoin(node)) << "node " << node + 1 << " did not come back"; }
   };
 
-  // Loads 30,000 keyed rows (keys 1 to 30,000, name "src") through `hosts`,
-  // with node `victim` killed after row 10,000.
-  TransferReport LoadAndKill(const std::string& hosts, size_t victim, const TransferOptions& options) {
-    First().Exec("DROP TABLE IF EXISTS T");
-    First().Exec(kKeyed);
-    First().Exec(kOldRows);
-    for (auto& node : readers_) node->Scalar("SELECT COUNT(*) FROM T");  // every node has the table
-    std::vector<std::vector<Value>> values;
-    for (int i = 1; i <= 30000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
-    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  // Loads `rows` rows (ids 1 to rows, name "src") into T, which holds
+  // kOldRows, through `hosts`, with node `victim` killed after a third of
+  // them.
+  TransferReport LoadAndKill(const std::string& hosts, size_t victim, const TransferOptions& options, int rows = 30000,
+                             const std::string& table = kKeyed) {
     Killer killer;
     killer.cluster = &cluster_;
     killer.victim = victim;
-    killer.atRow = 10000;
-    db_->ServerName = hosts;
-    const TransferReport r = db_->TransferData(*rs, "T", options, killer);
+    killer.atRow = rows / 3;
+    const TransferReport r = LoadRows(hosts, options, rows, table, killer);
     EXPECT_TRUE(killer.killed) << "node " << victim + 1 << " was not killed";
     return r;
   }
 
-  // Every node but `dead` holds the rows of an undisturbed load.
-  void ExpectUndisturbedEndState(size_t dead, const std::string& what) {
+  // The same, telling `progress` the rows as they go.
+  TransferReport LoadRows(const std::string& hosts, const TransferOptions& options, int rows, const std::string& table,
+                          Progress& progress) {
+    First().Exec("DROP TABLE IF EXISTS T");
+    First().Exec(table);
+    First().Exec(kOldRows);
+    for (auto& node : readers_) node->Scalar("SELECT COUNT(*) FROM T");  // every node has the table
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= rows; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+    auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+    db_->ServerName = hosts;
+    return db_->TransferData(*rs, "T", options, progress);
+  }
+
+  // The report of a Merge of `rows` rows, and every node but `dead`, as
+  // after an undisturbed load.
+  void ExpectAsUndisturbed(const TransferReport& r, size_t dead, const std::string& what, int rows, bool keyed) {
+    const int64_t skipped = keyed ? 5 : 0;
+    EXPECT_TRUE(r.Complete()) << what << ": " << r.RowsStored << " stored, error " << r.ServerError << " "
+                              << r.ServerMessage;
+    EXPECT_EQ(r.RowsStored, rows - skipped) << what;
+    EXPECT_EQ(r.DuplicatesSkipped, skipped) << what;
+    EXPECT_EQ(r.RowsInDoubt, 0) << what;
+    EXPECT_EQ(r.Warnings, 0) << what;
+    ExpectUndisturbedEndState(dead, what, rows, keyed);
+  }
+
+  // Every node but `dead` holds the rows of an undisturbed load of `rows`
+  // rows: into a keyed table the five old rows stay and their ids' source
+  // rows are skipped; without a key every source row is added.
+  void ExpectUndisturbedEndState(size_t dead, const std::string& what, int rows = 30000, bool keyed = true) {
+    const int64_t n = rows;
+    const std::string expected = keyed ? std::to_string(n) + " " + std::to_string(n - 5) + " " +
+                                             std::to_string(n * (n + 1) / 2)
+                                       : std::to_string(n + 5) + " " + std::to_string(n) + " " +
+                                             std::to_string(n * (n + 1) / 2 + 3 + 4 + 10 + 17 + 24);
     for (size_t i = 0; i < readers_.size(); ++i) {
       if (i == dead) continue;
-      EXPECT_EQ(Node(i).Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(name = 'src'), ' ', SUM(id)) FROM T"),
-                "30000 29995 450015000")
+      EXPECT_EQ(Node(i).Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(name = 'src'), ' ', SUM(id)) FROM T"), expected)
           << what << ", node " << i + 1;
     }
   }
@@ -383,31 +457,88 @@ TEST_F(ClusterFailover, TheLoadGoesOnThroughTheNextNodeWhenItsNodeDies) {
   ASSERT_EQ(cluster_.nodes.size(), 3u);
   struct Case {
     const char* what;
+    bool fast;
     int jobs;
+    bool keyed;
+    int rows;  // row by row sends a row at a time: fewer
   };
   // One connection: killed right before the commit after row 10,000, which
   // then gets no answer and is checked on the next node. Three, one per
-  // node: the first one's share goes again through the next node.
-  for (const Case c : {Case{"one connection", 1}, Case{"three connections", 3}}) {
+  // node: the first one's share goes again through the next node. Row by
+  // row: the row after the kill is looked for by its key, or without one
+  // by the table's count, on the next node.
+  const Case cases[] = {
+      {"one connection", true, 1, true, 30000},
+      {"three connections", true, 3, true, 30000},
+      {"row by row", false, 0, true, 3000},
+      {"row by row, no key", false, 0, false, 3000},
+  };
+  for (const Case& c : cases) {
     ConnectReaders();  // node 1 came back after the case before
     Revive revive{cluster_, 0};
     TransferOptions options;
     options.IfExists = ExistingTable::Merge;
-    options.Fast = true;
+    options.Fast = c.fast;
     options.Jobs = c.jobs;
     options.FastRowsPerCommit = 1000;
-    const TransferReport r = LoadAndKill(EveryNode(), 0, options);
-    EXPECT_TRUE(r.Complete()) << c.what << ": " << r.RowsStored << " stored, error " << r.ServerError << " "
-                              << r.ServerMessage;
-    EXPECT_EQ(r.RowsStored, 29995) << c.what;
-    EXPECT_EQ(r.DuplicatesSkipped, 5) << c.what;
-    EXPECT_EQ(r.RowsInDoubt, 0) << c.what;
+    const TransferReport r = LoadAndKill(EveryNode(), 0, options, c.rows, c.keyed ? kKeyed : kKeyless);
+    ExpectAsUndisturbed(r, 0, c.what, c.rows, c.keyed);
     EXPECT_NE(r.FailoverNote.find("the load went on to"), std::string::npos) << c.what << ": " << r.FailoverNote;
-    if (c.jobs == 1) {
-      // The commit that got no answer was looked for on the next node.
-      EXPECT_NE(r.FailoverNote.find("its last commit had"), std::string::npos) << r.FailoverNote;
+    if (c.jobs <= 1) {
+      // What got no answer was looked for on the next node.
+      EXPECT_NE(r.FailoverNote.find(c.fast ? "its last commit had" : "its row in flight had not arrived"),
+                std::string::npos)
+          << c.what << ": " << r.FailoverNote;
     }
-    ExpectUndisturbedEndState(0, c.what);
+  }
+}
+
+// The node did what the load sent last, but its answer never came: a relay
+// in front of node 1 drops it and breaks the connection. The next node has
+// it, found by key, or by the table's count without one; none is stored
+// twice or lost.
+TEST_F(ClusterFailover, WhatArrivedBeforeTheAnswerWasLostIsFoundOnTheNextNode) {
+  test_support::FaultProxy relay(cluster_.nodes[0].host, cluster_.nodes[0].port);
+  std::string hosts = "127.0.0.1:" + std::to_string(relay.Port());
+  for (size_t i = 1; i < cluster_.nodes.size(); ++i) hosts += ",127.0.0.1:" + std::to_string(cluster_.nodes[i].port);
+  db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
+  struct Case {
+    const char* what;
+    bool fast;
+    bool keyed;
+    int rows;
+  };
+  const Case cases[] = {
+      {"fast: a commit", true, true, 6000},
+      {"row by row: a row", false, true, 1500},
+      {"row by row without a key: a row", false, false, 1500},
+  };
+  for (const Case& c : cases) {
+    // Armed once a third of the rows went: the next commit (fast) or row.
+    struct Arming : Progress {
+      test_support::FaultProxy* relay;
+      test_support::FaultProxy::Kind kind;
+      int64_t atRow;
+      bool armed = false;
+      void SetTableValue(int64_t row) override {
+        if (!armed && row >= atRow) relay->Arm(test_support::FaultProxy::Fault::LoseAnswer, kind);
+        armed = armed || row >= atRow;
+      }
+    } arming;
+    arming.relay = &relay;
+    arming.kind = c.fast ? test_support::FaultProxy::Kind::Commit : test_support::FaultProxy::Kind::Execute;
+    arming.atRow = c.rows / 3;
+    TransferOptions options;
+    options.IfExists = ExistingTable::Merge;
+    options.Fast = c.fast;
+    options.FastRowsPerCommit = 1000;
+    const int hitsBefore = relay.Hits();
+    const TransferReport r = LoadRows(hosts, options, c.rows, c.keyed ? kKeyed : kKeyless, arming);
+    EXPECT_EQ(relay.Hits(), hitsBefore + 1) << c.what << ": one answer lost";
+    ExpectAsUndisturbed(r, cluster_.nodes.size(), c.what, c.rows, c.keyed);
+    EXPECT_NE(r.FailoverNote.find(c.fast ? "its last commit had arrived" : "its row in flight had arrived"),
+              std::string::npos)
+        << c.what << ": " << r.FailoverNote;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 #include "common/Error.h"
 #include "records/AdoType.h"
+#include "support/FaultProxy.h"
 
 using namespace tabulift;
 using namespace tabulift::test;
@@ -308,6 +309,54 @@ TEST_F(FastMode, ADeadlockIsRetriedAndALastingOneReportedAsWhatTheServerKept) {
       }
     }
   }
+}
+
+// Three connections take a round each: the server refuses one's commit for
+// good (a relay turns its COMMITs into ROLLBACKs answered with a full disk)
+// while the other two commit theirs. The copy ends at that connection's
+// first row; the rows the others stored after it are counted, and the table
+// holds exactly what the report says.
+TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAreCounted) {
+  test_support::FaultProxy relay(env_.host, env_.port);
+  db_->ServerName = "127.0.0.1";
+  db_->PortNo = relay.Port();
+  db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
+  struct Arming : Progress {
+    test_support::FaultProxy* relay = nullptr;
+    bool armed = false;
+    void SetTableValue(int64_t row) override {
+      if (!armed && row >= 300) relay->Arm(test_support::FaultProxy::Fault::RefuseCommits,
+                                           test_support::FaultProxy::Kind::Commit);
+      armed = armed || row >= 300;
+    }
+  } arming;
+  arming.relay = &relay;
+  sql_->Exec("CREATE TABLE T (id int PRIMARY KEY, name varchar(20))");
+  std::vector<std::vector<Value>> values;
+  for (int i = 1; i <= 1000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  TransferOptions options;
+  options.IfExists = ExistingTable::Merge;
+  options.Fast = true;
+  options.Jobs = 3;
+  options.FastRowsPerCommit = 100;
+  const TransferReport r = db_->TransferData(*rs, "T", options, arming);
+
+  EXPECT_GE(relay.Hits(), 2) << "the commit, and the same rows again on their own";
+  EXPECT_TRUE(r.CutShort);
+  EXPECT_EQ(r.ServerError, 1030u) << r.ServerMessage;
+  // The round after row 300 was the one refused.
+  const int64_t cut = r.StoppedAtRow;
+  EXPECT_GT(cut, 300);
+  EXPECT_LE(cut, 400);
+  EXPECT_GT(r.RowsStoredPastStop, 0) << "the other connections had committed";
+  EXPECT_EQ(r.RowsInDoubt, 0);
+  const auto count = [&](const std::string& where) { return sql_->Scalar("SELECT COUNT(*) FROM T WHERE " + where); };
+  EXPECT_EQ(count("id < " + std::to_string(cut)), std::to_string(cut - 1)) << "every row before the cut";
+  EXPECT_EQ(count("id = " + std::to_string(cut)), "0");
+  EXPECT_EQ(count("id > " + std::to_string(cut)), std::to_string(r.RowsStoredPastStop));
+  EXPECT_EQ(count("id > 400"), "0") << "nothing after the refused round";
+  EXPECT_EQ(count("TRUE"), std::to_string(r.RowsStored));
 }
 
 TEST_F(FastMode, OutsideStrictModeAWarningIsNoLicenceToStore) {
