@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tabulift::test_support {
@@ -94,6 +95,17 @@ void FaultProxy::Arm(Fault fault, Kind kind, unsigned error, std::string message
   kind_ = kind;
   error_ = error;
   message_ = std::move(message);
+  holding_.clear();
+  armed_ = true;
+}
+
+void FaultProxy::ArmWhereHeld(Fault fault, Kind kind, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  fault_ = fault;
+  kind_ = kind;
+  error_ = 1030;
+  message_ = "Got error 28 \"No space left on device\" from storage engine InnoDB";
+  holding_ = std::move(bytes);
   armed_ = true;
 }
 
@@ -137,11 +149,15 @@ void FaultProxy::Relay(Link* link) {
       std::lock_guard lock(mutex_);
       if (link->refusing) {
         refuse = Matches(packet, Kind::Commit);
-      } else if (armed_ && Matches(packet, kind_)) {
+      } else if (armed_ && Matches(packet, kind_) &&
+                 std::search(packet.begin(), packet.end(), holding_.begin(), holding_.end()) != packet.end()) {
         armed_ = false;
-        refuse = fault_ == Fault::RefuseCommits;
-        lose = !refuse;
-        link->refusing = refuse;
+        if (fault_ == Fault::RefuseCommits) {
+          link->refusing = true;
+          refuse = Matches(packet, Kind::Commit);
+        } else {
+          lose = true;
+        }
       }
     }
     if (refuse) {

@@ -16,7 +16,9 @@ namespace tabulift::test_support {
 //    dropped and the connection broken, as when a node dies right after a
 //    commit.
 //  RefuseCommits: a COMMIT reaches the server as ROLLBACK and its client gets
-//    `error` instead; every later COMMIT on that connection too.
+//    `error` instead; every later COMMIT on that connection too. Armed for
+//    an Execute, the statement goes through and marks its connection, whose
+//    COMMITs are refused from then on.
 class FaultProxy {
  public:
   enum class Fault { LoseAnswer, RefuseCommits };
@@ -31,6 +33,9 @@ class FaultProxy {
   // Safe from any thread, also while a statement is in flight.
   void Arm(Fault fault, Kind kind, unsigned error = 1030,
            std::string message = "Got error 28 \"No space left on device\" from storage engine InnoDB");
+  // The same, for the first packet of the kind that holds `bytes`: one
+  // connection of several chosen by what it sends.
+  void ArmWhereHeld(Fault fault, Kind kind, std::string bytes);
   // Packets that met the fault.
   int Hits() const { return hits_; }
 
@@ -54,6 +59,7 @@ class FaultProxy {
   Kind kind_ = Kind::Commit;
   unsigned error_ = 0;
   std::string message_;
+  std::string holding_;  // bytes the packet must hold; empty: any
   std::atomic<int> hits_{0};
 };
 

@@ -544,16 +544,26 @@ TEST_F(ClusterFailover, WhatArrivedBeforeTheAnswerWasLostIsFoundOnTheNextNode) {
 
 TEST_F(ClusterFailover, ANodeTheLoadIsNotOnMayDieWithoutDisturbingIt) {
   ASSERT_EQ(cluster_.nodes.size(), 3u);
-  Revive revive{cluster_, 1};
-  TransferOptions options;
-  options.IfExists = ExistingTable::Merge;
-  options.Fast = true;
-  options.FastRowsPerCommit = 1000;
-  const TransferReport r = LoadAndKill(cluster_.nodes[0].host + ":" + std::to_string(cluster_.nodes[0].port), 1, options);
-  EXPECT_TRUE(r.Complete()) << r.RowsStored << " stored, error " << r.ServerError << " " << r.ServerMessage;
-  EXPECT_EQ(r.RowsStored, 29995);
-  EXPECT_EQ(r.FailoverNote, "");
-  ExpectUndisturbedEndState(1, "node 2 killed");
+  struct Case {
+    const char* what;
+    bool fast;
+    int rows;  // row by row takes a commit per row: fewer
+  };
+  for (const Case& c : {Case{"fast", true, 30000}, Case{"row by row", false, 3000}}) {
+    ConnectReaders();  // node 2 came back after the case before
+    Revive revive{cluster_, 1};
+    TransferOptions options;
+    options.IfExists = ExistingTable::Merge;
+    options.Fast = c.fast;
+    options.FastRowsPerCommit = 1000;
+    const TransferReport r =
+        LoadAndKill(cluster_.nodes[0].host + ":" + std::to_string(cluster_.nodes[0].port), 1, options, c.rows);
+    EXPECT_TRUE(r.Complete()) << c.what << ": " << r.RowsStored << " stored, error " << r.ServerError << " "
+                              << r.ServerMessage;
+    EXPECT_EQ(r.RowsStored, c.rows - 5) << c.what;
+    EXPECT_EQ(r.FailoverNote, "") << c.what;
+    ExpectUndisturbedEndState(1, std::string(c.what) + ": node 2 killed", c.rows);
+  }
 }
 
 }  // namespace

@@ -321,12 +321,16 @@ TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAre
   db_->ServerName = "127.0.0.1";
   db_->PortNo = relay.Port();
   db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
+  // The connection that sends row 301 (its id, a little-endian 64-bit
+  // integer in the statement) has its commits refused: the first of the
+  // round 301-400's shares, so that the others' rows lie past the cut.
   struct Arming : Progress {
     test_support::FaultProxy* relay = nullptr;
     bool armed = false;
     void SetTableValue(int64_t row) override {
-      if (!armed && row >= 300) relay->Arm(test_support::FaultProxy::Fault::RefuseCommits,
-                                           test_support::FaultProxy::Kind::Commit);
+      if (!armed && row >= 300)
+        relay->ArmWhereHeld(test_support::FaultProxy::Fault::RefuseCommits, test_support::FaultProxy::Kind::Execute,
+                            std::string("\x2d\x01\0\0\0\0\0\0", 8));
       armed = armed || row >= 300;
     }
   } arming;
@@ -345,10 +349,9 @@ TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAre
   EXPECT_GE(relay.Hits(), 2) << "the commit, and the same rows again on their own";
   EXPECT_TRUE(r.CutShort);
   EXPECT_EQ(r.ServerError, 1030u) << r.ServerMessage;
-  // The round after row 300 was the one refused.
+  // The cut is the refused share's first row.
   const int64_t cut = r.StoppedAtRow;
-  EXPECT_GT(cut, 300);
-  EXPECT_LE(cut, 400);
+  EXPECT_EQ(cut, 301);
   EXPECT_GT(r.RowsStoredPastStop, 0) << "the other connections had committed";
   EXPECT_EQ(r.RowsInDoubt, 0);
   const auto count = [&](const std::string& where) { return sql_->Scalar("SELECT COUNT(*) FROM T WHERE " + where); };
