@@ -363,11 +363,20 @@ void TableCopy::CopyRowByRow() {
     ++row;
     batch_.Clear();
     batch_.Append(rs_, row);
+    flightOnHeldRow_ = false;
     for (int attempt = 0;; ++attempt) {
       try {
         insert->Execute(batch_.Bind(0, 1));
         ++report_.RowsStored;
+        const int64_t unchanged = report_.RowsUnchanged;
         CountUpdates(*insert, 1, report_.RowsUpdated, report_.RowsUnchanged);
+        if (flightOnHeldRow_ && report_.RowsUnchanged > unchanged) {
+          // Either the lost update had arrived or the row held these values
+          // already: the count cannot tell which.
+          report_.FailoverNote += "; sent again, source row " + std::to_string(row) +
+                                  " found its row as sent and is counted unchanged, though its update may have "
+                                  "arrived before the connection was lost";
+        }
         CountWarnings(report_.Warnings, report_.FirstWarning, firstWarningRow_, row);
       } catch (const MySqlError& e) {
         if (Transient(e) && attempt < options_.RetryLimit) {
@@ -507,7 +516,10 @@ std::optional<bool> TableCopy::RowInFlightStored(MySqlConnection& con) {
   const int64_t count = std::stoll(n[0]);
   const int64_t inserted = report_.RowsStored - report_.RowsUpdated - report_.RowsUnchanged;
   if (count == rowsBefore_ + inserted + 1) return true;
-  if (count == rowsBefore_ + inserted) return false;
+  if (count == rowsBefore_ + inserted) {
+    flightOnHeldRow_ = options_.IfExists == ExistingTable::Update && !keyFields_.empty();
+    return false;
+  }
   return std::nullopt;
 }
 
@@ -547,9 +559,10 @@ bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
   const std::string inFlight = rowByRow_ ? "its row in flight" : "its last commit";
   report_.FailoverNote += "the connection was lost at source row " + std::to_string(atRow) + ", the load went on" +
                           where +
-                          (commitInDoubt ? (*done ? " (" + inFlight + " had arrived)"
-                                                  : " (" + inFlight + " had not arrived and was sent again)")
-                                         : "");
+                          (!commitInDoubt     ? ""
+                           : *done            ? " (" + inFlight + " had arrived)"
+                           : flightOnHeldRow_ ? " (" + inFlight + " updates a row the table held: it was sent again)"
+                                              : " (" + inFlight + " had not arrived and was sent again)");
   replacement_ = std::move(fresh);
   con_ = replacement_.get();
   return true;

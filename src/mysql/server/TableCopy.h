@@ -146,6 +146,9 @@ class TableCopy {
   std::vector<int> keyFields_;
   int64_t rowsBefore_ = -1;
   int pendingWitness_ = -1;  // a batch row the open transaction inserted anew
+  // Row by row under Update: the row in flight met a row the table held, so
+  // whether its update arrived cannot be told; it is sent again.
+  bool flightOnHeldRow_ = false;
   bool strict_ = true;       // the session's sql_mode refuses what it would change
   bool rowByRow_ = false;
 

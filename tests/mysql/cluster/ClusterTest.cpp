@@ -542,6 +542,48 @@ TEST_F(ClusterFailover, WhatArrivedBeforeTheAnswerWasLostIsFoundOnTheNextNode) {
   }
 }
 
+// Row by row under Update, the answer lost is that of a row the table held
+// (id 10): on the next node its key is there whether or not the update
+// arrived, so it is sent again; finding it as sent, the report may not say
+// it was left unchanged without saying that it may have been updated.
+TEST_F(ClusterFailover, AnUpdateWhoseAnswerWasLostIsSentAgainAndItsCountSaidToBeUnsure) {
+  test_support::FaultProxy relay(cluster_.nodes[0].host, cluster_.nodes[0].port);
+  const std::string hosts = "127.0.0.1:" + std::to_string(relay.Port()) + ",127.0.0.1:" +
+                            std::to_string(cluster_.nodes[1].port);
+  db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
+  struct Arming : Progress {
+    test_support::FaultProxy* relay;
+    bool armed = false;
+    void SetTableValue(int64_t row) override {
+      if (!armed && row >= 9) relay->Arm(test_support::FaultProxy::Fault::LoseAnswer,
+                                          test_support::FaultProxy::Kind::Execute);
+      armed = armed || row >= 9;
+    }
+  } arming;
+  arming.relay = &relay;
+  TransferOptions options;
+  options.IfExists = ExistingTable::Update;
+  options.Fast = false;
+  const TransferReport r = LoadRows(hosts, options, 30, kKeyed, arming);
+  EXPECT_EQ(relay.Hits(), 1);
+  EXPECT_TRUE(r.Complete()) << r.ServerError << " " << r.ServerMessage;
+  EXPECT_EQ(r.RowsStored, 30);
+  EXPECT_EQ(r.RowsUpdated, 4);    // ids 3, 4, 17 and 24
+  EXPECT_EQ(r.RowsUnchanged, 1);  // id 10, found updated when sent again
+  EXPECT_EQ(r.RowsInDoubt, 0);
+  EXPECT_NE(r.FailoverNote.find("its row in flight updates a row the table held: it was sent again"),
+            std::string::npos)
+      << r.FailoverNote;
+  EXPECT_NE(r.FailoverNote.find("source row 10 found its row as sent and is counted unchanged, though its update "
+                                "may have arrived"),
+            std::string::npos)
+      << r.FailoverNote;
+  for (size_t i = 0; i < readers_.size(); ++i) {
+    EXPECT_EQ(Node(i).Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(name = 'src'), ' ', SUM(id)) FROM T"), "30 30 465")
+        << "node " << i + 1;
+  }
+}
+
 TEST_F(ClusterFailover, ANodeTheLoadIsNotOnMayDieWithoutDisturbingIt) {
   ASSERT_EQ(cluster_.nodes.size(), 3u);
   struct Case {
