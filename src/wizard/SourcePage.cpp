@@ -74,9 +74,13 @@ SourcePage::SourcePage(std::unique_ptr<ISource>& currentSource, SourceFactory fa
   connect(cmbSeparator, &QComboBox::activated, this, [this] {
     separatorByHand_ = true;
     cmbSeparator_Click();
+    HandOnMoreFiles();  // a separator chosen by hand is every file's
   });
   connect(chkHeaders, &QCheckBox::toggled, this, [this] { chkHeaders_Click(); });
-  connect(chkHeaders, &QCheckBox::clicked, this, [this] { headerByHand_ = true; });
+  connect(chkHeaders, &QCheckBox::clicked, this, [this] {
+    headerByHand_ = true;
+    HandOnMoreFiles();
+  });
   connect(cmbEncoding, &QComboBox::activated, this, [this] { cmbEncoding_Click(); });
   connect(cmdOpen, &QPushButton::clicked, this, [this] { cmdOpen_Click(); });
   connect(cmdReading, &QPushButton::clicked, this, [this] { cmdReading_Click(); });
@@ -265,7 +269,9 @@ void SourcePage::UseFiles(const std::vector<std::string>& names) {
 }
 
 void SourcePage::DetectLayout() {
+  detected_.clear();
   lblDetected->clear();
+  lblDetected->setToolTip({});
   const SourceSettings s = Settings();
   if (s.kind != SourceKind::Csv || s.fileName.empty()) return;
   const TextLayout layout = DetectTextLayout(s.fileName, s.encoding, "", reading_);
@@ -283,7 +289,33 @@ void SourcePage::DetectLayout() {
     headerByHand_ = false;
     said << QStringLiteral("a header row");
   }
-  if (!said.isEmpty()) lblDetected->setText(QStringLiteral("Detected: ") + said.join(QStringLiteral(", ")));
+  detected_ = said.join(QStringLiteral(", "));
+  HandOnMoreFiles();
+}
+
+void SourcePage::SayDetected(const std::vector<TextReading>& readings) {
+  const SourceSettings s = Settings();
+  if (s.kind != SourceKind::Csv) {
+    lblDetected->clear();
+    lblDetected->setToolTip({});
+    return;
+  }
+  const TextReading page{s.separator, s.firstRowHasNames};
+  QStringList otherwise;
+  for (size_t i = 0; i < readings.size() && i < moreFiles_.size(); ++i) {
+    if (readings[i] == page) continue;
+    otherwise << QStringLiteral("%1: separator %2, %3")
+                     .arg(QString::fromStdString(std::filesystem::path(moreFiles_[i]).filename().string()),
+                          QString::fromStdString(SeparatorName(readings[i].separator)),
+                          readings[i].header ? QStringLiteral("a header row") : QStringLiteral("no header row"));
+  }
+  QStringList said;
+  if (!detected_.isEmpty()) said << detected_;
+  if (!otherwise.isEmpty())
+    said << (otherwise.size() == 1 ? QStringLiteral("1 other file differs")
+                                   : QStringLiteral("%1 other files differ").arg(otherwise.size()));
+  lblDetected->setText(said.isEmpty() ? QString() : QStringLiteral("Detected: ") + said.join(QStringLiteral("; ")));
+  lblDetected->setToolTip(otherwise.join(QLatin1Char('\n')));
 }
 
 }  // namespace tabulift::wizard
@@ -291,7 +323,6 @@ void SourcePage::DetectLayout() {
 namespace tabulift::wizard {
 
 void SourcePage::HandOnMoreFiles() {
-  if (!currentSource_) return;
   // As on the command line: a separator or header the user chose applies to
   // every file, as does an encoding other than Automatic; one that the first
   // file's lines put on the page is that file's only, and each other file's
@@ -303,7 +334,8 @@ void SourcePage::HandOnMoreFiles() {
       readings.push_back(ChooseTextReading(file, s.encoding, separatorByHand_ ? s.separator : std::string(),
                                            headerByHand_ ? std::optional<bool>(s.firstRowHasNames) : std::nullopt,
                                            reading_, ","));
-  currentSource_->SetMoreFileReadings(std::move(readings));
+  SayDetected(readings);
+  if (currentSource_) currentSource_->SetMoreFileReadings(std::move(readings));
 }
 
 }  // namespace tabulift::wizard

@@ -124,6 +124,9 @@ class SourcePage : public WizardPage {
   // Gives the source each more file's separator and header, as the CLI
   // decides them: what the user chose on the page, else what its lines show.
   void HandOnMoreFiles();
+  // The detection line: what the first file's lines showed, and how many of
+  // the more files are read otherwise (each named in its tooltip).
+  void SayDetected(const std::vector<TextReading>& readings);
   void cmdReading_Click();
   // True when the file is of the kind chosen, or the user has had it read as
   // the kind it is; false when the user keeps the choice and stays.
@@ -135,6 +138,7 @@ class SourcePage : public WizardPage {
   };
   Reading lastRead_;  // the last Next's reading of a text file
   std::vector<std::string> moreFiles_;
+  QString detected_;  // what the first file's lines showed
   bool separatorByHand_ = false, headerByHand_ = false;
   ReadingOptions reading_;
   SourceFactory factory_;

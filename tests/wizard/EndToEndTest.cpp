@@ -595,7 +595,9 @@ TEST_F(EndToEnd, SeveralCsvFilesAreEachReadWithTheirOwnSeparator) {
   Choose(source().cmbDestination, 1);
   dialogs.filesAnswers.push_back({kFixtures + "/csv/python_minimal.csv", kFixtures + "/csv/python_semicolon.csv"});
   Click(source().cmdOpen);
-  EXPECT_EQ(source().lblDetected->text().toStdString(), "Detected: separator comma, a header row");
+  EXPECT_EQ(source().lblDetected->text().toStdString(),
+            "Detected: separator comma, a header row; 1 other file differs");
+  EXPECT_EQ(source().lblDetected->toolTip().toStdString(), "python_semicolon.csv: separator semicolon, a header row");
   Next();
   ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
   EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"python_minimal", "python_semicolon"}));
@@ -620,6 +622,7 @@ TEST_F(EndToEnd, SeveralCsvFilesAreEachReadWithTheirOwnSeparator) {
   ASSERT_EQ(wizard->shownPage(), Screen::Source);
   Choose(source().cmbSeparator, 1);
   Choose(source().cmbSeparator, 0);
+  EXPECT_EQ(source().lblDetected->toolTip().toStdString(), "python_semicolon.csv: separator comma, no header row");
   Next();
   ASSERT_EQ(wizard->shownPage(), Screen::Sheets);
   for (int i = 0; i < 2; ++i) Next();
@@ -638,17 +641,22 @@ TEST_F(EndToEnd, SeveralCsvFilesChosenAtOnceAreATableEach) {
   Next();
   Choose(source().cmbSource, 1);
   Choose(source().cmbDestination, 1);
-  dialogs.filesAnswers.push_back({a, b, kFixtures + "/compressed/python_minimal.csv.gz"});
+  // Each file read as its own lines show; the page says which differ from the first.
+  const std::string c = folder_.Write("codes.txt", "7;x\n8;y\n");
+  dialogs.filesAnswers.push_back({a, b, kFixtures + "/compressed/python_minimal.csv.gz", c});
   Click(source().cmdOpen);
   ASSERT_FALSE(dialogs.fileRequests.empty());
   EXPECT_TRUE(dialogs.fileRequests.back().multiple);
   EXPECT_EQ(source().txtSrcFileName->text().toStdString(), a);
-  EXPECT_EQ(source().lblMoreFiles->text().toStdString(), "and 2 more files");
+  EXPECT_EQ(source().lblMoreFiles->text().toStdString(), "and 3 more files");
   EXPECT_TRUE(source().chkHeaders->isChecked());  // detected from the first file
+  EXPECT_EQ(source().lblDetected->text().toStdString(),
+            "Detected: separator comma, a header row; 1 other file differs");
+  EXPECT_EQ(source().lblDetected->toolTip().toStdString(), "codes.txt: separator semicolon, no header row");
   Next();
   ASSERT_EQ(wizard->shownPage(), Screen::Sheets) << (dialogs.messages.empty() ? "" : dialogs.messages.back().text);
-  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"customers", "orders", "python_minimal"}));
-  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(Texts(sheets().lstSheets), (std::vector<std::string>{"customers", "orders", "python_minimal", "codes"}));
+  EXPECT_EQ(Checks(sheets().lstSheets), (std::vector<bool>{true, true, true, true}));
   Next();
   DumpOptions(Path("several.sql"), "", true);
   StartConversion();
@@ -659,6 +667,7 @@ TEST_F(EndToEnd, SeveralCsvFilesChosenAtOnceAreATableEach) {
   EXPECT_NE(dump.find("INSERT INTO `customers` (`id`, `name`)  VALUES(2, 'Ben');"), std::string::npos) << dump;
   EXPECT_NE(dump.find("INSERT INTO `orders` (`id`, `total`)  VALUES(7,  12.5);"), std::string::npos) << dump;
   EXPECT_NE(dump.find("INSERT INTO `python_minimal` (`id`, `name`, `amount`"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("INSERT INTO `codes` (`F1`, `F2`)  VALUES(8, 'y');"), std::string::npos) << dump;
 
   // One file chosen again: one table, the others forgotten.
   Back();
