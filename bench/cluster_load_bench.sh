@@ -16,12 +16,16 @@
 # end of the load until every other node's wsrep_last_committed reached the
 # connected node's. Last, row by row into the cluster (RBR_ROWS rows, once;
 # 0 leaves it out).
+# KEYLESS=1: the table has no primary key (id int), for the lag of a cluster
+# applying rows of a table without one.
 #   bench/cluster_load_bench.sh [ROWS [REPEAT [RBR_ROWS]]]   (default 1000000 3 200000)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rows=${1:-1000000}
 repeat=${2:-3}
 rbr_rows=${3:-200000}
+id_column="id int PRIMARY KEY"
+[ "${KEYLESS:-0}" = 1 ] && id_column="id int"
 out="$here/bench/out"; mkdir -p "$out"
 if [ -x "$here/build/bench/tabulift_load_bench" ]; then
   cmake --build "$here/build" --target tabulift_load_bench tabulift-cli -j2 >/dev/null
@@ -35,7 +39,7 @@ csv="$out/bench-$rows.csv"
 [ -f "$csv" ] || /usr/bin/python3 "$here/bench/generate_csv.py" "$csv" "$rows"
 rbr_csv="$out/bench-$rows-rbr.csv"
 head -n $((rbr_rows + 1)) "$csv" >"$rbr_csv"
-echo "input: $csv, $rows rows, $(($(stat -c %s "$csv") / 1000000)) MB; row by row on $rbr_rows rows"
+echo "input: $csv, $rows rows, $(($(stat -c %s "$csv") / 1000000)) MB; row by row on $rbr_rows rows; table: $id_column"
 
 single="$out/cluster-bench-single"
 cluster="$out/cluster-bench-cluster"
@@ -52,7 +56,7 @@ sql() { MYSQL_PWD=$password mariadb --no-defaults --protocol=TCP -h"$host" -P"$p
 sql_on() { local p=$1; shift; MYSQL_PWD=$password mariadb --no-defaults --protocol=TCP -h"$host" -P"$p" -u"$user" -N -B -e "$*"; }
 fresh() {
   sql -e "DROP DATABASE IF EXISTS bench; CREATE DATABASE bench;
-          CREATE TABLE bench.t (id int PRIMARY KEY, amount double, label varchar(255), created datetime, note varchar(255))"
+          CREATE TABLE bench.t ($id_column, amount double, label varchar(255), created datetime, note varchar(255))"
 }
 checksum() {
   sql bench -e "SELECT COUNT(*), SUM(id), ROUND(SUM(amount), 2), SUM(CRC32(label)), SUM(CRC32(note)), SUM(note IS NULL), SUM(UNIX_TIMESTAMP(created)) FROM t"
