@@ -490,6 +490,7 @@ std::optional<bool> TableCopy::PendingCommitted(MySqlConnection& con) {
 }
 
 std::optional<bool> TableCopy::RowInFlightStored(MySqlConnection& con) {
+  bool keyFound = false;
   if (!keyFields_.empty()) {
     std::vector<std::string> names;
     std::vector<MYSQL_BIND> key;
@@ -503,6 +504,7 @@ std::optional<bool> TableCopy::RowInFlightStored(MySqlConnection& con) {
     if (std::none_of(key.begin(), key.end(), [](const MYSQL_BIND& b) { return b.buffer_type == MYSQL_TYPE_NULL; })) {
       const auto n = MySqlStatement(con, server_sql::CountKey(table_, names)).QueryColumnBound(key.data());
       if (n.size() == 1 && n[0] == "0") return false;
+      keyFound = n.size() == 1;
     }
   }
   if (rowsBefore_ < 0) return std::nullopt;
@@ -517,7 +519,7 @@ std::optional<bool> TableCopy::RowInFlightStored(MySqlConnection& con) {
   const int64_t inserted = report_.RowsStored - report_.RowsUpdated - report_.RowsUnchanged;
   if (count == rowsBefore_ + inserted + 1) return true;
   if (count == rowsBefore_ + inserted) {
-    flightOnHeldRow_ = options_.IfExists == ExistingTable::Update && !keyFields_.empty();
+    flightOnHeldRow_ = options_.IfExists == ExistingTable::Update && keyFound;
     return false;
   }
   return std::nullopt;
