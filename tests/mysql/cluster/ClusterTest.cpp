@@ -36,6 +36,21 @@ const std::string kKeyless = "CREATE TABLE T (id int, name varchar(20))";
 const std::string kOldRows = "INSERT INTO T VALUES (3,'old'), (4,'old'), (10,'old'), (17,'old'), (24,'old')";
 const std::string kLong(300, 'L');
 
+// Arms the relay once the load told `atRow` rows done: the answer to the
+// next statement of that kind is lost.
+struct LoseAnswerAfter : Progress {
+  LoseAnswerAfter(test_support::FaultProxy& relay, test_support::FaultProxy::Kind kind, int64_t atRow)
+      : relay(relay), kind(kind), atRow(atRow) {}
+  void SetTableValue(int64_t row) override {
+    if (!armed && row >= atRow) relay.Arm(test_support::FaultProxy::Fault::LoseAnswer, kind);
+    armed = armed || row >= atRow;
+  }
+  test_support::FaultProxy& relay;
+  test_support::FaultProxy::Kind kind;
+  int64_t atRow;
+  bool armed = false;
+};
+
 class Cluster : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -515,19 +530,9 @@ TEST_F(ClusterFailover, WhatArrivedBeforeTheAnswerWasLostIsFoundOnTheNextNode) {
   };
   for (const Case& c : cases) {
     // Armed once a third of the rows went: the next commit (fast) or row.
-    struct Arming : Progress {
-      test_support::FaultProxy* relay;
-      test_support::FaultProxy::Kind kind;
-      int64_t atRow;
-      bool armed = false;
-      void SetTableValue(int64_t row) override {
-        if (!armed && row >= atRow) relay->Arm(test_support::FaultProxy::Fault::LoseAnswer, kind);
-        armed = armed || row >= atRow;
-      }
-    } arming;
-    arming.relay = &relay;
-    arming.kind = c.fast ? test_support::FaultProxy::Kind::Commit : test_support::FaultProxy::Kind::Execute;
-    arming.atRow = c.rows / 3;
+    LoseAnswerAfter arming(relay, c.fast ? test_support::FaultProxy::Kind::Commit
+                                         : test_support::FaultProxy::Kind::Execute,
+                           c.rows / 3);
     TransferOptions options;
     options.IfExists = ExistingTable::Merge;
     options.Fast = c.fast;
@@ -551,16 +556,7 @@ TEST_F(ClusterFailover, AnUpdateWhoseAnswerWasLostIsSentAgainAndItsCountSaidToBe
   const std::string hosts = "127.0.0.1:" + std::to_string(relay.Port()) + ",127.0.0.1:" +
                             std::to_string(cluster_.nodes[1].port);
   db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
-  struct Arming : Progress {
-    test_support::FaultProxy* relay;
-    bool armed = false;
-    void SetTableValue(int64_t row) override {
-      if (!armed && row >= 9) relay->Arm(test_support::FaultProxy::Fault::LoseAnswer,
-                                          test_support::FaultProxy::Kind::Execute);
-      armed = armed || row >= 9;
-    }
-  } arming;
-  arming.relay = &relay;
+  LoseAnswerAfter arming(relay, test_support::FaultProxy::Kind::Execute, 9);
   TransferOptions options;
   options.IfExists = ExistingTable::Update;
   options.Fast = false;
