@@ -270,10 +270,11 @@ void SourcePage::UseFiles(const std::vector<std::string>& names) {
 
 void SourcePage::DetectLayout() {
   detected_.clear();
-  lblDetected->clear();
-  lblDetected->setToolTip({});
   const SourceSettings s = Settings();
-  if (s.kind != SourceKind::Csv || s.fileName.empty()) return;
+  if (s.kind != SourceKind::Csv || s.fileName.empty()) {
+    SayDetected({});
+    return;
+  }
   const TextLayout layout = DetectTextLayout(s.fileName, s.encoding, "", reading_);
   QStringList said;
   if (!layout.separator.empty()) {
@@ -295,11 +296,6 @@ void SourcePage::DetectLayout() {
 
 void SourcePage::SayDetected(const std::vector<TextReading>& readings) {
   const SourceSettings s = Settings();
-  if (s.kind != SourceKind::Csv) {
-    lblDetected->clear();
-    lblDetected->setToolTip({});
-    return;
-  }
   const TextReading page{s.separator, s.firstRowHasNames};
   QStringList otherwise;
   for (size_t i = 0; i < readings.size() && i < moreFiles_.size(); ++i) {
@@ -310,7 +306,8 @@ void SourcePage::SayDetected(const std::vector<TextReading>& readings) {
                           readings[i].header ? QStringLiteral("a header row") : QStringLiteral("no header row"));
   }
   QStringList said;
-  if (!detected_.isEmpty()) said << detected_;
+  // Only a text file's lines are detected; a workbook's page says nothing.
+  if (s.kind == SourceKind::Csv && !detected_.isEmpty()) said << detected_;
   if (!otherwise.isEmpty())
     said << (otherwise.size() == 1 ? QStringLiteral("1 other file differs")
                                    : QStringLiteral("%1 other files differ").arg(otherwise.size()));
