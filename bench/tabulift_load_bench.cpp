@@ -2,6 +2,7 @@
 // record set first, then TransferData is timed, row by row or fast.
 //   tabulift_load_bench CSV HOST PORT USER DATABASE TABLE [--fast] [--merge]
 //                       [--rows-per-statement N] [--rows-per-commit N] [--jobs N]
+//                       [--multi-row]
 // Password: TABULIFT_PASSWORD.
 #include <chrono>
 #include <cstdio>
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   if (argc < 7) {
     std::cerr
         << "usage: " << argv[0]
-        << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N] [--jobs N]\n";
+        << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N] [--jobs N] [--multi-row]\n";
     return 2;
   }
   csv_mini csv;
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--fast") {
       options.Fast = true;
+    } else if (a == "--multi-row") {
+      options.ArrayBinding = false;
     } else if (a == "--merge") {
       options.IfExists = ExistingTable::Merge;
     } else if (a == "--rows-per-statement" && i + 1 < argc) {

@@ -135,7 +135,7 @@ void FaultProxy::Accept() {
 
 bool FaultProxy::Matches(const std::vector<uint8_t>& p, Kind kind) {
   if (p.size() < 5) return false;
-  if (kind == Kind::Execute) return p[4] == 0x17;
+  if (kind == Kind::Execute) return p[4] == 0x17 || p[4] == 0xfa;  // also COM_STMT_BULK_EXECUTE
   static const std::string kCommit = "COMMIT";
   return p[4] == 0x03 && p.size() == 5 + kCommit.size() && std::memcmp(&p[5], kCommit.data(), kCommit.size()) == 0;
 }
@@ -144,6 +144,8 @@ bool FaultProxy::Matches(const std::vector<uint8_t>& p, Kind kind) {
 void FaultProxy::Relay(Link* link) {
   std::vector<uint8_t> packet;
   while (ReadPacket(link->client, packet)) {
+    // A command opens a sequence of its own; the handshake's answer does not.
+    if (packet.size() > 4 && packet[3] == 0) ++commands_[packet[4]];
     bool refuse = false, lose = false;
     {
       std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -22,7 +23,7 @@ namespace tabulift::test_support {
 class FaultProxy {
  public:
   enum class Fault { LoseAnswer, RefuseCommits };
-  enum class Kind { Commit, Execute };  // COM_QUERY "COMMIT", COM_STMT_EXECUTE
+  enum class Kind { Commit, Execute };  // COM_QUERY "COMMIT", COM_STMT_(BULK_)EXECUTE
 
   FaultProxy(const std::string& host, int port);
   ~FaultProxy();
@@ -38,6 +39,9 @@ class FaultProxy {
   void ArmWhereHeld(Fault fault, Kind kind, std::string bytes);
   // Packets that met the fault.
   int Hits() const { return hits_; }
+  // Commands clients sent with this command byte (0x17 COM_STMT_EXECUTE,
+  // 0xfa COM_STMT_BULK_EXECUTE, ...).
+  int Commands(uint8_t command) const { return commands_[command]; }
 
  private:
   struct Link;
@@ -61,6 +65,7 @@ class FaultProxy {
   std::string message_;
   std::string holding_;  // bytes the packet must hold; empty: any
   std::atomic<int> hits_{0};
+  std::array<std::atomic<int>, 256> commands_{};
 };
 
 }  // namespace tabulift::test_support

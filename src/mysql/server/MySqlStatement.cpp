@@ -30,6 +30,22 @@ void MySqlStatement::Execute(MYSQL_BIND* params) {
   if (mysql_stmt_execute(stmt_) != 0) ThrowLastError();
 }
 
+void MySqlStatement::ExecuteArray(MYSQL_BIND* params, unsigned rows) {
+  if (mysql_stmt_attr_set(stmt_, STMT_ATTR_ARRAY_SIZE, &rows) != 0) ThrowLastError();
+  Execute(params);
+}
+
+bool MySqlStatement::BulkSupported(MySqlConnection& connection) {
+  MYSQL* m = connection.Handle();
+  unsigned long capabilities = 0, extended = 0;
+  if (mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0 ||
+      mariadb_get_infov(m, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) != 0)
+    return false;
+  // A MySQL server says CLIENT_MYSQL; a MariaDB server says whether it
+  // takes arrays in its extended capabilities.
+  return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
 std::vector<std::string> MySqlStatement::QueryColumn(const std::vector<std::string_view>& params) {
   std::vector<MYSQL_BIND> in(params.size());
   std::vector<unsigned long> inLengths(params.size());

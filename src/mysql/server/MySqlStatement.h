@@ -23,6 +23,14 @@ class MySqlStatement {
   unsigned ParamCount() const { return mysql_stmt_param_count(stmt_); }
   // Binds ParamCount() parameters and runs the statement.
   void Execute(MYSQL_BIND* params);
+  // Runs the statement once for each of `rows` rows of parameters bound
+  // column by column (RowBatch::BindColumns), in one round trip. Only where
+  // the server takes it (BulkSupported); the statement is then for arrays
+  // alone.
+  void ExecuteArray(MYSQL_BIND* params, unsigned rows);
+  // Whether the server runs a statement over arrays of rows itself (MariaDB
+  // 10.2 and later).
+  static bool BulkSupported(MySqlConnection& connection);
   // Rows the last Execute changed, as the server counts them (an INSERT ...
   // ON DUPLICATE KEY UPDATE counts 1 per row inserted, 2 per row updated).
   uint64_t AffectedRows() const { return mysql_stmt_affected_rows(stmt_); }

@@ -4,6 +4,22 @@
 
 namespace tabulift {
 
+namespace {
+
+MYSQL_TIME TimeOf(const DateTime& d) {
+  MYSQL_TIME t{};
+  t.year = static_cast<unsigned>(d.year);
+  t.month = static_cast<unsigned>(d.month);
+  t.day = static_cast<unsigned>(d.day);
+  t.hour = static_cast<unsigned>(d.hour);
+  t.minute = static_cast<unsigned>(d.minute);
+  t.second = static_cast<unsigned>(d.second);
+  t.time_type = MYSQL_TIMESTAMP_DATETIME;
+  return t;
+}
+
+}  // namespace
+
 void RowBatch::Append(const RecordSet& rs, int64_t sourceRow) {
   for (int j = 0; j < fieldCount_; ++j) {
     const Field& field = rs.Fields(j);
@@ -94,18 +110,89 @@ MYSQL_BIND* RowBatch::Bind(int first, int count) {
         b.length = &lengths_[i];
         break;
       }
-      case Value::Kind::DateTime: {
-        MYSQL_TIME& t = times_[i];
-        t.year = static_cast<unsigned>(v.date.year);
-        t.month = static_cast<unsigned>(v.date.month);
-        t.day = static_cast<unsigned>(v.date.day);
-        t.hour = static_cast<unsigned>(v.date.hour);
-        t.minute = static_cast<unsigned>(v.date.minute);
-        t.second = static_cast<unsigned>(v.date.second);
-        t.time_type = MYSQL_TIMESTAMP_DATETIME;
+      case Value::Kind::DateTime:
+        times_[i] = TimeOf(v.date);
         b.buffer_type = MYSQL_TYPE_DATETIME;
-        b.buffer = &t;
+        b.buffer = &times_[i];
         break;
+    }
+  }
+  return binds_.data();
+}
+
+MYSQL_BIND* RowBatch::BindColumns(int first, int count) {
+  const size_t f = static_cast<size_t>(fieldCount_);
+  const size_t n = static_cast<size_t>(count);
+  const size_t begin = static_cast<size_t>(first) * f;
+  binds_.assign(f, MYSQL_BIND{});
+  indicators_.assign(f * n, STMT_INDICATOR_NONE);
+  lengths_.assign(f * n, 0);
+  pointers_.assign(f * n, nullptr);
+  integers_.resize(f * n);
+  doubles_.resize(f * n);
+  booleans_.resize(f * n);
+  times_.resize(f * n);
+  for (size_t j = 0; j < f; ++j) {
+    Value::Kind kind = Value::Kind::Null;
+    for (size_t i = 0; i < n; ++i) {
+      const Value::Kind k = cells_[begin + i * f + j].kind;
+      if (k == Value::Kind::Null || k == kind) continue;
+      if (kind != Value::Kind::Null) return nullptr;
+      kind = k;
+    }
+    MYSQL_BIND& b = binds_[j];
+    const size_t at = j * n;
+    b.u.indicator = &indicators_[at];
+    // Fixed-size values lie one after the other, texts and times are
+    // pointed to.
+    switch (kind) {
+      case Value::Kind::Null:
+      case Value::Kind::Text:
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = &pointers_[at];
+        b.length = &lengths_[at];
+        break;
+      case Value::Kind::Integer:
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &integers_[at];
+        break;
+      case Value::Kind::Boolean:
+        b.buffer_type = MYSQL_TYPE_TINY;
+        b.buffer = &booleans_[at];
+        break;
+      case Value::Kind::Double:
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &doubles_[at];
+        break;
+      case Value::Kind::DateTime:
+        b.buffer_type = MYSQL_TYPE_DATETIME;
+        b.buffer = &pointers_[at];
+        break;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const size_t cell = begin + i * f + j;
+      const Value& v = cells_[cell];
+      switch (v.kind) {
+        case Value::Kind::Null:
+          indicators_[at + i] = STMT_INDICATOR_NULL;
+          break;
+        case Value::Kind::Text:
+          pointers_[at + i] = arena_.data() + texts_[cell].offset;
+          lengths_[at + i] = static_cast<unsigned long>(texts_[cell].length);
+          break;
+        case Value::Kind::Integer:
+          integers_[at + i] = v.integer;
+          break;
+        case Value::Kind::Boolean:
+          booleans_[at + i] = v.integer != 0 ? 1 : 0;
+          break;
+        case Value::Kind::Double:
+          doubles_[at + i] = v.number;
+          break;
+        case Value::Kind::DateTime:
+          times_[at + i] = TimeOf(v.date);
+          pointers_[at + i] = &times_[at + i];
+          break;
       }
     }
   }

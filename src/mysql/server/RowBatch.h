@@ -44,6 +44,11 @@ class RowBatch {
   // Parameters for rows first..first+count-1, in a buffer owned by the batch;
   // valid until the batch changes or Bind is called again.
   MYSQL_BIND* Bind(int first, int count);
+  // The same rows bound column by column, one array per field, for one
+  // execution of a one-row statement over all of them (array binding); null
+  // when a field's values are not all of one kind (NULLs aside), since a
+  // field has one type over the array. Valid as Bind's.
+  MYSQL_BIND* BindColumns(int first, int count);
 
  private:
   int fieldCount_;
@@ -62,6 +67,11 @@ class RowBatch {
   std::vector<unsigned long> lengths_;
   std::vector<MYSQL_TIME> times_;
   std::vector<signed char> booleans_;
+  // BindColumns: field j's values of the n rows at [j * n].
+  std::vector<char> indicators_;
+  std::vector<const void*> pointers_;  // texts and times
+  std::vector<long long> integers_;
+  std::vector<double> doubles_;
 };
 
 }  // namespace tabulift

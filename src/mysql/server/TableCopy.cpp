@@ -325,6 +325,27 @@ MySqlStatement& TableCopy::InsertFor(int rows) {
   return *inserts_.emplace(rows, std::move(stmt)).first->second;
 }
 
+bool TableCopy::NumbersItsRows() {
+  try {
+    for (const std::string& line : MySqlStatement(*con_, server_sql::TableColumns()).QueryColumn({table_}))
+      if (line.find("auto_increment") != std::string::npos) return true;
+    return false;
+  } catch (const MySqlError&) {
+    return true;  // unknown: as if it did
+  }
+}
+
+MySqlStatement* TableCopy::ArrayInsert() {
+  // Under Update the counts of updated rows come from the statement's info,
+  // which a multi-row INSERT gives.
+  if (!options_.ArrayBinding || options_.IfExists == ExistingTable::Update) return nullptr;
+  if (!arrays_) arrays_ = MySqlStatement::BulkSupported(*con_) && !NumbersItsRows();
+  if (!*arrays_) return nullptr;
+  if (!arrayInsert_)
+    arrayInsert_ = std::make_unique<MySqlStatement>(*con_, server_sql::Insert(table_, columns_, 1, false));
+  return arrayInsert_.get();
+}
+
 void TableCopy::CutShort(int64_t row, unsigned native, const std::string& message) {
   report_.CutShort = true;
   report_.StoppedAtRow = row;
@@ -545,6 +566,8 @@ bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
   ++failovers_;
   report_.RowsInDoubt = 0;
   inserts_.clear();  // prepared on the connection that is gone
+  arrayInsert_.reset();
+  arrays_.reset();
   if (*done) {
     Adopt();
   } else {
@@ -612,8 +635,13 @@ bool TableCopy::ReplayRows(int first, int count) {
 bool TableCopy::SendStatement(int first, int count) {
   con_->Execute("SAVEPOINT tabulift_batch");
   try {
-    MySqlStatement& insert = InsertFor(count);
-    insert.Execute(batch_.Bind(first, count));
+    MySqlStatement* arrays = count > 1 ? ArrayInsert() : nullptr;
+    MYSQL_BIND* columns = arrays ? batch_.BindColumns(first, count) : nullptr;
+    MySqlStatement& insert = columns ? *arrays : InsertFor(count);
+    if (columns)
+      insert.ExecuteArray(columns, static_cast<unsigned>(count));
+    else
+      insert.Execute(batch_.Bind(first, count));
     if (con_->WarningCount() == 0) {
       pendingStored_ += count;
       const int64_t before = pendingUpdated_ + pendingUnchanged_;
@@ -745,17 +773,33 @@ void TableCopy::CopyFast() {
   // A source that fails to read a row: the rows read before it are stored
   // first, as a row-by-row copy would have stored them, then it is raised.
   std::exception_ptr readFailure;
+  // The next commit's rows are read while this one's are sent, so that the
+  // server does not wait for the source. Only the reader touches the source
+  // until it is joined.
+  RowBatch next(fields_);
+  std::thread reader;
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{reader};
+  // One commit's rows, kept until it is committed so that it can be sent again.
+  batch_.Clear();
+  readFailure = ReadRows(batch_, 1);
   try {
-    while (!rs_.Eof() && !readFailure) {
+    while (batch_.Rows() > 0) {
       if (StopRaised()) {
         Stop(done + 1);
         return;
       }
-      // One commit's rows, kept until it is committed so that it can be sent again.
-      batch_.Clear();
-      readFailure = ReadRows(batch_, done + 1);
+      next.Clear();
+      if (!readFailure && !rs_.Eof())
+        reader = std::thread([&, first = done + batch_.Rows() + 1] { readFailure = ReadRows(next, first); });
       if (!SendBatch()) return;
       done += batch_.Rows();
+      if (reader.joinable()) reader.join();
+      std::swap(batch_, next);
     }
   } catch (const MySqlError& e) {
     // A statement that could not be prepared, a savepoint refused.

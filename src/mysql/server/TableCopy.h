@@ -127,6 +127,14 @@ class TableCopy {
   // Waits before a replay; the pause doubles with each attempt.
   void BackOff(int attempt);
   MySqlStatement& InsertFor(int rows);
+  // The one-row INSERT run over arrays of rows; null where the server or
+  // the options do not take arrays.
+  MySqlStatement* ArrayInsert();
+  // Whether the table has an AUTO_INCREMENT column: the server reserves its
+  // numbers for an array of rows in growing blocks and leaves the unused
+  // ones out, where one statement per row or a multi-row INSERT numbers the
+  // rows without gaps.
+  bool NumbersItsRows();
   void CutShort(int64_t row, unsigned native, const std::string& message);
   bool StopRaised() const { return options_.Stop && options_.Stop->Raised(); }
   void Stop(int64_t row);
@@ -156,6 +164,8 @@ class TableCopy {
   std::vector<std::string> columns_;
   RowBatch batch_;
   std::map<int, std::unique_ptr<MySqlStatement>> inserts_;
+  std::unique_ptr<MySqlStatement> arrayInsert_;
+  std::optional<bool> arrays_;  // whether con_ takes arrays; asked once
   // Fast mode: counts of the open transaction, moved into the report on commit.
   int64_t pendingStored_ = 0;
   int64_t pendingDuplicates_ = 0;

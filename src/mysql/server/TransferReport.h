@@ -20,6 +20,11 @@ struct TransferOptions {
   // Fast mode tuning; 0 takes the defaults.
   int FastRowsPerStatement = 0;
   int FastRowsPerCommit = 0;
+  // Fast mode on a server that takes it: each statement's rows go as arrays
+  // of values for a one-row INSERT, run by the server row after row in one
+  // round trip (less work for the server than a multi-row INSERT); false
+  // sends multi-row INSERTs. Either ends in the same state.
+  bool ArrayBinding = true;
   // Fast mode: connections one table's rows are split over; 0 takes the
   // default. The table and the report end as with one.
   int Jobs = 0;

@@ -137,9 +137,13 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
     TransferOptions oneJob = tiny, threeJobs = tiny;
     oneJob.Jobs = 1;
     threeJobs.Jobs = 3;
-    for (const TransferOptions& fast : {tiny, defaults, oneJob, threeJobs}) {
+    // Multi-row INSERTs, as for a server that takes no arrays of rows.
+    TransferOptions multiRow = tiny;
+    multiRow.ArrayBinding = false;
+    for (const TransferOptions& fast : {tiny, defaults, oneJob, threeJobs, multiRow}) {
       const std::string what = std::string(s.what) + (fast.FastRowsPerStatement ? " (small batches)" : "") +
-                               (fast.Jobs ? ", jobs " + std::to_string(fast.Jobs) : "");
+                               (fast.Jobs ? ", jobs " + std::to_string(fast.Jobs) : "") +
+                               (fast.ArrayBinding ? "" : ", multi-row");
       const Outcome got = Run(s, fast);
       EXPECT_EQ(got.table, expected.table) << what;
       // A table without a primary key lists its rows in the order they came.
@@ -163,6 +167,87 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
       } else {
         EXPECT_EQ(got.report.FastModeNote.empty(), s.fastPossible || s.rows.empty()) << what;
       }
+    }
+  }
+}
+
+// Rows sent as arrays of values (one per field over a statement's rows)
+// store what one-row statements store, for every kind of value and NULLs in
+// every field; a statement whose rows mix kinds in a field goes as a
+// multi-row INSERT, and a refused array is replayed row by row.
+TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
+  test_support::FaultProxy relay(env_.host, env_.port);
+  db_->ServerName = "127.0.0.1";
+  db_->PortNo = relay.Port();
+  db_->Tls.Mode = TlsMode::Disabled;  // the relay tells the commands apart
+  const std::string table =
+      "CREATE TABLE T (id int PRIMARY KEY, n bigint, d double, s varchar(300), w datetime, b tinyint, x varchar(20))";
+  const std::vector<std::string> texts = {"", "naïve ü 𝄞 中文", std::string("nul\0inside", 10), std::string(300, 'z'),
+                                          "'quote' \"double\" \\back\\", "line\nbreak\ttab"};
+  const std::vector<double> doubles = {0.1, -1e300, 5e-324, 1.0 / 3, 123456789.123456789, -0.0, 2.5e-8};
+  std::vector<std::string> names(61);  // the values' texts live here
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 60; ++i) {
+    names[static_cast<size_t>(i)] = "x" + std::to_string(i);
+    DateTime when{i % 2 ? 1000 : 9999, i % 2 ? 1 : 12, i % 2 ? 1 : 31, i % 2 ? 0 : 23, i % 60, i % 2 ? 0 : 59};
+    rows.push_back({Value::OfInteger(i),
+                    i % 7 == 0 ? Value() : Value::OfInteger((i % 2 ? -1 : 1) * (int64_t{1} << 62) + i),
+                    i % 5 == 0 ? Value() : Value::OfDouble(doubles[static_cast<size_t>(i) % doubles.size()]),
+                    i % 6 == 0 ? Value() : Value::OfText(texts[static_cast<size_t>(i) % texts.size()]),
+                    i % 4 == 0 ? Value() : Value::OfDateTime(when),
+                    i % 3 == 0 ? Value() : Value::OfBoolean(i % 2 == 0),
+                    // Rows 41 to 50 mix integers and texts in one field.
+                    i > 40 && i <= 50 && i % 2 ? Value::OfInteger(i) : Value::OfText(names[static_cast<size_t>(i)])});
+  }
+  // Row 5 again after row 25: its array is refused under Merge and replayed,
+  // the row skipped as a duplicate.
+  rows.insert(rows.begin() + 25, rows[4]);
+  const std::vector<Field> fields = {{"id", ado::Integer, {}}, {"n", ado::BigInt, {}}, {"d", ado::Double, {}},
+                                     {"s", ado::VarWChar, {}}, {"w", ado::Date, {}},   {"b", ado::Boolean, {}},
+                                     {"x", ado::VarWChar, {}}};
+  auto run = [&](const TransferOptions& options) {
+    sql_->Exec("DROP TABLE IF EXISTS T");
+    sql_->Exec(table);
+    auto rs = MakeRecordSet(fields, rows);
+    return db_->TransferData(*rs, "T", options);
+  };
+  TransferOptions rowByRow;
+  rowByRow.IfExists = ExistingTable::Merge;
+  const TransferReport expected = run(rowByRow);
+  ASSERT_TRUE(expected.Complete());
+  ASSERT_EQ(expected.DuplicatesSkipped, 1);
+  sql_->Exec("DROP TABLE IF EXISTS E");
+  sql_->Exec("CREATE TABLE E AS SELECT * FROM T");
+  ASSERT_EQ(sql_->Scalar("SELECT COUNT(*) FROM E"), "60");
+
+  TransferOptions arrays = rowByRow;
+  arrays.Fast = true;
+  arrays.FastRowsPerStatement = 10;
+  arrays.FastRowsPerCommit = 20;
+  TransferOptions multiRow = arrays;
+  multiRow.ArrayBinding = false;
+  for (const TransferOptions& options : {arrays, multiRow}) {
+    const std::string what = options.ArrayBinding ? "arrays" : "multi-row";
+    const int bulkBefore = relay.Commands(0xfa), executeBefore = relay.Commands(0x17);
+    const TransferReport got = run(options);
+    EXPECT_TRUE(got.Complete()) << what << ": " << got.ServerMessage;
+    EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
+    EXPECT_EQ(got.DuplicatesSkipped, 1) << what;
+    EXPECT_EQ(got.Warnings, 0) << what;
+    // Every field equal, bit for bit for the doubles, NULL where NULL.
+    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T JOIN E ON T.id = E.id AND T.n <=> E.n AND T.d <=> E.d AND "
+                           "BINARY T.s <=> BINARY E.s AND T.w <=> E.w AND T.b <=> E.b AND BINARY T.x <=> BINARY E.x"),
+              "60")
+        << what;
+    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T"), "60") << what;
+    const int bulk = relay.Commands(0xfa) - bulkBefore, executes = relay.Commands(0x17) - executeBefore;
+    if (options.ArrayBinding) {
+      // Source rows 1-40 as arrays of ten, the third refused and replayed
+      // row by row; 41-60 mix kinds in x; 61 alone.
+      EXPECT_GE(bulk, 4) << what;
+      EXPECT_GE(executes, 10 + 2 + 1) << what << ": the replayed rows, the mixed statements, the last row";
+    } else {
+      EXPECT_EQ(bulk, 0) << what;
     }
   }
 }
