@@ -24,6 +24,11 @@ namespace {
 constexpr unsigned kDuplicateKey = 1062;
 constexpr int kMaxParameters = 65535;
 constexpr int kDefaultRowsPerStatement = 1000;
+// Rows sent as arrays: the server's work per row falls with the statement's
+// size up to a few thousand rows (bench/cluster_load_bench.sh); a refused
+// array is halved until its parts are this small, then replayed row by row.
+constexpr int kArrayRowsPerStatement = 5000;
+constexpr int kReplayedAlone = 16;
 constexpr int kDefaultRowsPerCommit = 10000;
 // Measured on 2 cores shared with other work (bench/cluster_load_bench.sh):
 // two connections took 0.81 to 1.04 of one's time on one server and 0.93 on a
@@ -335,12 +340,16 @@ bool TableCopy::NumbersItsRows() {
   }
 }
 
-MySqlStatement* TableCopy::ArrayInsert() {
+bool TableCopy::TakesArrays() {
   // Under Update the counts of updated rows come from the statement's info,
   // which a multi-row INSERT gives.
-  if (!options_.ArrayBinding || options_.IfExists == ExistingTable::Update) return nullptr;
+  if (!options_.ArrayBinding || options_.IfExists == ExistingTable::Update) return false;
   if (!arrays_) arrays_ = MySqlStatement::BulkSupported(*con_) && !NumbersItsRows();
-  if (!*arrays_) return nullptr;
+  return *arrays_;
+}
+
+MySqlStatement* TableCopy::ArrayInsert() {
+  if (!TakesArrays()) return nullptr;
   if (!arrayInsert_)
     arrayInsert_ = std::make_unique<MySqlStatement>(*con_, server_sql::Insert(table_, columns_, 1, false));
   return arrayInsert_.get();
@@ -634,9 +643,10 @@ bool TableCopy::ReplayRows(int first, int count) {
 
 bool TableCopy::SendStatement(int first, int count) {
   con_->Execute("SAVEPOINT tabulift_batch");
+  MYSQL_BIND* columns = nullptr;
   try {
     MySqlStatement* arrays = count > 1 ? ArrayInsert() : nullptr;
-    MYSQL_BIND* columns = arrays ? batch_.BindColumns(first, count) : nullptr;
+    columns = arrays ? batch_.BindColumns(first, count) : nullptr;
     MySqlStatement& insert = columns ? *arrays : InsertFor(count);
     if (columns)
       insert.ExecuteArray(columns, static_cast<unsigned>(count));
@@ -661,6 +671,13 @@ bool TableCopy::SendStatement(int first, int count) {
   // statement wrote before its refusal stay in the write set otherwise, and
   // the commit replicates them.
   con_->Execute("ROLLBACK TO SAVEPOINT tabulift_batch");
+  // An array is one prepared statement whatever its rows: its halves, and
+  // theirs, find the rows to replay one by one in fewer statements than
+  // replaying them all.
+  if (columns && count > kReplayedAlone) {
+    const int half = count / 2;
+    return SendStatement(first, half) && SendStatement(first + half, count - half);
+  }
   const int64_t stored = pendingStored_;
   const bool whole = ReplayRows(first, count);
   pendingBytes_ += static_cast<int64_t>(batch_.Bytes(first, static_cast<int>(pendingStored_ - stored)));
@@ -767,6 +784,9 @@ void TableCopy::CopyFast() {
     CutShort(1, e.Native(), e.Description());
     return;
   }
+  if (options_.FastRowsPerStatement <= 0 && TakesArrays())
+    rowsPerStatement_ = static_cast<int>(std::min<int64_t>(
+        {kArrayRowsPerStatement, kMaxParameters / std::max(1, fields_), rowsPerCommit_}));
   const int jobs = options_.Jobs > 0 ? options_.Jobs : kDefaultJobs;
   if (jobs > 1 && openLane_ && CopyParallel(jobs)) return;
   int64_t done = 0;  // source rows handled

@@ -127,8 +127,10 @@ class TableCopy {
   // Waits before a replay; the pause doubles with each attempt.
   void BackOff(int attempt);
   MySqlStatement& InsertFor(int rows);
-  // The one-row INSERT run over arrays of rows; null where the server or
-  // the options do not take arrays.
+  // Whether rows go as arrays: the options and the server take them and the
+  // table does not number its rows (asked once per connection).
+  bool TakesArrays();
+  // The one-row INSERT run over arrays of rows; null where TakesArrays is not.
   MySqlStatement* ArrayInsert();
   // Whether the table has an AUTO_INCREMENT column: the server reserves its
   // numbers for an array of rows in growing blocks and leaves the unused

@@ -252,6 +252,34 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
   }
 }
 
+// A merge meets three keys the table holds among 3,000 rows: the refused
+// array is halved until the parts holding them are small, and only those
+// parts' rows go one by one.
+TEST_F(FastMode, ARefusedArrayIsHalvedToFindTheRowsToReplay) {
+  test_support::FaultProxy relay(env_.host, env_.port);
+  db_->ServerName = "127.0.0.1";
+  db_->PortNo = relay.Port();
+  db_->Tls.Mode = TlsMode::Disabled;  // the relay tells the commands apart
+  sql_->Exec("CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL)");
+  sql_->Exec("INSERT INTO T VALUES (777, 'old'), (1500, 'old'), (2900, 'old')");
+  std::vector<std::vector<Value>> values;
+  for (int i = 1; i <= 3000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  TransferOptions options;
+  options.IfExists = ExistingTable::Merge;
+  options.Fast = true;
+  const TransferReport r = db_->TransferData(*rs, "T", options);
+  EXPECT_TRUE(r.Complete()) << r.ServerMessage;
+  EXPECT_EQ(r.RowsStored, 2997);
+  EXPECT_EQ(r.DuplicatesSkipped, 3);
+  EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T"), "3000");
+  EXPECT_EQ(sql_->Scalar("SELECT GROUP_CONCAT(id ORDER BY id) FROM T WHERE name = 'old'"), "777,1500,2900");
+  EXPECT_GT(relay.Commands(0xfa), 3) << "the array and its halves";
+  // Each duplicate's part of at most 16 rows one by one, and a few one-row
+  // statements of the copy's own (the table's description is no execute).
+  EXPECT_LE(relay.Commands(0x17), 3 * 16 + 8);
+}
+
 TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) {
   // Keys that differ in letter case, trailing blanks, accents or spelling
   // (ß, ss) but that the collation finds equal: under Merge the first of
