@@ -1001,24 +1001,20 @@ bool TableCopy::CopyParallel(int jobs) {
     }
   };
   bool ended = false;
+  // Each round's shares, one per connection, made while the connections
+  // send the round before, so that they do not wait for the split.
+  struct Split {
+    size_t lanes = 0;      // connections it was made for
+    bool together = false;  // a row's key cannot be foreseen: the whole round through the first
+    std::vector<RowBatch> shares;
+  } splits[2];
   std::unordered_map<uint64_t, size_t> firstLaneOf;  // a key's hash: the connection of its first row
-  for (int cur = 0; rounds[cur].Rows() > 0 && !ended; cur ^= 1) {
-    RowBatch& round = rounds[cur];
-    if (StopRaised()) {
-      Stop(round.SourceRow(0));
-      break;
-    }
-    // Which connection each row goes through; a row whose key cannot be
-    // foreseen sends the whole round through the first.
-    bool together = false;
+  auto split = [&](const RowBatch& round, Split& into) {
     const size_t n = lanes.size();
-    for (auto& lane : lanes) {
-      lane->bar.value = -1;
-      lane->copy->batch_.Clear();
-      lane->copy->duplicateRows_.clear();
-      lane->refused = false;
-      lane->lost.reset();
-    }
+    into.lanes = n;
+    into.together = false;
+    into.shares.resize(n, RowBatch(fields_));
+    for (RowBatch& share : into.shares) share.Clear();
     // Each connection takes a run of consecutive rows: with keys that grow
     // along the file the connections then fill different pages of the
     // index (spread by hash they contended for the same last page and took
@@ -1027,22 +1023,44 @@ bool TableCopy::CopyParallel(int jobs) {
     // equal still arrive through one connection in source order.
     std::vector<size_t> laneOf(static_cast<size_t>(round.Rows()));
     firstLaneOf.clear();
-    for (int i = 0; i < round.Rows() && !together; ++i) {
+    for (int i = 0; i < round.Rows(); ++i) {
       const size_t run = static_cast<size_t>(i) * n / static_cast<size_t>(round.Rows());
       if (partition->AnySplit()) {
         laneOf[static_cast<size_t>(i)] = run;
       } else if (const auto h = partition->Hash(round, i)) {
         laneOf[static_cast<size_t>(i)] = firstLaneOf.try_emplace(*h, run).first->second;
       } else {
-        together = true;
+        into.together = true;
+        return;
       }
+    }
+    for (int i = 0; i < round.Rows(); ++i) into.shares[laneOf[static_cast<size_t>(i)]].AppendFrom(round, i);
+  };
+  split(rounds[0], splits[0]);
+  for (int cur = 0; rounds[cur].Rows() > 0 && !ended; cur ^= 1) {
+    RowBatch& round = rounds[cur];
+    if (StopRaised()) {
+      Stop(round.SourceRow(0));
+      break;
+    }
+    const size_t n = lanes.size();
+    Split& shares = splits[cur];
+    if (shares.lanes != n) split(round, shares);  // a connection went away since
+    for (auto& lane : lanes) {
+      lane->bar.value = -1;
+      lane->copy->batch_.Clear();
+      lane->copy->duplicateRows_.clear();
+      lane->refused = false;
+      lane->lost.reset();
     }
     RowBatch& following = rounds[cur ^ 1];
     following.Clear();
     auto readNext = [&] {
-      if (readFailure) return;
-      readFailure = ReadRows(following, next);
-      next += following.Rows();
+      if (!readFailure) {
+        readFailure = ReadRows(following, next);
+        next += following.Rows();
+      }
+      split(following, splits[cur ^ 1]);
     };
     // The round through the first connection alone, as a copy over one
     // connection sends it.
@@ -1059,13 +1077,13 @@ bool TableCopy::CopyParallel(int jobs) {
       }
       std::swap(first.copy->batch_, round);
     };
-    if (together) {
+    if (shares.together) {
       readNext();
       sendTogether();
       if (lanes[0]->bar.value >= 0) progress_.SetTableValue(lanes[0]->bar.value);
       continue;
     }
-    for (int i = 0; i < round.Rows(); ++i) lanes[laneOf[static_cast<size_t>(i)]]->copy->batch_.AppendFrom(round, i);
+    for (size_t i = 0; i < n; ++i) std::swap(lanes[i]->copy->batch_, shares.shares[i]);
 
     std::barrier sync(static_cast<std::ptrdiff_t>(n), Decide{&lanes, &commit});
     std::vector<std::thread> threads;
