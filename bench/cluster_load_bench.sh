@@ -9,7 +9,8 @@
 #                (on the cluster spread over the nodes of a host list)
 #   cli-fast     tabulift-cli load (default fast mode), the whole command, CSV
 #                reading included
-# Each into an empty keyed table (id int PRIMARY KEY), best of REPEAT, every
+# Each into an empty keyed table (id int PRIMARY KEY), best of REPEAT (the
+# loads of a destination taking turns), every
 # load checked against the same checksum of the table. fast-1 and fast-N read
 # the CSV into memory first and time the transfer only.
 # On the cluster each load also gives the replication lag: the time from the
@@ -110,28 +111,44 @@ once() {
     done
   fi
 }
-# best DEST NAME ROWS CMD...: the shortest of $repeat loads, with its lag
-best() {
-  local dest=$1 name=$2 n=$3; shift 3
-  local b="" l="" i
-  for i in $(seq 1 "$repeat"); do
-    once "$name" "$n" "$@"
-    if [ -z "$b" ] || awk -v a="$took" -v b="$b" 'BEGIN { exit !(a < b) }'; then b=$took l=$lagged; fi
+# add DEST NAME ROWS CMD...: a load for the next `turns`.
+queue=()
+add() { queue+=("$(printf '%q ' "$@")"); }
+# turns: every load added runs REPEAT times, the loads taking turns so that
+# a slow spell of this shared machine falls on all of them alike; the
+# shortest time of each, with its lag.
+# shellcheck disable=SC2120  # its positional parameters are the entries' words
+turns() {
+  local entry key
+  for _ in $(seq 1 "$repeat"); do
+    for entry in "${queue[@]}"; do
+      eval "set -- $entry"
+      key=$1-$2
+      once "$2" "$3" "${@:4}"
+      if [ -z "${secs[$key]:-}" ] || awk -v a="$took" -v b="${secs[$key]}" 'BEGIN { exit !(a < b) }'; then
+        secs[$key]=$took lag[$key]=$lagged
+      fi
+    done
   done
-  secs[$dest-$name]=$b lag[$dest-$name]=$l
-  printf '%-8s %-10s %8d rows  best of %d %8.2f s %9.0f rows/s%s\n' "$dest" "$name" "$n" "$repeat" "$b" \
-    "$(awk -v n="$n" -v s="$b" 'BEGIN { print n / s }')" "${l:+   replication lag $l s}"
+  for entry in "${queue[@]}"; do
+    eval "set -- $entry"
+    key=$1-$2
+    printf '%-8s %-10s %8d rows  best of %d %8.2f s %9.0f rows/s%s\n' "$1" "$2" "$3" "$repeat" "${secs[$key]}" \
+      "$(awk -v n="$3" -v s="${secs[$key]}" 'BEGIN { print n / s }')" "${lag[$key]:+   replication lag ${lag[$key]} s}"
+  done
+  queue=()
 }
 
 "$here/scripts/local-mariadb.sh" start "$single" >/dev/null
 # shellcheck disable=SC1091
 source "$single/env"
 port=$TABULIFT_TEST_MYSQL_PORT user=$TABULIFT_TEST_MYSQL_USER password=$TABULIFT_TEST_MYSQL_PASSWORD
-best single load-data "$rows" load_data "$csv"
-best single fast-1 "$rows" fast "$csv" "$host" --jobs 1
-best single fast-2 "$rows" fast "$csv" "$host" --jobs 2
-best single fast-N "$rows" fast "$csv" "$host"
-best single cli-fast "$rows" cli_fast "$csv" "$host"
+add single load-data "$rows" load_data "$csv"
+add single fast-1 "$rows" fast "$csv" "$host" --jobs 1
+add single fast-2 "$rows" fast "$csv" "$host" --jobs 2
+add single fast-N "$rows" fast "$csv" "$host"
+add single cli-fast "$rows" cli_fast "$csv" "$host"
+turns
 "$here/scripts/local-mariadb.sh" stop "$single" >/dev/null
 
 t0=$(now)
@@ -141,12 +158,13 @@ echo "cluster of 3 ready in $(since "$t0") s"
 source "$cluster/env"
 port=$PORT1 user=$CLUSTER_USER password=$CLUSTER_PASSWORD others=("$PORT2" "$PORT3")
 list="$host:$PORT1,$host:$PORT2,$host:$PORT3"
-best cluster load-data "$rows" load_data "$csv"
-best cluster fast-1 "$rows" fast "$csv" "$list" --jobs 1
-best cluster fast-2 "$rows" fast "$csv" "$list" --jobs 2
-best cluster fast-3 "$rows" fast "$csv" "$list" --jobs 3
-best cluster fast-N "$rows" fast "$csv" "$list"
-best cluster cli-fast "$rows" cli_fast "$csv" "$list"
+add cluster load-data "$rows" load_data "$csv"
+add cluster fast-1 "$rows" fast "$csv" "$list" --jobs 1
+add cluster fast-2 "$rows" fast "$csv" "$list" --jobs 2
+add cluster fast-3 "$rows" fast "$csv" "$list" --jobs 3
+add cluster fast-N "$rows" fast "$csv" "$list"
+add cluster cli-fast "$rows" cli_fast "$csv" "$list"
+turns
 if ((rbr_rows > 0)); then
   once row-by-row "$rbr_rows" rbr "$rbr_csv"
   secs[cluster-rbr]=$took lag[cluster-rbr]=$lagged
