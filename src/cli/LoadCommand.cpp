@@ -70,9 +70,10 @@ const char* const kLoadHelp =
     "                           batches inside transactions; both end in the same state\n"
     "                           (--fast, the default, is accepted too)\n"
     "  --jobs N                 send each table's rows over N connections at once (1 to\n"
-    "                           16; default 1), rows that may share a key over the same\n"
-    "                           one in file order, so the table ends as with one; with a\n"
-    "                           host list they go to the next servers of the list\n"
+    "                           16; default 2 on a Galera cluster, else 1), rows that may\n"
+    "                           share a key over the same one in file order, so the table\n"
+    "                           ends as with one; with a host list they go to the next\n"
+    "                           servers of the list\n"
     TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else from\n"

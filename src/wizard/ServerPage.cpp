@@ -69,11 +69,13 @@ ServerPage::ServerPage(std::unique_ptr<MySqlDatabase>& serverDb, Messenger& serv
   Caption(QStringLiteral("Connections"), f, 1695, 1980, 1215, 300);
   spnJobs = new QSpinBox(f);
   spnJobs->setObjectName(QStringLiteral("spnJobs"));
-  spnJobs->setRange(1, 16);
-  spnJobs->setValue(1);
+  // 0 leaves the number to the load: two on a cluster, else one.
+  spnJobs->setRange(0, 16);
+  spnJobs->setSpecialValueText(QStringLiteral("Auto"));
+  spnJobs->setValue(0);
   spnJobs->setToolTip(
       QStringLiteral("Fast load: connections each table's rows are split over (to a host list's servers in turn). "
-                     "The tables end as with one."));
+                     "Auto: two on a cluster, else one. The tables end as with one."));
   PlaceTwips(spnJobs, 2850, 1930, 900, 360);
   connect(chkFastLoad, &QCheckBox::toggled, spnJobs, &QSpinBox::setEnabled);
 
@@ -142,7 +144,7 @@ std::string ServerPage::SourceName(const std::string& path) { return std::filesy
 void ServerPage::Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
                          bool newDatabase, bool fastLoad, int jobs) {
   chkFastLoad->setChecked(fastLoad);
-  spnJobs->setValue(jobs > 0 ? jobs : 1);
+  spnJobs->setValue(jobs > 0 ? jobs : 0);
   if (!cmdDestConnect->isEnabled()) return;  // connected: the address stays
   if (!host.empty()) txtDestHost->setText(QString::fromStdString(host));
   if (!user.empty()) txtDestUserName->setText(QString::fromStdString(user));

@@ -164,8 +164,8 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
 // a table without a key keeps its rows over one connection, which the table's
 // line (a merge into such a table has one) tells only when more were asked for.
 TEST_F(ServerEndToEnd, TheConnectionsChosenForFastLoadReachTheLoad) {
-  for (const int jobs : {1, 3}) {
-    SCOPED_TRACE(std::to_string(jobs) + " connections");
+  for (const int jobs : {0, 3}) {
+    SCOPED_TRACE(std::to_string(jobs) + " connections (0: Auto)");
     if (jobs > 1) OpenWindow(ReaderFactory(dialogs));
     sql_->Exec("DROP TABLE IF EXISTS people");
     sql_->Exec("CREATE TABLE people (id int, name varchar(20))");
@@ -173,7 +173,8 @@ TEST_F(ServerEndToEnd, TheConnectionsChosenForFastLoadReachTheLoad) {
     Click(sheets().optMerge);
     Next();
     ConnectTo(dbName_);
-    EXPECT_EQ(server().Jobs(), 1) << "one is the default";
+    EXPECT_EQ(server().Jobs(), 0) << "the load's own default";
+    EXPECT_EQ(server().spnJobs->text(), QStringLiteral("Auto"));
     EXPECT_TRUE(server().spnJobs->isEnabled());
     Click(server().chkFastLoad);
     EXPECT_FALSE(server().spnJobs->isEnabled()) << "row by row goes through one connection";

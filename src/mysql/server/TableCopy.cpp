@@ -30,11 +30,6 @@ constexpr int kDefaultRowsPerStatement = 1000;
 constexpr int kArrayRowsPerStatement = 5000;
 constexpr int kReplayedAlone = 16;
 constexpr int kDefaultRowsPerCommit = 10000;
-// Measured on 2 cores shared with other work (bench/cluster_load_bench.sh):
-// two connections took 0.81 to 1.04 of one's time on one server and 0.93 on a
-// 3-node cluster; no clear gain where client and server share two cores, so
-// one stays the default.
-constexpr int kDefaultJobs = 1;
 // Servers of a host list a copy goes on to when the one it is on goes away.
 constexpr int kMaxFailovers = 4;
 // Rows of one commit are held for a replay; this bounds their memory.
@@ -787,8 +782,9 @@ void TableCopy::CopyFast() {
   if (options_.FastRowsPerStatement <= 0 && TakesArrays())
     rowsPerStatement_ = static_cast<int>(std::min<int64_t>(
         {kArrayRowsPerStatement, kMaxParameters / std::max(1, fields_), rowsPerCommit_}));
-  const int jobs = options_.Jobs > 0 ? options_.Jobs : kDefaultJobs;
+  const int jobs = options_.Jobs > 0 ? options_.Jobs : cluster_ ? kDefaultClusterJobs : kDefaultJobs;
   if (jobs > 1 && openLane_ && CopyParallel(jobs)) return;
+  report_.Connections = 1;
   int64_t done = 0;  // source rows handled
   // A source that fails to read a row: the rows read before it are stored
   // first, as a row-by-row copy would have stored them, then it is raised.
@@ -947,6 +943,7 @@ bool TableCopy::CopyParallel(int jobs) {
     lanes.push_back(std::move(lane));
   }
   if (lanes.size() < 2) return false;
+  report_.Connections = static_cast<int>(lanes.size());
   // The first job's connection is the copy's, also once it failed over.
   struct TakeBack {
     TableCopy* copy;

@@ -12,6 +12,14 @@ namespace tabulift {
 // update the rows whose key is there already with the source's values.
 enum class ExistingTable { Overwrite, Merge, Update };
 
+// Fast mode's connections per table when not asked for. Measured on 2 cores
+// shared by client and server (bench/cluster_load_bench.sh): on one server
+// two connections took 0.79 to 1.08 of one's time, no clear gain; on a
+// 3-node cluster, where each connection goes to another node of a host
+// list, 0.80 to 0.94 in four runs of five.
+constexpr int kDefaultJobs = 1;
+constexpr int kDefaultClusterJobs = 2;
+
 struct TransferOptions {
   ExistingTable IfExists = ExistingTable::Overwrite;
   // Rows in multi-row statements inside transactions instead of one
@@ -26,7 +34,8 @@ struct TransferOptions {
   // sends multi-row INSERTs. Either ends in the same state.
   bool ArrayBinding = true;
   // Fast mode: connections one table's rows are split over; 0 takes the
-  // default. The table and the report end as with one.
+  // default (kDefaultJobs, on a cluster kDefaultClusterJobs). The table and
+  // the report end as with one.
   int Jobs = 0;
   // Replays of a batch (fast) or row after a transient refusal (deadlock,
   // lock wait timeout, a cluster node not ready), with a growing pause
@@ -100,6 +109,7 @@ struct TransferReport {
   bool FastModeUsed = false;  // false also when fast mode was asked for but the
                               // table cannot roll back (see FastModeNote)
   std::string FastModeNote;
+  int Connections = 0;  // fast mode: the connections the rows were split over at the start
 
   // Every source row was stored, unchanged: none skipped, refused, in doubt
   // or changed by the server.

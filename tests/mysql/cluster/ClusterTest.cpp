@@ -177,6 +177,9 @@ TEST_F(Cluster, EveryNodeHoldsWhatTheReportSaysInBothModes) {
       db_->ServerName = cluster_.nodes[0].host;
       const std::string what = std::string(c.what) + (overNodes ? ", fast over every node" : ", fast");
       EXPECT_TRUE(got.FastModeUsed) << what;
+      // Without --jobs a cluster takes two connections; an overwritten
+      // table has no key to split its rows by.
+      EXPECT_EQ(got.Connections, c.ifExists == ExistingTable::Merge ? (overNodes ? 3 : 2) : 1) << what;
       EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
       EXPECT_EQ(got.DuplicatesSkipped, expected.DuplicatesSkipped) << what;
       EXPECT_EQ(got.StoppedAtRow, expected.StoppedAtRow) << what;

@@ -162,6 +162,9 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
       EXPECT_EQ(got.report.FastModeUsed, s.fastPossible && !s.rows.empty()) << what;
       const bool keyed = s.ifExists == ExistingTable::Merge && !s.setup.empty() &&
                          s.setup.front().find("PRIMARY KEY") != std::string::npos;
+      // One connection on one server unless asked for more, and then only
+      // with a key to split the rows by.
+      if (got.report.FastModeUsed) EXPECT_EQ(got.report.Connections, fast.Jobs > 1 && keyed ? 3 : 1) << what;
       if (fast.Jobs > 1 && s.fastPossible && !keyed && !s.rows.empty()) {
         EXPECT_NE(got.report.FastModeNote.find("no primary key"), std::string::npos) << what;
       } else {
