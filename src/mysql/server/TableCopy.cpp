@@ -780,8 +780,8 @@ void TableCopy::CopyFast() {
     return;
   }
   if (options_.FastRowsPerStatement <= 0 && TakesArrays())
-    rowsPerStatement_ = static_cast<int>(std::min<int64_t>(
-        {kArrayRowsPerStatement, kMaxParameters / std::max(1, fields_), rowsPerCommit_}));
+    rowsPerStatement_ = static_cast<int>(
+        std::min<int64_t>({kArrayRowsPerStatement, kMaxParameters / std::max(1, fields_), rowsPerCommit_}));
   const int jobs = options_.Jobs > 0 ? options_.Jobs : cluster_ ? kDefaultClusterJobs : kDefaultJobs;
   if (jobs > 1 && openLane_ && CopyParallel(jobs)) return;
   report_.Connections = 1;
@@ -1001,7 +1001,7 @@ bool TableCopy::CopyParallel(int jobs) {
   // Each round's shares, one per connection, made while the connections
   // send the round before, so that they do not wait for the split.
   struct Split {
-    size_t lanes = 0;      // connections it was made for
+    size_t lanes = 0;       // connections it was made for
     bool together = false;  // a row's key cannot be foreseen: the whole round through the first
     std::vector<RowBatch> shares;
   } splits[2];

@@ -185,8 +185,12 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
   db_->Tls.Mode = TlsMode::Disabled;  // the relay tells the commands apart
   const std::string table =
       "CREATE TABLE T (id int PRIMARY KEY, n bigint, d double, s varchar(300), w datetime, b tinyint, x varchar(20))";
-  const std::vector<std::string> texts = {"", "naïve ü 𝄞 中文", std::string("nul\0inside", 10), std::string(300, 'z'),
-                                          "'quote' \"double\" \\back\\", "line\nbreak\ttab"};
+  const std::vector<std::string> texts = {"",
+                                          "naïve ü 𝄞 中文",
+                                          std::string("nul\0inside", 10),
+                                          std::string(300, 'z'),
+                                          "'quote' \"double\" \\back\\",
+                                          "line\nbreak\ttab"};
   const std::vector<double> doubles = {0.1, -1e300, 5e-324, 1.0 / 3, 123456789.123456789, -0.0, 2.5e-8};
   std::vector<std::string> names(61);  // the values' texts live here
   std::vector<std::vector<Value>> rows;
