@@ -184,7 +184,8 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
   db_->PortNo = relay.Port();
   db_->Tls.Mode = TlsMode::Disabled;  // the relay tells the commands apart
   const std::string table =
-      "CREATE TABLE T (id int PRIMARY KEY, n bigint, d double, s varchar(300), w datetime, b tinyint, x varchar(20))";
+      "CREATE TABLE T (id int PRIMARY KEY, n bigint, d double, s varchar(300), w datetime, b tinyint, x varchar(20), "
+      "z int)";
   const std::vector<std::string> texts = {"",
                                           "naïve ü 𝄞 中文",
                                           std::string("nul\0inside", 10),
@@ -204,14 +205,15 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
                     i % 4 == 0 ? Value() : Value::OfDateTime(when),
                     i % 3 == 0 ? Value() : Value::OfBoolean(i % 2 == 0),
                     // Rows 41 to 50 mix integers and texts in one field.
-                    i > 40 && i <= 50 && i % 2 ? Value::OfInteger(i) : Value::OfText(names[static_cast<size_t>(i)])});
+                    i > 40 && i <= 50 && i % 2 ? Value::OfInteger(i) : Value::OfText(names[static_cast<size_t>(i)]),
+                    Value()});  // a field left empty throughout
   }
   // Row 5 again after row 25: its array is refused under Merge and replayed,
   // the row skipped as a duplicate.
   rows.insert(rows.begin() + 25, rows[4]);
   const std::vector<Field> fields = {{"id", ado::Integer, {}}, {"n", ado::BigInt, {}}, {"d", ado::Double, {}},
                                      {"s", ado::VarWChar, {}}, {"w", ado::Date, {}},   {"b", ado::Boolean, {}},
-                                     {"x", ado::VarWChar, {}}};
+                                     {"x", ado::VarWChar, {}}, {"z", ado::Integer, {}}};
   auto run = [&](const TransferOptions& options) {
     sql_->Exec("DROP TABLE IF EXISTS T");
     sql_->Exec(table);
@@ -241,9 +243,10 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
     EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
     EXPECT_EQ(got.DuplicatesSkipped, 1) << what;
     EXPECT_EQ(got.Warnings, 0) << what;
-    // Every field equal, bit for bit for the doubles, NULL where NULL.
+    // Every field equal (the doubles as values), NULL where NULL.
     EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T JOIN E ON T.id = E.id AND T.n <=> E.n AND T.d <=> E.d AND "
-                           "BINARY T.s <=> BINARY E.s AND T.w <=> E.w AND T.b <=> E.b AND BINARY T.x <=> BINARY E.x"),
+                           "BINARY T.s <=> BINARY E.s AND T.w <=> E.w AND T.b <=> E.b AND BINARY T.x <=> BINARY E.x AND "
+                           "T.z IS NULL AND E.z IS NULL"),
               "60")
         << what;
     EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T"), "60") << what;
