@@ -144,7 +144,7 @@ std::string ServerPage::SourceName(const std::string& path) { return std::filesy
 void ServerPage::Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
                          bool newDatabase, bool fastLoad, int jobs) {
   chkFastLoad->setChecked(fastLoad);
-  spnJobs->setValue(jobs > 0 ? jobs : 0);
+  spnJobs->setValue(jobs);  // 0: Auto
   if (!cmdDestConnect->isEnabled()) return;  // connected: the address stays
   if (!host.empty()) txtDestHost->setText(QString::fromStdString(host));
   if (!user.empty()) txtDestUserName->setText(QString::fromStdString(user));

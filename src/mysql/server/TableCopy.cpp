@@ -339,13 +339,13 @@ bool TableCopy::TakesArrays() {
   // Under Update the counts of updated rows come from the statement's info,
   // which a multi-row INSERT gives.
   if (!options_.ArrayBinding || options_.IfExists == ExistingTable::Update) return false;
-  if (!arrays_) arrays_ = MySqlStatement::BulkSupported(*con_) && !NumbersItsRows();
-  return *arrays_;
+  if (!MySqlStatement::BulkSupported(*con_)) return false;
+  if (!numbersRows_) numbersRows_ = NumbersItsRows();
+  return !*numbersRows_;
 }
 
 MySqlStatement* TableCopy::ArrayInsert() {
-  if (!TakesArrays()) return nullptr;
-  if (!arrayInsert_)
+  if (!arrayInsert_ && TakesArrays())
     arrayInsert_ = std::make_unique<MySqlStatement>(*con_, server_sql::Insert(table_, columns_, 1, false));
   return arrayInsert_.get();
 }
@@ -571,7 +571,6 @@ bool TableCopy::FailOver(bool commitInDoubt, int64_t atRow, bool& committed) {
   report_.RowsInDoubt = 0;
   inserts_.clear();  // prepared on the connection that is gone
   arrayInsert_.reset();
-  arrays_.reset();
   if (*done) {
     Adopt();
   } else {
@@ -897,6 +896,7 @@ std::unique_ptr<TableCopy> TableCopy::MakeLane(MySqlConnection& con, Progress& p
   lane->maxCommitBytes_ = maxCommitBytes_;
   lane->reconnect_ = reconnect_;
   lane->keyFields_ = keyFields_;
+  lane->numbersRows_ = numbersRows_;  // the table's, whichever server a lane is on
   return lane;
 }
 

@@ -128,7 +128,7 @@ class TableCopy {
   void BackOff(int attempt);
   MySqlStatement& InsertFor(int rows);
   // Whether rows go as arrays: the options and the server take them and the
-  // table does not number its rows (asked once per connection).
+  // table does not number its rows (asked once per table).
   bool TakesArrays();
   // The one-row INSERT run over arrays of rows; null where TakesArrays is not.
   MySqlStatement* ArrayInsert();
@@ -167,7 +167,7 @@ class TableCopy {
   RowBatch batch_;
   std::map<int, std::unique_ptr<MySqlStatement>> inserts_;
   std::unique_ptr<MySqlStatement> arrayInsert_;
-  std::optional<bool> arrays_;  // whether con_ takes arrays; asked once
+  std::optional<bool> numbersRows_;  // NumbersItsRows, once asked
   // Fast mode: counts of the open transaction, moved into the report on commit.
   int64_t pendingStored_ = 0;
   int64_t pendingDuplicates_ = 0;

@@ -100,6 +100,20 @@ class FastMode : public LiveServerTest {
 
   Outcome Run(const Scenario& s, const TransferOptions& options) { return Run(*db_, s, options); }
 
+  // The copy goes through the relay, in the clear so that it reads the commands.
+  void ThroughRelay(const test_support::FaultProxy& relay) {
+    db_->ServerName = "127.0.0.1";
+    db_->PortNo = relay.Port();
+    db_->Tls.Mode = TlsMode::Disabled;
+  }
+
+  // Rows id 1..n, name "src".
+  static std::shared_ptr<MemoryRecordSet> Numbered(int n) {
+    std::vector<std::vector<Value>> values;
+    for (int i = 1; i <= n; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
+    return MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  }
+
   Outcome Run(MySqlDatabase& db, const Scenario& s, const TransferOptions& options) {
     sql_->Exec("DROP TABLE IF EXISTS T");
     for (const std::string& stmt : s.setup) sql_->Exec(stmt);
@@ -180,9 +194,7 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
 // multi-row INSERT, and a refused array is replayed row by row.
 TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
   test_support::FaultProxy relay(env_.host, env_.port);
-  db_->ServerName = "127.0.0.1";
-  db_->PortNo = relay.Port();
-  db_->Tls.Mode = TlsMode::Disabled;  // the relay tells the commands apart
+  ThroughRelay(relay);
   const std::string table =
       "CREATE TABLE T (id int PRIMARY KEY, n bigint, d double, s varchar(300), w datetime, b tinyint, x varchar(20), "
       "z int)";
@@ -267,14 +279,10 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
 // parts' rows go one by one.
 TEST_F(FastMode, ARefusedArrayIsHalvedToFindTheRowsToReplay) {
   test_support::FaultProxy relay(env_.host, env_.port);
-  db_->ServerName = "127.0.0.1";
-  db_->PortNo = relay.Port();
-  db_->Tls.Mode = TlsMode::Disabled;  // the relay tells the commands apart
+  ThroughRelay(relay);
   sql_->Exec("CREATE TABLE T (id int PRIMARY KEY, name varchar(20) NOT NULL)");
   sql_->Exec("INSERT INTO T VALUES (777, 'old'), (1500, 'old'), (2900, 'old')");
-  std::vector<std::vector<Value>> values;
-  for (int i = 1; i <= 3000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
-  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  auto rs = Numbered(3000);
   TransferOptions options;
   options.IfExists = ExistingTable::Merge;
   options.Fast = true;
@@ -441,9 +449,7 @@ TEST_F(FastMode, ADeadlockIsRetriedAndALastingOneReportedAsWhatTheServerKept) {
 // holds exactly what the report says.
 TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAreCounted) {
   test_support::FaultProxy relay(env_.host, env_.port);
-  db_->ServerName = "127.0.0.1";
-  db_->PortNo = relay.Port();
-  db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
+  ThroughRelay(relay);
   // The connection that sends row 301 (its id, a little-endian 64-bit
   // integer in the statement) has its commits refused: the first of the
   // round 301-400's shares, so that the others' rows lie past the cut.
@@ -459,9 +465,7 @@ TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAre
   } arming;
   arming.relay = &relay;
   sql_->Exec("CREATE TABLE T (id int PRIMARY KEY, name varchar(20))");
-  std::vector<std::vector<Value>> values;
-  for (int i = 1; i <= 1000; ++i) values.push_back({Value::OfInteger(i), Value::OfText("src")});
-  auto rs = MakeRecordSet({{"id", ado::Integer, {}}, {"name", ado::VarWChar, {}}}, values);
+  auto rs = Numbered(1000);
   TransferOptions options;
   options.IfExists = ExistingTable::Merge;
   options.Fast = true;
