@@ -1,5 +1,7 @@
 #include "mysql/server/RowBatch.h"
 
+#include <cstddef>
+
 #include "mysql/dump/DataValue.h"
 
 namespace tabulift {
@@ -40,21 +42,24 @@ void RowBatch::Append(const RecordSet& rs, int64_t sourceRow) {
   sourceRows_.push_back(sourceRow);
 }
 
-void RowBatch::AppendFrom(const RowBatch& other, int row) {
-  const size_t begin = static_cast<size_t>(row) * static_cast<size_t>(fieldCount_);
-  for (size_t j = 0; j < static_cast<size_t>(fieldCount_); ++j) {
-    const Text& from = other.texts_[begin + j];
-    Text text;
-    if (other.cells_[begin + j].kind == Value::Kind::Text) {
-      text = {arena_.size(), from.length};
-      arena_.append(other.arena_, from.offset, from.length);
-    }
-    cells_.push_back(other.cells_[begin + j]);
-    texts_.push_back(text);
-  }
-  ++rows_;
-  rowEnds_.push_back(arena_.size());
-  sourceRows_.push_back(other.SourceRow(row));
+void RowBatch::AppendRange(const RowBatch& other, int first, int count) {
+  if (count <= 0) return;
+  const size_t f = static_cast<size_t>(first), n = static_cast<size_t>(count);
+  const size_t w = static_cast<size_t>(fieldCount_);
+  const size_t from = f == 0 ? 0 : other.rowEnds_[f - 1];
+  const size_t base = arena_.size();
+  const size_t cell = cells_.size();
+  cells_.insert(cells_.end(), other.cells_.begin() + static_cast<std::ptrdiff_t>(f * w),
+                other.cells_.begin() + static_cast<std::ptrdiff_t>((f + n) * w));
+  texts_.insert(texts_.end(), other.texts_.begin() + static_cast<std::ptrdiff_t>(f * w),
+                other.texts_.begin() + static_cast<std::ptrdiff_t>((f + n) * w));
+  for (size_t i = cell; i < cells_.size(); ++i)
+    if (cells_[i].kind == Value::Kind::Text) texts_[i].offset = texts_[i].offset - from + base;
+  arena_.append(other.arena_, from, other.rowEnds_[f + n - 1] - from);
+  for (size_t i = f; i < f + n; ++i) rowEnds_.push_back(other.rowEnds_[i] - from + base);
+  sourceRows_.insert(sourceRows_.end(), other.sourceRows_.begin() + static_cast<std::ptrdiff_t>(f),
+                     other.sourceRows_.begin() + static_cast<std::ptrdiff_t>(f + n));
+  rows_ += count;
 }
 
 Value RowBatch::Cell(int i, int j) const {

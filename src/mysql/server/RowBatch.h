@@ -20,8 +20,8 @@ class RowBatch {
   // Copies the values of the record set's current row, fields 0..fieldCount-1;
   // sourceRow is its 1-based row number in the source.
   void Append(const RecordSet& rs, int64_t sourceRow);
-  // Copies row `row` of another batch of as many fields.
-  void AppendFrom(const RowBatch& other, int row);
+  // Copies rows first..first+count-1 of another batch of as many fields.
+  void AppendRange(const RowBatch& other, int first, int count);
   void Clear();
   int Rows() const { return rows_; }
   // The source row number of batch row i.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "common/Error.h"
 #include "common/ErrorKinds.h"
@@ -81,6 +82,49 @@ bool ConnectionLost(unsigned native) {
 // the server rolled it back (or will refuse its commit), or the connection
 // is gone.
 bool TransactionLost(const MySqlError& e) { return Transient(e) || TooBig(e) || ConnectionLost(e.Native()); }
+
+// The connection a key's first row of a round went through, by the key's
+// hash: open addressing in one array kept between rounds, as a node per row
+// took longer than the rest of the split.
+class FirstLanes {
+ public:
+  // Empties it for up to `rows` keys.
+  void Reset(size_t rows) {
+    int bits = 4;
+    while ((size_t{1} << bits) < rows * 2) ++bits;
+    if (bits > bits_) {
+      bits_ = bits;
+      slots_.assign(size_t{1} << bits, Slot{});
+      round_ = 0;
+    }
+    if (++round_ == 0) {  // wrapped: no slot may look filled
+      for (Slot& s : slots_) s.round = 0;
+      round_ = 1;
+    }
+  }
+  // The connection of the key's first row; `lane` when this row is the first.
+  size_t LaneOf(uint64_t hash, size_t lane) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = (hash * 0x9E3779B97F4A7C15ull) >> (64 - bits_);; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.round != round_) {
+        s = {hash, round_, static_cast<uint32_t>(lane)};
+        return lane;
+      }
+      if (s.hash == hash) return s.lane;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t round = 0;  // filled in this round when equal to round_
+    uint32_t lane = 0;
+  };
+  std::vector<Slot> slots_;
+  int bits_ = 0;
+  uint32_t round_ = 0;
+};
 
 std::string NameList(const std::vector<std::string>& names) {
   std::string list;
@@ -830,8 +874,12 @@ void TableCopy::CopyFast() {
   if (readFailure) std::rethrow_exception(readFailure);
 }
 
-std::exception_ptr TableCopy::ReadRows(RowBatch& batch, int64_t firstRow) {
-  while (!rs_.Eof() && batch.Rows() < rowsPerCommit_ && batch.Bytes() < maxCommitBytes_) {
+std::exception_ptr TableCopy::ReadRows(RowBatch& batch, int64_t firstRow, int commits) {
+  const int64_t rows = rowsPerCommit_ * commits;
+  // Several commits' rows are held at once within the bound of one.
+  const size_t bytes =
+      std::min(maxCommitBytes_ * static_cast<size_t>(commits), std::max(maxCommitBytes_, kMaxCommitBytes));
+  while (!rs_.Eof() && batch.Rows() < rows && batch.Bytes() < bytes) {
     batch.Append(rs_, firstRow + batch.Rows());
     try {
       rs_.MoveNext();
@@ -984,9 +1032,12 @@ bool TableCopy::CopyParallel(int jobs) {
     }
   };
 
+  // A round holds a commit's rows for each connection: each commits what one
+  // connection would, and the connections wait for each other half as often
+  // as with one commit's rows split among them.
   RowBatch rounds[2] = {RowBatch(fields_), RowBatch(fields_)};
   int64_t next = 1;  // the source row read next
-  std::exception_ptr readFailure = ReadRows(rounds[0], next);
+  std::exception_ptr readFailure = ReadRows(rounds[0], next, static_cast<int>(lanes.size()));
   next += rounds[0].Rows();
   bool commit = false;
   struct Decide {
@@ -1005,9 +1056,11 @@ bool TableCopy::CopyParallel(int jobs) {
     bool together = false;  // a row's key cannot be foreseen: the whole round through the first
     std::vector<RowBatch> shares;
   } splits[2];
-  std::unordered_map<uint64_t, size_t> firstLaneOf;  // a key's hash: the connection of its first row
+  FirstLanes firstLaneOf;
+  std::vector<size_t> laneOf;
   auto split = [&](const RowBatch& round, Split& into) {
     const size_t n = lanes.size();
+    const size_t rows = static_cast<size_t>(round.Rows());
     into.lanes = n;
     into.together = false;
     into.shares.resize(n, RowBatch(fields_));
@@ -1018,20 +1071,28 @@ bool TableCopy::CopyParallel(int jobs) {
     // longer than one connection). A row whose key an earlier row of the
     // round has goes with that row, after it, so rows the server may find
     // equal still arrive through one connection in source order.
-    std::vector<size_t> laneOf(static_cast<size_t>(round.Rows()));
-    firstLaneOf.clear();
-    for (int i = 0; i < round.Rows(); ++i) {
-      const size_t run = static_cast<size_t>(i) * n / static_cast<size_t>(round.Rows());
+    laneOf.assign(rows, 0);
+    firstLaneOf.Reset(rows);
+    for (size_t i = 0; i < rows; ++i) {
+      const size_t run = i * n / rows;
       if (partition->AnySplit()) {
-        laneOf[static_cast<size_t>(i)] = run;
-      } else if (const auto h = partition->Hash(round, i)) {
-        laneOf[static_cast<size_t>(i)] = firstLaneOf.try_emplace(*h, run).first->second;
+        laneOf[i] = run;
+      } else if (const auto h = partition->Hash(round, static_cast<int>(i))) {
+        laneOf[i] = firstLaneOf.LaneOf(*h, run);
       } else {
         into.together = true;
         return;
       }
     }
-    for (int i = 0; i < round.Rows(); ++i) into.shares[laneOf[static_cast<size_t>(i)]].AppendFrom(round, i);
+    for (size_t i = 0, end = 0; i < rows; i = end) {
+      for (end = i + 1; end < rows && laneOf[end] == laneOf[i];) ++end;
+      into.shares[laneOf[i]].AppendRange(round, static_cast<int>(i), static_cast<int>(end - i));
+    }
+    // A connection commits its share whole: one past a commit's limits goes
+    // as one connection sends it, committed in parts.
+    into.together = std::any_of(into.shares.begin(), into.shares.end(), [&](const RowBatch& share) {
+      return share.Rows() > rowsPerCommit_ || share.Bytes() > maxCommitBytes_;
+    });
   };
   split(rounds[0], splits[0]);
   for (int cur = 0; rounds[cur].Rows() > 0 && !ended; cur ^= 1) {
@@ -1054,7 +1115,7 @@ bool TableCopy::CopyParallel(int jobs) {
     following.Clear();
     auto readNext = [&] {
       if (!readFailure) {
-        readFailure = ReadRows(following, next);
+        readFailure = ReadRows(following, next, static_cast<int>(lanes.size()));
         next += following.Rows();
       }
       split(following, splits[cur ^ 1]);

@@ -75,9 +75,10 @@ class TableCopy {
   void CountUpdates(const MySqlStatement& insert, int rows, int64_t& updated, int64_t& unchanged);
   void CopyRowByRow();
   void CopyFast();
-  // Reads one commit's rows into batch, numbering them from firstRow; a
-  // failure to read a row is returned, the rows before it kept.
-  std::exception_ptr ReadRows(RowBatch& batch, int64_t firstRow);
+  // Reads `commits` commits' rows into batch (one per connection of a
+  // round), numbering them from firstRow; a failure to read a row is
+  // returned, the rows before it kept.
+  std::exception_ptr ReadRows(RowBatch& batch, int64_t firstRow, int commits = 1);
   // Fast mode over `jobs` connections; false when it could not begin (one
   // connection, the table's keys not readable, rows the table numbers itself)
   // and the copy is to go on over one.

@@ -178,7 +178,9 @@ TEST_F(FastMode, EndsInTheStateOfTheRowByRowCopy) {
                          s.setup.front().find("PRIMARY KEY") != std::string::npos;
       // One connection on one server unless asked for more, and then only
       // with a key to split the rows by.
-      if (got.report.FastModeUsed) EXPECT_EQ(got.report.Connections, fast.Jobs > 1 && keyed ? 3 : 1) << what;
+      if (got.report.FastModeUsed) {
+        EXPECT_EQ(got.report.Connections, fast.Jobs > 1 && keyed ? 3 : 1) << what;
+      }
       if (fast.Jobs > 1 && s.fastPossible && !keyed && !s.rows.empty()) {
         EXPECT_NE(got.report.FastModeNote.find("no primary key"), std::string::npos) << what;
       } else {
@@ -364,11 +366,60 @@ TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) 
         // The rows did go over that many connections, and within a round
         // (committed together) rows the collation finds equal over one.
         EXPECT_EQ(sql_->Scalar("SELECT COUNT(DISTINCT connection) FROM Seen"), std::to_string(jobs)) << how;
-        EXPECT_EQ(sql_->Rows("SELECT code FROM Seen GROUP BY (n - 1) DIV 40, code HAVING COUNT(DISTINCT connection) > 1"),
+        // A round is a commit's rows for each connection.
+        EXPECT_EQ(sql_->Rows("SELECT code FROM Seen GROUP BY (n - 1) DIV " + std::to_string(40 * jobs) +
+                             ", code HAVING COUNT(DISTINCT connection) > 1"),
                   std::vector<Row>{})
             << how;
       }
     }
+  }
+}
+
+TEST_F(FastMode, NoConnectionCommitsMoreThanACommitsRows) {
+  // Rows sharing a key go with the first of them, so one connection's share
+  // of a round can outgrow a commit (under Update each of them writes the
+  // row again); the round then goes as one connection sends it, in commits
+  // of the asked size. Each row written is noted in the same transaction
+  // with its connection and the COMMITs and ROLLBACKs seen there.
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 120; ++i) codes.push_back(i > 2 && i <= 40 && i % 3 != 0 ? "same" : "c" + std::to_string(i));
+  std::vector<std::vector<Value>> values;
+  for (size_t i = 0; i < codes.size(); ++i)
+    values.push_back({Value::OfText(codes[i]), Value::OfInteger(static_cast<int64_t>(i + 1))});
+  for (const ExistingTable ifExists : {ExistingTable::Merge, ExistingTable::Update}) {
+    auto run = [&](const TransferOptions& options) {
+      sql_->Exec("DROP TABLE IF EXISTS K");
+      sql_->Exec("DROP TABLE IF EXISTS Written");
+      sql_->Exec("CREATE TABLE K (code varchar(20) PRIMARY KEY, n int)");
+      sql_->Exec("CREATE TABLE Written (trx varchar(40), n int) ENGINE=InnoDB");
+      const std::string note =
+          " ON K FOR EACH ROW INSERT INTO Written SELECT CONCAT(CONNECTION_ID(), '/', GROUP_CONCAT(VARIABLE_VALUE "
+          "ORDER BY VARIABLE_NAME)), NEW.n FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME IN "
+          "('COM_COMMIT', 'COM_ROLLBACK')";
+      sql_->Exec("CREATE TRIGGER inserted AFTER INSERT" + note);
+      sql_->Exec("CREATE TRIGGER updated AFTER UPDATE" + note);
+      auto rs = MakeRecordSet({{"code", ado::VarWChar, {}}, {"n", ado::Integer, {}}}, values);
+      const TransferReport r = db_->TransferData(*rs, "K", options);
+      return std::make_pair(r, sql_->Rows("SELECT code, n FROM K ORDER BY code"));
+    };
+    TransferOptions rowByRow;
+    rowByRow.IfExists = ifExists;
+    const auto [expected, table] = run(rowByRow);
+    const std::string what = ifExists == ExistingTable::Merge ? "merge" : "update";
+    ASSERT_TRUE(expected.Complete()) << what;
+    TransferOptions fast = rowByRow;
+    fast.Fast = true;
+    fast.Jobs = 3;
+    fast.FastRowsPerStatement = 4;
+    fast.FastRowsPerCommit = 10;
+    const auto [got, gotTable] = run(fast);
+    EXPECT_EQ(gotTable, table) << what;
+    EXPECT_EQ(got.RowsStored, expected.RowsStored) << what;
+    EXPECT_EQ(got.DuplicatesSkipped, expected.DuplicatesSkipped) << what;
+    EXPECT_EQ(got.RowsUpdated, expected.RowsUpdated) << what;
+    EXPECT_EQ(got.Connections, 3) << what;
+    EXPECT_EQ(sql_->Scalar("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM Written GROUP BY trx) t"), "10") << what;
   }
 }
 
@@ -442,17 +493,17 @@ TEST_F(FastMode, ADeadlockIsRetriedAndALastingOneReportedAsWhatTheServerKept) {
   }
 }
 
-// Three connections take a round each: the server refuses one's commit for
-// good (a relay turns its COMMITs into ROLLBACKs answered with a full disk)
-// while the other two commit theirs. The copy ends at that connection's
-// first row; the rows the others stored after it are counted, and the table
-// holds exactly what the report says.
+// Three connections take a share of each round (a commit's rows each): the
+// server refuses one's commit for good (a relay turns its COMMITs into
+// ROLLBACKs answered with a full disk) while the other two commit theirs.
+// The copy ends at that connection's first row; the rows the others stored
+// after it are counted, and the table holds exactly what the report says.
 TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAreCounted) {
   test_support::FaultProxy relay(env_.host, env_.port);
   ThroughRelay(relay);
   // The connection that sends row 301 (its id, a little-endian 64-bit
   // integer in the statement) has its commits refused: the first of the
-  // round 301-400's shares, so that the others' rows lie past the cut.
+  // round 301-600's shares, so that the others' rows lie past the cut.
   struct Arming : Progress {
     test_support::FaultProxy* relay = nullptr;
     bool armed = false;
@@ -485,7 +536,8 @@ TEST_F(FastMode, ACommitRefusedForGoodOnOneConnectionIsTheCutAndTheOthersRowsAre
   EXPECT_EQ(count("id < " + std::to_string(cut)), std::to_string(cut - 1)) << "every row before the cut";
   EXPECT_EQ(count("id = " + std::to_string(cut)), "0");
   EXPECT_EQ(count("id > " + std::to_string(cut)), std::to_string(r.RowsStoredPastStop));
-  EXPECT_EQ(count("id > 400"), "0") << "nothing after the refused round";
+  EXPECT_EQ(count("id > 400"), "200") << "the other shares of the round";
+  EXPECT_EQ(count("id > 600"), "0") << "nothing after the refused round";
   EXPECT_EQ(count("TRUE"), std::to_string(r.RowsStored));
 }
 
