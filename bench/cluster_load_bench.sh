@@ -15,7 +15,9 @@
 # the CSV into memory first and time the transfer only.
 # On the cluster each load also gives the replication lag: the time from the
 # end of the load until every other node's wsrep_last_committed reached the
-# connected node's. Last, row by row into the cluster (RBR_ROWS rows, once;
+# connected node's. Each load also gives the CPU time the servers spent on it
+# (all nodes of the cluster, until the lag is over): on a machine whose cores
+# the client and the server share, a method's wall time follows it. Last, row by row into the cluster (RBR_ROWS rows, once;
 # 0 leaves it out).
 # KEYLESS=1: the table has no primary key (id int), for the lag of a cluster
 # applying rows of a table without one.
@@ -50,9 +52,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Set per destination: host port user password, and for the cluster the
-# other nodes' ports.
-host=127.0.0.1 port="" user="" password="" others=()
+# Set per destination: host port user password, the servers' pids, and for
+# the cluster the other nodes' ports.
+host=127.0.0.1 port="" user="" password="" others=() servers=()
+ticks=$(getconf CLK_TCK)
+server_ticks() { local p t=0; for p in "${servers[@]}"; do t=$((t + $(awk '{ print $14 + $15 }' "/proc/$p/stat"))); done; echo "$t"; }
 sql() { MYSQL_PWD=$password mariadb --no-defaults --protocol=TCP -h"$host" -P"$port" -u"$user" --local-infile=1 -N -B "$@"; }
 sql_on() { local p=$1; shift; MYSQL_PWD=$password mariadb --no-defaults --protocol=TCP -h"$host" -P"$p" -u"$user" -N -B -e "$*"; }
 fresh() {
@@ -79,14 +83,16 @@ cli_fast() {
     --database bench --table "$(basename "$1" .csv)=t" --merge
 }
 
-declare -A secs lag
+declare -A secs lag cpu
 want=""
 # once NAME ROWS CMD...: one load into a fresh table; sets $took (the
-# loader's own time when it prints one, else the whole command's) and $lagged.
+# loader's own time when it prints one, else the whole command's), $lagged
+# and $spent (the servers' CPU seconds).
 once() {
   local name=$1 n=$2; shift 2
   fresh
-  local start line
+  local start line ticks0
+  ticks0=$(server_ticks)
   start=$(now)
   line=$("$@" 2>"$out/stderr-$name") || { echo "$name failed:"; cat "$out/stderr-$name"; exit 1; }
   took=$(since "$start")
@@ -99,6 +105,7 @@ once() {
     done
     lagged=$(since "$start")
   fi
+  spent=$(awk -v a="$ticks0" -v b="$(server_ticks)" -v t="$ticks" 'BEGIN { printf "%.2f", (b - a) / t }')
   local sum; sum=$(checksum)
   if [ "$n" = "$rows" ]; then
     [ -n "$want" ] || want=$sum
@@ -126,15 +133,16 @@ turns() {
       key=$1-$2
       once "$2" "$3" "${@:4}"
       if [ -z "${secs[$key]:-}" ] || awk -v a="$took" -v b="${secs[$key]}" 'BEGIN { exit !(a < b) }'; then
-        secs[$key]=$took lag[$key]=$lagged
+        secs[$key]=$took lag[$key]=$lagged cpu[$key]=$spent
       fi
     done
   done
   for entry in "${queue[@]}"; do
     eval "set -- $entry"
     key=$1-$2
-    printf '%-8s %-10s %8d rows  best of %d %8.2f s %9.0f rows/s%s\n' "$1" "$2" "$3" "$repeat" "${secs[$key]}" \
-      "$(awk -v n="$3" -v s="${secs[$key]}" 'BEGIN { print n / s }')" "${lag[$key]:+   replication lag ${lag[$key]} s}"
+    printf '%-8s %-10s %8d rows  best of %d %8.2f s %9.0f rows/s   server CPU %6.2f s%s\n' "$1" "$2" "$3" "$repeat" \
+      "${secs[$key]}" "$(awk -v n="$3" -v s="${secs[$key]}" 'BEGIN { print n / s }')" "${cpu[$key]}" \
+      "${lag[$key]:+   replication lag ${lag[$key]} s}"
   done
   queue=()
 }
@@ -143,6 +151,7 @@ turns() {
 # shellcheck disable=SC1091
 source "$single/env"
 port=$TABULIFT_TEST_MYSQL_PORT user=$TABULIFT_TEST_MYSQL_USER password=$TABULIFT_TEST_MYSQL_PASSWORD
+servers=("$(cat "$single/mysqld.pid")")
 add single load-data "$rows" load_data "$csv"
 add single fast-1 "$rows" fast "$csv" "$host" --jobs 1
 add single fast-2 "$rows" fast "$csv" "$host" --jobs 2
@@ -156,7 +165,7 @@ t0=$(now)
 echo "cluster of 3 ready in $(since "$t0") s"
 # shellcheck disable=SC1091
 source "$cluster/env"
-port=$PORT1 user=$CLUSTER_USER password=$CLUSTER_PASSWORD others=("$PORT2" "$PORT3")
+port=$PORT1 user=$CLUSTER_USER password=$CLUSTER_PASSWORD others=("$PORT2" "$PORT3") servers=("$PID1" "$PID2" "$PID3")
 list="$host:$PORT1,$host:$PORT2,$host:$PORT3"
 add cluster load-data "$rows" load_data "$csv"
 add cluster fast-1 "$rows" fast "$csv" "$list" --jobs 1
@@ -180,6 +189,7 @@ for dest in single cluster; do
   target=0.8; [ "$dest" = cluster ] && target=1.0
   echo "$dest: fast-N / load-data time:   $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-load-data]}")   (target <= $target)"
   echo "$dest: fast-1 / load-data time:   $(ratio "${secs[$dest-fast-1]}" "${secs[$dest-load-data]}")"
+  echo "$dest: fast-N / load-data server CPU: $(ratio "${cpu[$dest-fast-N]}" "${cpu[$dest-load-data]}")   (the best runs')"
   echo "$dest: fast-N / fast-1 time:      $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-fast-1]}")"
   echo "$dest: fast-2 / fast-1 time:      $(ratio "${secs[$dest-fast-2]}" "${secs[$dest-fast-1]}")"
   echo "$dest: cli-fast / load-data time: $(ratio "${secs[$dest-cli-fast]}" "${secs[$dest-load-data]}")   (whole command, CSV reading included)"
