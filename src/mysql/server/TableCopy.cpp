@@ -1053,7 +1053,9 @@ bool TableCopy::CopyParallel(int jobs) {
   // send the round before, so that they do not wait for the split.
   struct Split {
     size_t lanes = 0;       // connections it was made for
-    bool together = false;  // a row's key cannot be foreseen: the whole round through the first
+    // The whole round through the first: a row's key cannot be foreseen, or
+    // a share outgrows a commit.
+    bool together = false;
     std::vector<RowBatch> shares;
   } splits[2];
   FirstLanes firstLaneOf;
@@ -1072,7 +1074,7 @@ bool TableCopy::CopyParallel(int jobs) {
     // round has goes with that row, after it, so rows the server may find
     // equal still arrive through one connection in source order.
     laneOf.assign(rows, 0);
-    firstLaneOf.Reset(rows);
+    if (!partition->AnySplit()) firstLaneOf.Reset(rows);
     for (size_t i = 0; i < rows; ++i) {
       const size_t run = i * n / rows;
       if (partition->AnySplit()) {
