@@ -369,14 +369,29 @@ MySqlStatement& TableCopy::InsertFor(int rows) {
   return *inserts_.emplace(rows, std::move(stmt)).first->second;
 }
 
-bool TableCopy::NumbersItsRows() {
+const std::vector<TableColumn>* TableCopy::DescribeTable() {
+  if (described_) return &*described_;
+  std::vector<TableColumn> columns;
   try {
-    for (const std::string& line : MySqlStatement(*con_, server_sql::TableColumns()).QueryColumn({table_}))
-      if (line.find("auto_increment") != std::string::npos) return true;
-    return false;
+    for (const std::string& line : MySqlStatement(*con_, server_sql::TableColumns()).QueryColumn({table_})) {
+      // name NUL type NUL extra
+      const size_t a = line.find('\0'), b = a == std::string::npos ? a : line.find('\0', a + 1);
+      if (b == std::string::npos) return nullptr;
+      columns.push_back(
+          {line.substr(0, a), line.substr(a + 1, b - a - 1), line.find("auto_increment", b) != std::string::npos});
+    }
   } catch (const MySqlError&) {
-    return true;  // unknown: as if it did
+    return nullptr;
   }
+  described_ = std::move(columns);
+  return &*described_;
+}
+
+bool TableCopy::NumbersItsRows() {
+  const std::vector<TableColumn>* columns = DescribeTable();
+  // Unknown: as if it did.
+  return !columns ||
+         std::any_of(columns->begin(), columns->end(), [](const TableColumn& c) { return c.AutoIncrement; });
 }
 
 bool TableCopy::TakesArrays() {
@@ -877,8 +892,7 @@ void TableCopy::CopyFast() {
 std::exception_ptr TableCopy::ReadRows(RowBatch& batch, int64_t firstRow, int commits) {
   const int64_t rows = rowsPerCommit_ * commits;
   // Several commits' rows are held at once within the bound of one.
-  const size_t bytes =
-      std::min(maxCommitBytes_ * static_cast<size_t>(commits), std::max(maxCommitBytes_, kMaxCommitBytes));
+  const size_t bytes = std::min(maxCommitBytes_ * static_cast<size_t>(commits), kMaxCommitBytes);
   while (!rs_.Eof() && batch.Rows() < rows && batch.Bytes() < bytes) {
     batch.Append(rs_, firstRow + batch.Rows());
     try {
@@ -891,18 +905,11 @@ std::exception_ptr TableCopy::ReadRows(RowBatch& batch, int64_t firstRow, int co
 }
 
 std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
-  std::vector<TableColumn> columns;
+  const std::vector<TableColumn>* columns = DescribeTable();
+  if (!columns || columns->empty()) return std::nullopt;
   std::vector<std::vector<std::string>> keys;
   bool strict = false, primary = false;
   try {
-    const auto described = MySqlStatement(*con_, server_sql::TableColumns()).QueryColumn({table_});
-    for (const std::string& line : described) {
-      // name NUL type NUL extra
-      const size_t a = line.find('\0'), b = a == std::string::npos ? a : line.find('\0', a + 1);
-      if (b == std::string::npos) return std::nullopt;
-      columns.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1),
-                         line.find("auto_increment", b) != std::string::npos});
-    }
     std::string last;
     for (const std::string& line : MySqlStatement(*con_, server_sql::UniqueKeyColumns()).QueryColumn({table_})) {
       const size_t a = line.find('\0');
@@ -917,7 +924,6 @@ std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
   } catch (const MySqlError&) {
     return std::nullopt;
   }
-  if (columns.empty()) return std::nullopt;
   keyFields_.clear();
   for (const auto& key : keys) {
     std::vector<int> fields;
@@ -930,7 +936,7 @@ std::optional<KeyPartition> TableCopy::ReadKeyPartition() {
       break;
     }
   }
-  return KeyPartition(columns, keys, columns_, strict, primary);
+  return KeyPartition(*columns, keys, columns_, strict, primary);
 }
 
 std::unique_ptr<TableCopy> TableCopy::MakeLane(MySqlConnection& con, Progress& progress, TransferReport& report) {

@@ -138,6 +138,9 @@ class TableCopy {
   // ones out, where one statement per row or a multi-row INSERT numbers the
   // rows without gaps.
   bool NumbersItsRows();
+  // The table's columns as information_schema describes them, read once;
+  // null when they could not be read.
+  const std::vector<TableColumn>* DescribeTable();
   void CutShort(int64_t row, unsigned native, const std::string& message);
   bool StopRaised() const { return options_.Stop && options_.Stop->Raised(); }
   void Stop(int64_t row);
@@ -169,6 +172,7 @@ class TableCopy {
   std::map<int, std::unique_ptr<MySqlStatement>> inserts_;
   std::unique_ptr<MySqlStatement> arrayInsert_;
   std::optional<bool> numbersRows_;  // NumbersItsRows, once asked
+  std::optional<std::vector<TableColumn>> described_;
   // Fast mode: counts of the open transaction, moved into the report on commit.
   int64_t pendingStored_ = 0;
   int64_t pendingDuplicates_ = 0;
