@@ -2,54 +2,23 @@
    values bound in the binary protocol, nothing else. Reads the benchmark CSV
    (id, amount, label, created, note) into memory first; times the loop only.
      c_insert_loop CSV HOST PORT USER DATABASE TABLE   (password: TABULIFT_PASSWORD) */
-#include <mysql.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
-#include "csv_mini.h"
-
-static double now(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
-}
+#include "c_client.h"
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    fprintf(stderr, "usage: %s CSV HOST PORT USER DATABASE TABLE\n", argv[0]);
-    return 2;
-  }
   csv_mini csv;
-  if (csv_mini_load(argv[1], 5, &csv) != 0) {
-    fprintf(stderr, "cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const char* password = getenv("TABULIFT_PASSWORD");
-
-  MYSQL* m = mysql_init(NULL);
-  unsigned tcp = MYSQL_PROTOCOL_TCP;
-  mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &tcp);
-  mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (!mysql_real_connect(m, argv[2], argv[4], password ? password : "", argv[5], (unsigned)atoi(argv[3]), NULL, 0)) {
-    fprintf(stderr, "%s\n", mysql_error(m));
-    return 1;
-  }
-  char sql[512];
-  snprintf(sql, sizeof sql, "INSERT INTO `%s` (id, amount, label, created, note) VALUES (?, ?, ?, ?, ?)", argv[6]);
-  MYSQL_STMT* st = mysql_stmt_init(m);
-  if (mysql_stmt_prepare(st, sql, strlen(sql)) != 0) {
-    fprintf(stderr, "%s\n", mysql_stmt_error(st));
-    return 1;
-  }
+  MYSQL* m = c_client_open(argc, argv, &csv);
+  if (!m) return 1;
+  MYSQL_STMT* st = c_client_insert(m, argv[6]);
+  if (!st) return 1;
 
   long long id;
   double amount;
   MYSQL_TIME created;
   unsigned long labelLength, noteLength;
   MYSQL_BIND b[5];
-  const double start = now();
+  const double start = c_client_now();
   for (size_t r = 0; r < csv.rows; ++r) {
     char** cell = csv.cells + r * 5;
     size_t* len = csv.lengths + r * 5;
@@ -83,7 +52,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const double seconds = now() - start;
+  const double seconds = c_client_now() - start;
   printf("%zu rows in %.2f s (%.0f rows/s)\n", csv.rows, seconds, (double)csv.rows / seconds);
   mysql_stmt_close(st);
   mysql_close(m);

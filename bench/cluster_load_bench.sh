@@ -9,6 +9,9 @@
 #                (on the cluster spread over the nodes of a host list)
 #   cli-fast     tabulift-cli load (default fast mode), the whole command, CSV
 #                reading included
+#   c-array      (one server) bench/c_array_insert.c: a bare client sending
+#                fast mode's arrays and commits with nothing else, the floor
+#                of fast mode's transport over one connection
 # Each into an empty keyed table (id int PRIMARY KEY), best of REPEAT (the
 # loads of a destination taking turns), every
 # load checked against the same checksum of the table. fast-1 and fast-N read
@@ -36,6 +39,9 @@ else
   "$here/scripts/setup.sh" >/dev/null
 fi
 loader="$here/build/bench/tabulift_load_bench"
+c_array="$out/c_array_insert"
+# shellcheck disable=SC2046
+cc -O2 -Wall -Wextra -I"$here/bench" "$here/bench/c_array_insert.c" $(pkg-config --cflags --libs libmariadb) -o "$c_array"
 cli="$here/build/src/cli/tabulift-cli"
 
 csv="$out/bench-$rows.csv"
@@ -77,6 +83,7 @@ fast() {  # fast FILE HOSTS [loader options]
   local file=$1 hosts=$2; shift 2
   TABULIFT_PASSWORD=$password "$loader" "$file" "$hosts" "$port" "$user" bench t --fast --merge "$@"
 }
+c_array() { TABULIFT_PASSWORD=$password "$c_array" "$1" "$host" "$port" "$user" bench t; }
 rbr() { TABULIFT_PASSWORD=$password "$loader" "$1" "$host" "$port" "$user" bench t --merge; }
 cli_fast() {
   TABULIFT_PASSWORD=$password "$cli" load "$1" --header --host "$2" --port "$port" --user "$user" \
@@ -157,6 +164,7 @@ add single fast-1 "$rows" fast "$csv" "$host" --jobs 1
 add single fast-2 "$rows" fast "$csv" "$host" --jobs 2
 add single fast-N "$rows" fast "$csv" "$host"
 add single cli-fast "$rows" cli_fast "$csv" "$host"
+add single c-array "$rows" c_array "$csv"
 turns
 "$here/scripts/local-mariadb.sh" stop "$single" >/dev/null
 
@@ -193,6 +201,10 @@ for dest in single cluster; do
   echo "$dest: fast-N / fast-1 time:      $(ratio "${secs[$dest-fast-N]}" "${secs[$dest-fast-1]}")"
   echo "$dest: fast-2 / fast-1 time:      $(ratio "${secs[$dest-fast-2]}" "${secs[$dest-fast-1]}")"
   echo "$dest: cli-fast / load-data time: $(ratio "${secs[$dest-cli-fast]}" "${secs[$dest-load-data]}")   (whole command, CSV reading included)"
+  if [ "$dest" = single ]; then
+    echo "single: c-array / load-data time:  $(ratio "${secs[single-c-array]}" "${secs[single-load-data]}")   (a bare client's arrays: the floor over one connection)"
+    echo "single: fast-1 / c-array time:     $(ratio "${secs[single-fast-1]}" "${secs[single-c-array]}")"
+  fi
 done
 for name in load-data fast-1 fast-2 fast-3 fast-N cli-fast; do
   echo "cluster: $name replication lag / load time: $(ratio "${lag[cluster-$name]}" "${secs[cluster-$name]}")"
