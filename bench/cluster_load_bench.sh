@@ -20,8 +20,8 @@
 # end of the load until every other node's wsrep_last_committed reached the
 # connected node's. Each load also gives the CPU time the servers spent on it
 # (all nodes of the cluster, until the lag is over): on a machine whose cores
-# the client and the server share, a method's wall time follows it. Last, row by row into the cluster (RBR_ROWS rows, once;
-# 0 leaves it out).
+# the client and the server share, a method's wall time follows it. Last,
+# row by row into the cluster (RBR_ROWS rows, once; 0 leaves it out).
 # KEYLESS=1: the table has no primary key (id int), for the lag of a cluster
 # applying rows of a table without one.
 #   bench/cluster_load_bench.sh [ROWS [REPEAT [RBR_ROWS]]]   (default 1000000 3 200000)
