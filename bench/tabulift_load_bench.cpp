@@ -24,9 +24,9 @@ using namespace tabulift;
 
 int main(int argc, char** argv) {
   if (argc < 7) {
-    std::cerr
-        << "usage: " << argv[0]
-        << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N] [--jobs N] [--multi-row]\n";
+    std::cerr << "usage: " << argv[0]
+              << " CSV HOST PORT USER DATABASE TABLE [--fast] [--merge] [--rows-per-statement N] [--rows-per-commit N] "
+                 "[--jobs N] [--multi-row]\n";
     return 2;
   }
   csv_mini csv;

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "ZipPackage.h"
 #include "common/Error.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/Workbook.h"
-#include "ZipPackage.h"
 
 namespace {
 

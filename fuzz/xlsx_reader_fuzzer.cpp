@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ZipPackage.h"
 #include "common/Error.h"
 #include "sources/workbook/GsfPtr.h"
 #include "sources/workbook/Workbook.h"
-#include "ZipPackage.h"
 
 namespace {
 

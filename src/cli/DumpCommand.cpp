@@ -46,8 +46,7 @@ const char* const kDumpHelp =
     "                           fails loses little and a slow host commits rarely\n"
     "  --split SIZE             parts of at most SIZE bytes (such as 2M, 500K) named\n"
     "                           OUT.001.sql, OUT.002.sql, ..., for import pages with an\n"
-    "                           upload limit; each loads on its own, in order\n"
-    TABULIFT_PLAN_OPTIONS_HELP
+    "                           upload limit; each loads on its own, in order\n" TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "Load the dump with: mariadb --default-character-set=utf8mb4 ... < OUT.sql\n"
     "\n"

@@ -73,8 +73,7 @@ const char* const kLoadHelp =
     "                           16; default 2 on a Galera cluster, else 1), rows that may\n"
     "                           share a key over the same one in file order, so the table\n"
     "                           ends as with one; with a host list they go to the next\n"
-    "                           servers of the list\n"
-    TABULIFT_PLAN_OPTIONS_HELP
+    "                           servers of the list\n" TABULIFT_PLAN_OPTIONS_HELP
     "\n"
     "The password is taken from the environment variable TABULIFT_PASSWORD, else from\n"
     "the option file, else asked for when standard input is a terminal, else empty. It\n"
@@ -187,7 +186,8 @@ int LoadCommand(const CommandContext& ctx) {
   // A host or port given here means TCP, whatever socket the file names.
   const bool tcpAsked =
       opts.Value("--host") || opts.Value("--port") || (saved(settings.host) && !saved(settings.socket));
-  const auto socket = Either(opts.Value("--socket"), tcpAsked ? std::nullopt : Either(saved(settings.socket), file.Socket));
+  const auto socket =
+      Either(opts.Value("--socket"), tcpAsked ? std::nullopt : Either(saved(settings.socket), file.Socket));
   const auto host = Either(Either(opts.Value("--host"), saved(settings.host)), file.Host);
   const auto user = Either(Either(opts.Value("--user"), saved(settings.user)), file.User);
   if (socket && socket->empty()) throw UsageError{"--socket needs a file"};
@@ -260,9 +260,9 @@ int LoadCommand(const CommandContext& ctx) {
   ConversionRequest request;
   request.tables = ChosenTables(settings, "load", ctx.err, messenger);
   request.plan = settings.plan;
-  request.options.IfExists = settings.update ? ExistingTable::Update
-                             : settings.merge      ? ExistingTable::Merge
-                                                   : ExistingTable::Overwrite;
+  request.options.IfExists = settings.update  ? ExistingTable::Update
+                             : settings.merge ? ExistingTable::Merge
+                                              : ExistingTable::Overwrite;
   request.options.Fast = !settings.rowByRow;
   request.options.Jobs = settings.jobs;
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "cli/TerminalOutput.h"
-#include "common/Trimmed.h"
 #include "common/Error.h"
+#include "common/Trimmed.h"
 #include "sources/DisplayName.h"
 #include "sources/SourceKind.h"
 #include "sources/SpooledInput.h"
@@ -200,12 +200,12 @@ TableChoice ParseTableChoice(const std::string& arg, const std::vector<std::stri
   return c;
 }
 
-const std::vector<std::string> kSettingsValued = Joined({"--separator", "--encoding", "--table", "--type",
-                                                          "--skip-column", "--key", "--map", "--settings",
-                                                          "--save-settings"},
-                                                         kReadingValued);
-const std::vector<std::string> kSettingsFlags = Joined({"--header", "--best-types", "--convert-what-fits"},
-                                                        kReadingFlags);
+const std::vector<std::string> kSettingsValued =
+    Joined({"--separator", "--encoding", "--table", "--type", "--skip-column", "--key", "--map", "--settings",
+            "--save-settings"},
+           kReadingValued);
+const std::vector<std::string> kSettingsFlags =
+    Joined({"--header", "--best-types", "--convert-what-fits"}, kReadingFlags);
 
 namespace {
 
@@ -260,7 +260,8 @@ bool TakeFiles(const Options& opts, ConversionSettings& s) {
   }
   const std::vector<std::string> files = RunFiles(s);
   for (size_t i = 0; i < files.size(); ++i)
-    if (std::find(files.begin(), files.begin() + static_cast<long>(i), files[i]) != files.begin() + static_cast<long>(i))
+    if (std::find(files.begin(), files.begin() + static_cast<long>(i), files[i]) !=
+        files.begin() + static_cast<long>(i))
       throw UsageError{"the file " + files[i] + " is given twice"};
   return given;
 }
@@ -368,14 +369,16 @@ std::vector<std::vector<TableChoice>> PlaceChoices(const std::vector<TableChoice
     if (!c.file.empty()) {
       for (size_t i = 0; i < files.size(); ++i)
         if (files[i].name == c.file) k = i;
-      if (k == files.size()) throw UsageError{"--table " + c.file + ":" + c.sheet + ": " + c.file + " is not one of the files"};
+      if (k == files.size())
+        throw UsageError{"--table " + c.file + ":" + c.sheet + ": " + c.file + " is not one of the files"};
     } else if (files.size() == 1) {
       k = 0;
     } else {
       std::vector<size_t> having;
       for (size_t i = 0; i < files.size(); ++i) {
         NameTables(files[i], separator, messenger);
-        if (std::find(files[i].shown.begin(), files[i].shown.end(), c.sheet) != files[i].shown.end()) having.push_back(i);
+        if (std::find(files[i].shown.begin(), files[i].shown.end(), c.sheet) != files[i].shown.end())
+          having.push_back(i);
       }
       if (having.empty()) throw TableChoiceError("no file has a table named '" + c.sheet + "'");
       if (having.size() > 1)
@@ -402,10 +405,10 @@ std::vector<std::vector<TableChoice>> PlaceChoices(const std::vector<TableChoice
 
 }  // namespace
 
-std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
-                                      std::ostream& err, Messenger& messenger, std::vector<ReadAs>* readAs) {
-  const std::string encoding = ParseEncoding(settings.encoding.empty() ? std::nullopt
-                                                                       : std::optional<std::string>(settings.encoding));
+std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command, std::ostream& err,
+                                      Messenger& messenger, std::vector<ReadAs>* readAs) {
+  const std::string encoding =
+      ParseEncoding(settings.encoding.empty() ? std::nullopt : std::optional<std::string>(settings.encoding));
   const bool separatorGiven = !settings.separator.empty();
   const std::string givenSeparator =
       ParseSeparator(separatorGiven ? std::optional<std::string>(settings.separator) : std::nullopt);
@@ -438,7 +441,9 @@ std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const 
       separator = reading.separator;
       header = reading.header;
       SayLayout(err, command, f.name, separatorGiven ? "" : separator, !layout.separator.empty(), layout.header,
-                !settings.header ? "" : *settings.header ? "--header" : "--no-header");
+                !settings.header   ? ""
+                : *settings.header ? "--header"
+                                   : "--no-header");
     }
     TableSelection selection;
     try {

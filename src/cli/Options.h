@@ -98,8 +98,7 @@ struct ReadAs {
 // Each chosen table gets the column choices for the columns it has; a column,
 // key or type no chosen table can take is a UsageError.
 // `readAs`, when given, gets how each file read was read, in file order.
-std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command,
-                                      std::ostream& err, Messenger& messenger,
-                                      std::vector<ReadAs>* readAs = nullptr);
+std::vector<ChosenTable> ChosenTables(const ConversionSettings& settings, const std::string& command, std::ostream& err,
+                                      Messenger& messenger, std::vector<ReadAs>* readAs = nullptr);
 
 }  // namespace tabulift::cli

@@ -28,7 +28,9 @@ namespace {
 
 size_t Width(const std::string& s) { return Utf8Length(s); }
 
-std::string Padded(const std::string& s, size_t width) { return s + std::string(width - std::min(width, Width(s)), ' '); }
+std::string Padded(const std::string& s, size_t width) {
+  return s + std::string(width - std::min(width, Width(s)), ' ');
+}
 
 // Rows of cells as columns lined up, the first row as a heading underlined.
 void PrintGrid(std::ostream& out, const std::vector<std::vector<std::string>>& rows, const std::string& indent,
@@ -47,7 +49,8 @@ void PrintGrid(std::ostream& out, const std::vector<std::vector<std::string>>& r
     out << line << "\n";
     if (r == 0) {
       std::string rule = indent;
-      for (size_t i = 0; i < widths.size(); ++i) rule += std::string(widths[i], '-') + (i + 1 < widths.size() ? gap : "");
+      for (size_t i = 0; i < widths.size(); ++i)
+        rule += std::string(widths[i], '-') + (i + 1 < widths.size() ? gap : "");
       out << rule << "\n";
     }
   }
@@ -98,14 +101,14 @@ int PreviewCommand(const CommandContext& ctx) {
 
   for (const ChosenTable& t : tables) {
     if (!t.records) {
-      ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")") << ": not read: "
-              << t.unreadable << "\n";
+      ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")")
+              << ": not read: " << t.unreadable << "\n";
       continue;
     }
     RecordSet& rs = *t.records;
     const TablePlan plan = MakeTablePlan(t.source, rs, {}, {}, ColumnFlavour::Server);
-    ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")") << ": " << GroupedNumber(rs.RecordCount()) << " rows, "
-            << plan.columns.size() << " columns\n";
+    ctx.out << "\ntable " << t.source << (t.file.empty() ? "" : " (of " + t.file + ")") << ": "
+            << GroupedNumber(rs.RecordCount()) << " rows, " << plan.columns.size() << " columns\n";
     std::vector<std::vector<std::string>> columns{{"column", "type", "why", "exact type (--best-types)"}};
     for (const ColumnPlan& c : plan.columns)
       columns.push_back({ShownText(c.source), c.inferred, c.reason, c.offeredReason.empty() ? "-" : c.offeredReason});

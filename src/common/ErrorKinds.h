@@ -54,7 +54,7 @@ constexpr long BadEncoding = 1010;      // bytes that are not text in the encodi
 constexpr long UnknownEncoding = 1011;  // an encoding name iconv does not know
 constexpr long WorkbookFile = 1012;     // a workbook's name on a file not read as text
 constexpr long AmbiguousDates = 1013;   // day/month dates that read both ways, the order left to the data
-constexpr long BadArchive = 1014;      // compressed data or an archive that is damaged or cut short
+constexpr long BadArchive = 1014;       // compressed data or an archive that is damaged or cut short
 }  // namespace csv_error
 
 }  // namespace tabulift

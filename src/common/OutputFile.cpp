@@ -76,8 +76,7 @@ std::string IncompleteName(const std::string& path) { return path + ".incomplete
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 OutputFile::~OutputFile() {
@@ -118,8 +117,7 @@ void OutputFile::Open(const std::string& path, bool gzip) {
       ThrowErrno(err, "Cannot create the file", path);
     }
     // Its owner too where this user may give it (root, or a group of its own).
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(fd, st.st_uid, st.st_gid) != 0)
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
       (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   }
   fd_ = fd;

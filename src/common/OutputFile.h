@@ -67,8 +67,8 @@ class OutputFile {
 
   static constexpr size_t kFlushSize = 1 << 20;
   int fd_ = -1;
-  std::string path_;    // the file to replace, its links followed
-  std::string temp_;    // the new file beside it, until it is renamed
+  std::string path_;       // the file to replace, its links followed
+  std::string temp_;       // the new file beside it, until it is renamed
   bool replaces_ = false;  // a plain file is there
   bool inPlace_ = false;   // not a plain file: written as it is
   struct stat old_ {};

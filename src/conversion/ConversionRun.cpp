@@ -8,9 +8,9 @@
 #include "common/ErrorKinds.h"
 #include "common/MySqlNames.h"
 #include "common/OutputFile.h"
+#include "conversion/PlannedRecordSet.h"
 #include "mysql/dump/MySqlScript.h"
 #include "mysql/dump/SqlName.h"
-#include "conversion/PlannedRecordSet.h"
 
 namespace tabulift {
 

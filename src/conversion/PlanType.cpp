@@ -90,7 +90,8 @@ std::string DateText(const DateTime& d, bool date, bool time) {
   int n = 0;
   if (date) n += std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
   if (date && time) buf[n++] = ' ';
-  if (time) n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02d:%02d:%02d", d.hour, d.minute, d.second);
+  if (time)
+    n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02d:%02d:%02d", d.hour, d.minute, d.second);
   return std::string(buf, static_cast<size_t>(n));
 }
 
@@ -150,18 +151,30 @@ std::optional<PlanType> ParsePlanType(std::string_view text) {
 std::string PlanTypeText(const PlanType& type) {
   using K = PlanType::Kind;
   switch (type.kind) {
-    case K::TinyInt: return "tinyint";
-    case K::SmallInt: return "smallint";
-    case K::Int: return "int";
-    case K::BigInt: return "bigint";
-    case K::Double: return "double";
-    case K::Decimal: return "decimal(" + std::to_string(type.precision) + "," + std::to_string(type.scale) + ")";
-    case K::Date: return "date";
-    case K::Time: return "time";
-    case K::DateTime: return "datetime";
-    case K::Truth: return "tinyint(1)";
-    case K::Varchar: return "varchar(" + std::to_string(type.length) + ")";
-    case K::Text: return "text";
+    case K::TinyInt:
+      return "tinyint";
+    case K::SmallInt:
+      return "smallint";
+    case K::Int:
+      return "int";
+    case K::BigInt:
+      return "bigint";
+    case K::Double:
+      return "double";
+    case K::Decimal:
+      return "decimal(" + std::to_string(type.precision) + "," + std::to_string(type.scale) + ")";
+    case K::Date:
+      return "date";
+    case K::Time:
+      return "time";
+    case K::DateTime:
+      return "datetime";
+    case K::Truth:
+      return "tinyint(1)";
+    case K::Varchar:
+      return "varchar(" + std::to_string(type.length) + ")";
+    case K::Text:
+      return "text";
   }
   return "text";
 }
@@ -169,16 +182,24 @@ std::string PlanTypeText(const PlanType& type) {
 int PlanTypeAdo(const PlanType& type) {
   using K = PlanType::Kind;
   switch (type.kind) {
-    case K::TinyInt: return ado::TinyInt;
-    case K::SmallInt: return ado::SmallInt;
-    case K::Int: return ado::Integer;
-    case K::BigInt: return ado::BigInt;
-    case K::Double: return ado::Double;
-    case K::DateTime: return ado::Date;
-    case K::Truth: return ado::Boolean;
+    case K::TinyInt:
+      return ado::TinyInt;
+    case K::SmallInt:
+      return ado::SmallInt;
+    case K::Int:
+      return ado::Integer;
+    case K::BigInt:
+      return ado::BigInt;
+    case K::Double:
+      return ado::Double;
+    case K::DateTime:
+      return ado::Date;
+    case K::Truth:
+      return ado::Boolean;
     // Decimals, dates, times and text go as exact text, which MySQL reads
     // into the column's type.
-    default: return ado::VarWChar;
+    default:
+      return ado::VarWChar;
   }
 }
 
@@ -256,7 +277,8 @@ std::optional<Value> FitValue(const Value& v, const PlanType& type, std::string&
     case K::Varchar:
     case K::Text: {
       if (v.kind == Value::Kind::Text) {
-        if (type.kind == K::Varchar && v.text.size() > type.length && Utf8Length(v.text) > type.length) return std::nullopt;
+        if (type.kind == K::Varchar && v.text.size() > type.length && Utf8Length(v.text) > type.length)
+          return std::nullopt;
         return v;
       }
       std::string text = TextOf(v);

@@ -12,10 +12,23 @@ namespace tabulift {
 // A column type a table plan can give a column, beyond what the default
 // mapping makes of the source's type.
 struct PlanType {
-  enum class Kind : uint8_t { TinyInt, SmallInt, Int, BigInt, Double, Decimal, Date, Time, DateTime, Truth, Varchar, Text };
+  enum class Kind : uint8_t {
+    TinyInt,
+    SmallInt,
+    Int,
+    BigInt,
+    Double,
+    Decimal,
+    Date,
+    Time,
+    DateTime,
+    Truth,
+    Varchar,
+    Text
+  };
   Kind kind = Kind::Text;
-  int precision = 0;  // Decimal: digits in all
-  int scale = 0;      // Decimal: digits after the point
+  int precision = 0;    // Decimal: digits in all
+  int scale = 0;        // Decimal: digits after the point
   uint32_t length = 0;  // Varchar: characters
 
   friend bool operator==(const PlanType&, const PlanType&) = default;

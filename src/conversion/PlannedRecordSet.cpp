@@ -124,8 +124,8 @@ int64_t PlannedRecordSet::Check() {
       for (size_t k : key) names += (names.empty() ? "`" : ", `") + fields_[k].Name + "`";
       throw Error(error_kind::TypeMismatch, "Tabulift",
                   "Table '" + table_ + "': the key (" + names + ") is not unique: rows " +
-                      GroupedNumber(FirstRowNumber() + it->second) + " and " +
-                      GroupedNumber(FirstRowNumber() + row_) + " both hold " + shown + ". Nothing was written.");
+                      GroupedNumber(FirstRowNumber() + it->second) + " and " + GroupedNumber(FirstRowNumber() + row_) +
+                      " both hold " + shown + ". Nothing was written.");
     }
   }
   const int64_t nulled = nulled_;

@@ -27,7 +27,8 @@ json Pairs(const std::vector<std::pair<std::string, std::string>>& pairs, const 
 
 std::vector<std::pair<std::string, std::string>> PairsOf(const json& list, const char* first, const char* second) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (const json& item : list) pairs.emplace_back(item.at(first).get<std::string>(), item.at(second).get<std::string>());
+  for (const json& item : list)
+    pairs.emplace_back(item.at(first).get<std::string>(), item.at(second).get<std::string>());
   return pairs;
 }
 
@@ -121,7 +122,8 @@ void ReadReading(const json& r, ConversionSettings& s) {
   Read(r, "encoding", s.encoding);
   Read(r, "skip_lines", s.reading.skipLines);
   if (s.reading.skipLines < 0) throw SettingsError("its skip_lines is negative");
-  if (auto d = r.find("date_order"); d != r.end() && !d->is_null()) s.reading.dateOrder = DateOrderNamed(d->get<std::string>());
+  if (auto d = r.find("date_order"); d != r.end() && !d->is_null())
+    s.reading.dateOrder = DateOrderNamed(d->get<std::string>());
   Read(r, "decimal_comma", s.reading.decimalComma);
   if (auto n = r.find("null"); n != r.end() && !n->is_null()) {
     if (n->is_object()) {
@@ -164,28 +166,32 @@ std::string SettingsJson(const ConversionSettings& s) {
     tables.push_back(std::move(table));
   }
   json j = {
-      {"tabulift_settings", kVersion},
-      {"file", s.file},
-      {"reading", ReadingJson(s)},
-      {"tables", tables},
+      {"tabulift_settings", kVersion},  {"file", s.file}, {"reading", ReadingJson(s)}, {"tables", tables},
       {"plan", ColumnsJson(s.columns)},
   };
   if (!s.moreFiles.empty()) j["more_files"] = s.moreFiles;
   j["plan"]["best_types"] = s.plan.bestTypes;
   j["plan"]["convert_what_fits"] = s.plan.convertWhatFits;
   if (s.toServer) {
-    j["destination"] = {{"kind", "server"},       {"host", s.host},         {"port", s.port},
-                        {"socket", s.socket},     {"user", s.user},         {"database", s.database},
-                        {"new_database", s.newDatabase}, {"merge", s.merge}, {"update", s.update},
+    j["destination"] = {{"kind", "server"},
+                        {"host", s.host},
+                        {"port", s.port},
+                        {"socket", s.socket},
+                        {"user", s.user},
+                        {"database", s.database},
+                        {"new_database", s.newDatabase},
+                        {"merge", s.merge},
+                        {"update", s.update},
                         {"row_by_row", s.rowByRow}};
     if (s.jobs > 0) j["destination"]["jobs"] = s.jobs;  // none: the default, whatever it is then
     j["destination"]["tls"] = {{"mode", s.sslMode}, {"ca", s.sslCa}, {"cert", s.sslCert}, {"key", s.sslKey}};
   } else {
     const DumpLayout& l = s.layout;
-    j["destination"] = {{"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
+    j["destination"] = {
+        {"kind", "dump"}, {"output", s.output}, {"database", s.database}, {"create_table", s.createTable}};
     j["destination"]["layout"] = {{"rows_per_insert", l.RowsPerInsert}, {"max_statement_bytes", l.MaxStatementBytes},
-                                  {"transaction", l.Transaction},      {"commit_every", l.CommitEvery},
-                                  {"drop_table", l.DropTable},         {"if_not_exists", l.IfNotExists},
+                                  {"transaction", l.Transaction},       {"commit_every", l.CommitEvery},
+                                  {"drop_table", l.DropTable},          {"if_not_exists", l.IfNotExists},
                                   {"split_bytes", l.SplitBytes}};
   }
   return j.dump(2) + "\n";
@@ -196,8 +202,7 @@ ConversionSettings ParseSettings(const std::string& text) {
   try {
     const json j = json::parse(text);
     if (!j.is_object() || !j.contains("tabulift_settings")) throw SettingsError("it holds no Tabulift settings");
-    if (j.at("tabulift_settings").get<int>() > kVersion)
-      throw SettingsError("it was saved by a newer Tabulift");
+    if (j.at("tabulift_settings").get<int>() > kVersion) throw SettingsError("it was saved by a newer Tabulift");
     if (HoldsPassword(j))
       throw SettingsError("it holds a password; settings files never do: take it out and give it when asked");
     Read(j, "file", s.file);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "conversion/TablePlan.h"
-#include "mysql/dump/MySqlScript.h"
 #include "conversion/TableSelection.h"
+#include "mysql/dump/MySqlScript.h"
 
 namespace tabulift {
 

@@ -147,7 +147,8 @@ TableSelection SelectTables(const std::string& file, bool header, const std::str
   // Nothing to convert when no chosen table could be read.
   const auto& chosen = selection.Chosen();
   if (std::none_of(chosen.begin(), chosen.end(), [](const ChosenTable& c) { return c.records != nullptr; }))
-    throw Error(error_kind::InvalidArgument, "Tabulift", "The table '" + chosen.front().source + "' could not be read.");
+    throw Error(error_kind::InvalidArgument, "Tabulift",
+                "The table '" + chosen.front().source + "' could not be read.");
   return selection;
 }
 

@@ -44,8 +44,7 @@ const char* const kResave = "open it in a spreadsheet program and save it as .xl
 bool HasWorkbookExtension(std::string_view path) {
   size_t dot = path.find_last_of("./\\");
   if (dot == std::string_view::npos || path[dot] != '.') return false;
-  static constexpr std::array<std::string_view, 6> kExtensions = {".xls",  ".xlsx", ".xlsm",
-                                                                   ".xlsb", ".ods",  ".fods"};
+  static constexpr std::array<std::string_view, 6> kExtensions = {".xls", ".xlsx", ".xlsm", ".xlsb", ".ods", ".fods"};
   std::string extension = Lower(path.substr(dot));
   return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }

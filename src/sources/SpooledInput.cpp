@@ -26,7 +26,8 @@ SpooledInput::SpooledInput(int fd) {
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/tabulift-stdin-XXXXXX";
   // mkstemp makes the file 0600; the umask cannot widen that.
   fd_ = mkstemp(name.data());
-  if (fd_ < 0) Fail(errno, "The temporary file for standard input cannot be made in " + name.substr(0, name.rfind('/')));
+  if (fd_ < 0)
+    Fail(errno, "The temporary file for standard input cannot be made in " + name.substr(0, name.rfind('/')));
   ::unlink(name.c_str());
   fcntl(fd_, F_SETFD, FD_CLOEXEC);
   path_ = "/proc/self/fd/" + std::to_string(fd_);

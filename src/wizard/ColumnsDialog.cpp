@@ -16,8 +16,8 @@ namespace tabulift::wizard {
 namespace {
 
 // The types every drop-down offers beside the inferred and the best one.
-const char* const kTypes[] = {"int",      "bigint",     "smallint",     "tinyint", "double", "decimal(18,2)", "date",
-                              "time",     "datetime",   "tinyint(1)",   "varchar(255)", "text"};
+const char* const kTypes[] = {"int",  "bigint", "smallint", "tinyint",    "double",       "decimal(18,2)",
+                              "date", "time",   "datetime", "tinyint(1)", "varchar(255)", "text"};
 
 QTableWidgetItem* CheckItem(bool checked) {
   auto* item = new QTableWidgetItem();
@@ -121,8 +121,9 @@ ColumnsDialog::ColumnsDialog(const ColumnsRequest& request, QWidget* parent)
   if (request.readingOptions) {
     cmdReading = new QPushButton(QStringLiteral("Reading options..."), this);
     cmdReading->setObjectName(QStringLiteral("cmdReading"));
-    cmdReading->setToolTip(QStringLiteral("Lines to skip, NULL values, dates and decimal commas; the file is read "
-                                          "again and this dialog opens anew"));
+    cmdReading->setToolTip(
+        QStringLiteral("Lines to skip, NULL values, dates and decimal commas; the file is read "
+                       "again and this dialog opens anew"));
     connect(cmdReading, &QPushButton::clicked, this, [this] { done(kReadingOptions); });
     tools->addWidget(cmdReading);
   }
@@ -188,8 +189,9 @@ bool ColumnsDialog::ChooseType(int row, const std::string& type) {
 
 bool ColumnsDialog::ChooseInto(int row, const std::string& into) {
   QComboBox* box = IntoBox(row);
-  const int index = !box ? -1 : into == kLeaveOut ? box->findText(QString::fromLatin1(kLeaveOut))
-                                                  : box->findData(QString::fromStdString(into));
+  const int index = !box                ? -1
+                    : into == kLeaveOut ? box->findText(QString::fromLatin1(kLeaveOut))
+                                        : box->findData(QString::fromStdString(into));
   if (index < 0) return false;
   box->setCurrentIndex(index);
   return true;

@@ -27,9 +27,9 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::vector<std::string>()> s
   // on the page; the controls it frames keep their places.
   fraOptions = new QGroupBox(QStringLiteral("Options"), this);
   PlaceTwips(fraOptions, 915, 1860, 5535, 1680);
-  chkCreateDatabaseStatement = CheckBox(QStringLiteral("chkCreateDatabaseStatement"),
-                                        QStringLiteral("Include 'Create Database' statement"), QString(), this, 1080,
-                                        2115, 3570, 360);
+  chkCreateDatabaseStatement =
+      CheckBox(QStringLiteral("chkCreateDatabaseStatement"), QStringLiteral("Include 'Create Database' statement"),
+               QString(), this, 1080, 2115, 3570, 360);
   auto* nameLabel = new QLabel(QStringLiteral("Database name"), this);
   nameLabel->setFont(MakeFont(Face::Tahoma, 9));
   PlaceTwips(nameLabel, 3165, 2490, 1365, 255);
@@ -38,9 +38,9 @@ DumpPage::DumpPage(Dialogs& dialogs, std::function<std::vector<std::string>()> s
   txtDatabaseScriptFileName->setMaxLength(20);
   txtDatabaseScriptFileName->setEnabled(false);
   PlaceTwips(txtDatabaseScriptFileName, 4485, 2445, 1725, 300);
-  chkCreateTableStatement = CheckBox(QStringLiteral("chkCreateTableStatement"),
-                                     QStringLiteral("Include 'Create Table' statement"), QString(), this, 1095, 2910,
-                                     3165, 315);
+  chkCreateTableStatement =
+      CheckBox(QStringLiteral("chkCreateTableStatement"), QStringLiteral("Include 'Create Table' statement"), QString(),
+               this, 1095, 2910, 3165, 315);
 
   // Below the options group, leaving its controls where they are. The table
   // options act on the table lines, so they count only with those.

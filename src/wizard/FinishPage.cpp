@@ -56,8 +56,9 @@ FinishPage::FinishPage(QWidget* parent) : WizardPage(Screen::Finish, QStringLite
 
   cmdSaveSettings = new QPushButton(QStringLiteral("Sa&ve settings..."), this);
   cmdSaveSettings->setObjectName(QStringLiteral("cmdSaveSettings"));
-  cmdSaveSettings->setToolTip(QStringLiteral("Save the file, tables, columns and destination (never the password) "
-                                             "to open them again on page 2"));
+  cmdSaveSettings->setToolTip(
+      QStringLiteral("Save the file, tables, columns and destination (never the password) "
+                     "to open them again on page 2"));
   PlaceTwips(cmdSaveSettings, 4440, 2040, 1920, 360);
   connect(cmdSaveSettings, &QPushButton::clicked, this, &FinishPage::SaveSettingsRequested);
 

@@ -32,9 +32,12 @@ std::string Grouped(int64_t n) {
 
 }  // namespace
 
-ProgressBars::ProgressBars(QProgressBar* overall, QProgressBar* table, QLabel* tableName, QLabel* rowsAndTime,
-                           Now now)
-    : overallBar_(overall), tableBar_(table), tableName_(tableName), rowsAndTime_(rowsAndTime), now_(std::move(now)),
+ProgressBars::ProgressBars(QProgressBar* overall, QProgressBar* table, QLabel* tableName, QLabel* rowsAndTime, Now now)
+    : overallBar_(overall),
+      tableBar_(table),
+      tableName_(tableName),
+      rowsAndTime_(rowsAndTime),
+      now_(std::move(now)),
       started_(now_()) {
   timer_.setInterval(kRefreshMs);
   connect(&timer_, &QTimer::timeout, this, &ProgressBars::Show);

@@ -59,8 +59,8 @@ class ProgressBars : public QObject, public Progress {
   std::atomic<int64_t> totalRows_{-1};
   std::mutex tableMutex_;  // guards the three below
   std::string tableText_;
-  int64_t tableRows_ = -1;    // rows of the table in hand; -1 before the first
-  int64_t rowsBefore_ = 0;    // rows of the tables before it
+  int64_t tableRows_ = -1;  // rows of the table in hand; -1 before the first
+  int64_t rowsBefore_ = 0;  // rows of the tables before it
   Clock::time_point started_;
   Clock::time_point ended_;
   bool running_ = true;

@@ -141,7 +141,7 @@ std::optional<std::vector<std::string>> QtDialogs::AskFileNames(const FileDialog
   QFileDialog dialog(parent_, QString::fromStdString(request.title));
   const bool save = request.mode == FileDialogRequest::Mode::Save;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save             ? QFileDialog::AnyFile
+  dialog.setFileMode(save               ? QFileDialog::AnyFile
                      : request.multiple ? QFileDialog::ExistingFiles
                                         : QFileDialog::ExistingFile);
   // The descriptions already name their patterns.

@@ -15,8 +15,8 @@
 #include "records/MemoryRecordSet.h"
 #include "wizard/ColumnsDialog.h"
 #include "wizard/ProgressBars.h"
-#include "wizard/ReadingOptionsDialog.h"
 #include "wizard/QtDialogs.h"
+#include "wizard/ReadingOptionsDialog.h"
 #include "wizard/frmHelp.h"
 #include "wizard/frmWizard.h"
 
@@ -94,8 +94,7 @@ void SaveRunning(frmWizard& wizard, const QDir& dir, bool& ok) {
   page.cmdGenerate->setEnabled(false);
   wizard.cmdNav(static_cast<int>(NavButton::Back))->setEnabled(false);  // off during a run
   ProgressBars::Clock::time_point now{};
-  ProgressBars bars(page.ProgressBar1, page.ProgressBar2, page.lblTableName, page.lblRowsAndTime,
-                    [&] { return now; });
+  ProgressBars bars(page.ProgressBar1, page.ProgressBar2, page.lblTableName, page.lblRowsAndTime, [&] { return now; });
   struct Table {
     const char* name;
     int64_t rows, done;
@@ -162,8 +161,9 @@ bool SaveColumnsAndReading(Messenger& messenger, const QDir& dir) {
   {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write("id,item,price,paid,sold_on,note\r\n1,Tea,12.50,TRUE,2024-01-03,\r\n2,Cup,7.05,FALSE,2024-02-29,"
-              "gift\r\n3,Pot,1000.00,true,2023-12-31,\r\n4,Lid,0.10,false,1999-12-31,N/A\r\n");
+    out.write(
+        "id,item,price,paid,sold_on,note\r\n1,Tea,12.50,TRUE,2024-01-03,\r\n2,Cup,7.05,FALSE,2024-02-29,"
+        "gift\r\n3,Pot,1000.00,true,2023-12-31,\r\n4,Lid,0.10,false,1999-12-31,N/A\r\n");
   }
   const TableSelection shop = SelectTables(file.toStdString(), true, ",", "auto", {}, messenger);
   ColumnsRequest request;

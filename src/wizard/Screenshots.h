@@ -12,8 +12,8 @@ namespace tabulift::wizard {
 // (wizard-overwrite-question.png); then the last page after a real dump of
 // that data into a scratch file (wizard-page-5-done.png) and the message that
 // lists tables not stored whole (wizard-summary.png); page 2's Columns dialog
-// and page 1's reading options (wizard-columns.png, wizard-reading-options.png). Works on the offscreen platform. Returns the
-// process exit code.
+// and page 1's reading options (wizard-columns.png, wizard-reading-options.png). Works on the offscreen platform.
+// Returns the process exit code.
 int RenderScreenshots(const QString& folder);
 
 }  // namespace tabulift::wizard

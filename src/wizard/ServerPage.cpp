@@ -144,7 +144,7 @@ std::string ServerPage::SourceName(const std::string& path) { return std::filesy
 void ServerPage::Prefill(const std::string& host, const std::string& user, int port, const std::string& database,
                          bool newDatabase, bool fastLoad, int jobs) {
   chkFastLoad->setChecked(fastLoad);
-  spnJobs->setValue(jobs);  // 0: Auto
+  spnJobs->setValue(jobs);                   // 0: Auto
   if (!cmdDestConnect->isEnabled()) return;  // connected: the address stays
   if (!host.empty()) txtDestHost->setText(QString::fromStdString(host));
   if (!user.empty()) txtDestUserName->setText(QString::fromStdString(user));
@@ -238,8 +238,8 @@ void ServerPage::cmdDestConnect_Click() {
                                                     Qt::MatchFixedString | Qt::MatchCaseSensitive);
       if (preferredDatabase_.empty() || match < 0)
         match = guess.isEmpty()
-                      ? -1
-                      : cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+                    ? -1
+                    : cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString | Qt::MatchCaseSensitive);
       if (match < 0 && !guess.isEmpty()) match = cmbDestExistingDatabase->findText(guess, Qt::MatchFixedString);
       cmbDestExistingDatabase->setCurrentIndex(match);
     } else {
@@ -266,11 +266,10 @@ void ServerPage::cmdDestConnect_Click() {
 
 void ServerPage::SetConnected(bool connected) {
   // The run goes to the server connected, so its address cannot change under it.
-  for (QWidget* w :
-       {static_cast<QWidget*>(txtDestHost), static_cast<QWidget*>(txtDestUserName),
-        static_cast<QWidget*>(txtDestPassword), static_cast<QWidget*>(txtDestPortNumber),
-        static_cast<QWidget*>(optExistingDb), static_cast<QWidget*>(optNewDb), static_cast<QWidget*>(cmdDestConnect),
-        static_cast<QWidget*>(cmdConnectionOptions)})
+  for (QWidget* w : {static_cast<QWidget*>(txtDestHost), static_cast<QWidget*>(txtDestUserName),
+                     static_cast<QWidget*>(txtDestPassword), static_cast<QWidget*>(txtDestPortNumber),
+                     static_cast<QWidget*>(optExistingDb), static_cast<QWidget*>(optNewDb),
+                     static_cast<QWidget*>(cmdDestConnect), static_cast<QWidget*>(cmdConnectionOptions)})
     w->setEnabled(!connected);
   cmdDestDisconnect->setEnabled(connected);
 }

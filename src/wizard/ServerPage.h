@@ -31,8 +31,8 @@ struct ServerSettings {
   bool newDatabase = false;
   // The database chosen from the list, or the new one's name less the spaces around it.
   std::string database;
-  bool fastLoad = false;  // rows go in batches inside transactions
-  int jobs = 0;           // fast load: connections one table's rows are split over; 0: the load's default
+  bool fastLoad = false;        // rows go in batches inside transactions
+  int jobs = 0;                 // fast load: connections one table's rows are split over; 0: the load's default
   ConnectionChoice connection;  // socket and TLS, from "Connection options..."
 
   friend bool operator==(const ServerSettings&, const ServerSettings&) = default;

@@ -61,8 +61,9 @@ SheetsPage::SheetsPage(RecordSetArray& rs, TableSelection& selection, Dialogs& d
   SetTextColour(hint, QColor(96, 96, 96));
   cmdColumns = new QPushButton(QStringLiteral("Colu&mns..."), this);
   cmdColumns->setObjectName(QStringLiteral("cmdColumns"));
-  cmdColumns->setToolTip(QStringLiteral("Names, types, skipped columns and the key of the selected table "
-                                        "(or double click a sheet)"));
+  cmdColumns->setToolTip(
+      QStringLiteral("Names, types, skipped columns and the key of the selected table "
+                     "(or double click a sheet)"));
   cmdColumns->setGeometry(16, 205, 96, 21);
   cmdColumns->setAutoDefault(false);
   connect(cmdColumns, &QPushButton::clicked, this, [this] { OpenColumns(lstSheets->currentRow()); });

@@ -200,8 +200,8 @@ void frmWizard::cmdNav_Click(int index) {
       break;
     case NavButton::Finish:
       // Finishing before any run is more likely a slip than a wish.
-      if (!runDone_ && dialogs_.Show(kNotStartedQuestion, MessageIcon::Question, MessageButtons::YesNo) !=
-                           MessageAnswer::Yes)
+      if (!runDone_ &&
+          dialogs_.Show(kNotStartedQuestion, MessageIcon::Question, MessageButtons::YesNo) != MessageAnswer::Yes)
         break;
       dialogs_.EndProgram();
       break;
@@ -322,8 +322,8 @@ ConversionSettings frmWizard::CurrentSettings() const {
 void frmWizard::ApplyDestination(const ConversionSettings& s, const std::string& host, const std::string& user,
                                  int port) {
   if (s.toServer || !host.empty())
-    serverPage_->Prefill(s.toServer ? s.host : host, s.toServer ? s.user : user, s.toServer ? s.port : port,
-                         s.database, s.toServer && s.newDatabase, !s.rowByRow, s.jobs);
+    serverPage_->Prefill(s.toServer ? s.host : host, s.toServer ? s.user : user, s.toServer ? s.port : port, s.database,
+                         s.toServer && s.newDatabase, !s.rowByRow, s.jobs);
   if (!s.toServer) dumpPage_->Prefill(s.output, s.database, s.createTable, s.layout);
 }
 

@@ -211,8 +211,7 @@ TEST_F(CliTest, ADumpOverItsOwnSourceIsRefused) {
     for (const fs::path& output : {source, dir / "hard.sql", dir / "soft.sql"}) {
       SCOPED_TRACE(output);
       EXPECT_EQ(Cli({"dump", source.string(), "--header", "-o", output.string()}), 1);
-      EXPECT_NE(err.str().find("error: The dump file '" + output.string() + "' is the source file"),
-                std::string::npos)
+      EXPECT_NE(err.str().find("error: The dump file '" + output.string() + "' is the source file"), std::string::npos)
           << err.str();
       EXPECT_EQ(ReadFile(source), original);
     }

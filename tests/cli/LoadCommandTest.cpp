@@ -181,7 +181,8 @@ TEST_F(LoadCommand, MapPlacesColumnsByHandAndRefusesUnknownTargetsBeforeWriting)
       << err_.str();
   EXPECT_EQ(out_.str(), "`people` (from people): updated, 5 rows of 5 stored (4 inserted, 1 updated, 0 unchanged)\n");
   EXPECT_EQ(sql_->Rows("SELECT pid, full_name, IFNULL(note, '-') FROM people ORDER BY pid"),
-            (std::vector<Row>{{"1", "Ann", "-"}, {"2", "Bob", "kept"}, {"3", "Cy", "-"}, {"4", "Dee", "-"}, {"5", "Eve", "-"}}));
+            (std::vector<Row>{
+                {"1", "Ann", "-"}, {"2", "Bob", "kept"}, {"3", "Cy", "-"}, {"4", "Dee", "-"}, {"5", "Eve", "-"}}));
 
   // Left out, the name stays as it is; merged, the rows there are skipped.
   sql_->Exec("DELETE FROM people WHERE pid > 2");
@@ -394,8 +395,8 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
   admin_->Exec("DROP DATABASE IF EXISTS " + Quoted(dbName_ + "_dump"));
   const std::string plan = TABULIFT_FIXTURES "/plan/";
   const std::string settings = (dir_.Dir() / "load.json").string();
-  const std::vector<std::string> options = {"--header", "--best-types", "--key", "id", "--database", dbName_,
-                                            "--save-settings", settings};
+  const std::vector<std::string> options = {"--header",   "--best-types", "--key",           "id",
+                                            "--database", dbName_,        "--save-settings", settings};
   ASSERT_EQ(Load(plan + "python_shop.csv", options), 0) << err_.str();
   EXPECT_EQ(out_.str(), "`python_shop` (from python_shop): created, 4 rows of 4 stored\n");
   const std::string json = tabulift::test_support::ReadFile(settings);
@@ -406,10 +407,10 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
   EXPECT_NE(json.find("\"user\": \"" + env_.user + "\""), std::string::npos) << json;
 
   const std::string sql = (dir_.Dir() / "shop.sql").string();
-  ASSERT_EQ(tabulift::cli::Run({"dump", "--settings", settings, "-o", sql, "--database", dbName_ + "_dump",
-                                "--create-table"},
-                               out_, err_),
-            0)
+  ASSERT_EQ(
+      tabulift::cli::Run({"dump", "--settings", settings, "-o", sql, "--database", dbName_ + "_dump", "--create-table"},
+                         out_, err_),
+      0)
       << err_.str();
   std::string output;
   ASSERT_EQ(tabulift::test_support::LoadThroughClient(env_, sql, "", output), 0) << output;
@@ -417,7 +418,8 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
   for (const std::string& db : {dbName_, dbName_ + "_dump"}) {
     SCOPED_TRACE(db);
     EXPECT_EQ(sql_->Rows("SELECT COLUMN_NAME, COLUMN_TYPE, COLUMN_KEY FROM information_schema.COLUMNS WHERE "
-                         "TABLE_SCHEMA = '" + db + "' AND TABLE_NAME = 'python_shop' ORDER BY ORDINAL_POSITION"),
+                         "TABLE_SCHEMA = '" +
+                         db + "' AND TABLE_NAME = 'python_shop' ORDER BY ORDINAL_POSITION"),
               (std::vector<Row>{{"id", "int(11)", "PRI"},
                                 {"item", "varchar(3)", ""},
                                 {"price", "decimal(6,2)", ""},
@@ -428,14 +430,14 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
                                 {"exact", "decimal(37,20)", ""},
                                 {"weight", "decimal(4,2)", ""},
                                 {"stock", "varchar(3)", ""}}));
-    EXPECT_EQ(sql_->Rows("SELECT * FROM " + Quoted(db) + ".python_shop ORDER BY id"),
-              (std::vector<Row>{
-                  {"1", "Tea", "12.50", "1", "1", "2024-01-03", "09:30:00", "12345678901234567.89100000000000000000",
-                   "0.25", "10"},
-                  {"2", "Cup", "7.05", "0", "0", "2024-02-29", "17:45:10", "-0.00000000000000000100", "1.50", "N/A"},
-                  {"3", "Pot", "1000.00", "1", "1", "2023-12-31", "00:05:00", "42.00000000000000000000", "12.00", "7"},
-                  {"4", "Lid", "0.10", "0", "0", "1999-12-31", "23:59:59", "3.14159265358979323846", std::nullopt,
-                   "3"}}));
+    EXPECT_EQ(
+        sql_->Rows("SELECT * FROM " + Quoted(db) + ".python_shop ORDER BY id"),
+        (std::vector<Row>{
+            {"1", "Tea", "12.50", "1", "1", "2024-01-03", "09:30:00", "12345678901234567.89100000000000000000", "0.25",
+             "10"},
+            {"2", "Cup", "7.05", "0", "0", "2024-02-29", "17:45:10", "-0.00000000000000000100", "1.50", "N/A"},
+            {"3", "Pot", "1000.00", "1", "1", "2023-12-31", "00:05:00", "42.00000000000000000000", "12.00", "7"},
+            {"4", "Lid", "0.10", "0", "0", "1999-12-31", "23:59:59", "3.14159265358979323846", std::nullopt, "3"}}));
   }
 
   // A workbook's computed amounts (0.1 + 0.2 held as 0.30000000000000004)
@@ -451,8 +453,8 @@ TEST_F(LoadCommand, BestTypesAndAKeyArriveExactlyOnBothRoutes) {
   for (const std::string& db : {dbName_, dbName_ + "_dump"}) {
     SCOPED_TRACE(db);
     EXPECT_EQ(sql_->Rows("SELECT id, amount FROM " + Quoted(db) + ".Amounts ORDER BY id"),
-              (std::vector<Row>{{"1", "0.30000"}, {"2", "265.17456"}, {"3", "-0.05000"}, {"4", "19.99000"},
-                                {"5", "1000.00000"}}));
+              (std::vector<Row>{
+                  {"1", "0.30000"}, {"2", "265.17456"}, {"3", "-0.05000"}, {"4", "19.99000"}, {"5", "1000.00000"}}));
   }
 
   // A key with a duplicate refuses the table before the server sees a row.
@@ -484,7 +486,8 @@ TEST(LoadCommandUsage, BadUsageExitsWithTwo) {
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "0"}, "--jobs takes"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "2x"}, "--jobs takes"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "17"}, "--jobs takes"},
-      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "2", "--row-by-row"}, "not --row-by-row"},
+      {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--jobs", "2", "--row-by-row"},
+       "not --row-by-row"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "70000"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--port", "33o6"}, "--port"},
       {{"load", file, "--host", "h", "--user", "u", "--database", "d", "--password", "secret"}, "never an argument"},
@@ -598,12 +601,13 @@ TEST_F(LoadCommand, SavedSettingsKeepUpdateAndTheTlsChoice) {
   sql_->Exec("INSERT INTO people VALUES (1, 'old')");
   const std::string file = Write("people.csv", "id,name\r\n1,Ann\r\n2,Bob\r\n");
   const std::string settings = (dir_.Dir() / "load.json").string();
-  ASSERT_EQ(Load(file, {"--database", dbName_, "--update", "--ssl-mode", "VERIFY_CA", "--ssl-ca", ca,
-                        "--save-settings", settings}),
+  ASSERT_EQ(Load(file, {"--database", dbName_, "--update", "--ssl-mode", "VERIFY_CA", "--ssl-ca", ca, "--save-settings",
+                        settings}),
             0)
       << err_.str();
   const std::string json = tabulift::test_support::ReadFile(settings);
-  for (const std::string& piece : std::vector<std::string>{"\"update\": true", "\"mode\": \"VERIFY_CA\"", "\"ca\": \"" + std::string(ca) + "\""})
+  for (const std::string& piece :
+       std::vector<std::string>{"\"update\": true", "\"mode\": \"VERIFY_CA\"", "\"ca\": \"" + std::string(ca) + "\""})
     EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
   EXPECT_EQ(json.find(env_.password), std::string::npos);
 

@@ -29,7 +29,8 @@ class PlanCli : public ::testing::Test {
 };
 
 TEST_F(PlanCli, PreviewShowsReadingColumnsWithReasonsAndTheFirstRows) {
-  const std::string file = dir.Write("prices.csv", "name,price,paid\r\nTee,12.50,TRUE\r\nTasse,7.05,no\r\nKanne,N/A,yes\r\n");
+  const std::string file =
+      dir.Write("prices.csv", "name,price,paid\r\nTee,12.50,TRUE\r\nTasse,7.05,no\r\nKanne,N/A,yes\r\n");
   ASSERT_EQ(Cli({"preview", file, "--header", "--rows", "2"}), 0) << err.str();
   EXPECT_EQ(out.str(),
             "file: " + file +
@@ -54,25 +55,28 @@ TEST_F(PlanCli, PreviewShowsReadingColumnsWithReasonsAndTheFirstRows) {
 
   // A workbook: its sheet rows, boolean cells, dates and times.
   ASSERT_EQ(Cli({"preview", kPlan + "openpyxl_types.xlsx", "--header", "--rows", "0"}), 0) << err.str();
-  for (const char* line : {"  id      BigInt        bigint: values up to 3,000,000,000           -\n",
-                           "  paid    text          text: boolean cells, stored as 1 and 0       tinyint(1): every value "
-                           "is a boolean cell\n",
-                           "  at      datetime      datetime: row 2 holds '1899-12-30 09:30:00'  time: every value is a "
-                           "time of day\n"})
+  for (const char* line :
+       {"  id      BigInt        bigint: values up to 3,000,000,000           -\n",
+        "  paid    text          text: boolean cells, stored as 1 and 0       tinyint(1): every value "
+        "is a boolean cell\n",
+        "  at      datetime      datetime: row 2 holds '1899-12-30 09:30:00'  time: every value is a "
+        "time of day\n"})
     EXPECT_NE(out.str().find(line), std::string::npos) << out.str();
   EXPECT_EQ(Cli({"preview", file, "--rows", "x"}), 2);
 }
 
 TEST_F(PlanCli, ATypeAValueCannotTakeStopsTheDumpBeforeItIsWritten) {
   const std::string sql = Path("out.sql");
-  EXPECT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "--separator", "comma", "-o", sql, "--type", "stock=int"}), 1);
+  EXPECT_EQ(
+      Cli({"dump", kPlan + "python_shop.csv", "--header", "--separator", "comma", "-o", sql, "--type", "stock=int"}),
+      1);
   EXPECT_EQ(err.str(),
             "tabulift-cli dump: error: Table 'python_shop', column `stock`: row 3 holds 'N/A', which a column of type "
             "int cannot hold exactly. Nothing was written.\n");
   EXPECT_FALSE(fs::exists(sql));
 
-  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "--separator", "comma", "-o", sql, "--type", "stock=int",
-                 "--convert-what-fits", "--create-table"}),
+  ASSERT_EQ(Cli({"dump", kPlan + "python_shop.csv", "--header", "--separator", "comma", "-o", sql, "--type",
+                 "stock=int", "--convert-what-fits", "--create-table"}),
             0)
       << err.str();
   EXPECT_EQ(err.str(),
@@ -193,11 +197,13 @@ TEST_F(PlanCli, ReadingOptionsAndBestTypesTogetherAndInTheSettings) {
             0)
       << err.str();
   const std::string sql = ReadFile(first);
-  for (const char* piece : {"`Preis` decimal(6,2)", "`Datum` date", "VALUES('Schraube M4', '1234.56', '2024-04-13', 12)",
-                            "VALUES('Mutter', '1.7', '2024-04-03', 250)"})
+  for (const char* piece :
+       {"`Preis` decimal(6,2)", "`Datum` date", "VALUES('Schraube M4', '1234.56', '2024-04-13', 12)",
+        "VALUES('Mutter', '1.7', '2024-04-03', 250)"})
     EXPECT_NE(sql.find(piece), std::string::npos) << piece << "\n" << sql;
   const std::string json = ReadFile(settings);
-  for (const char* piece : {"\"skip_lines\": 2", "\"decimal_comma\": true", "\"date_order\": \"auto\"", "\"null\": \"none\""})
+  for (const char* piece :
+       {"\"skip_lines\": 2", "\"decimal_comma\": true", "\"date_order\": \"auto\"", "\"null\": \"none\""})
     EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
 
   ASSERT_EQ(Cli({"dump", "--settings", settings, "-o", again}), 0) << err.str();

@@ -177,8 +177,10 @@ TEST_F(SeveralFilesTest, PreviewShowsHowEachFileIsRead) {
   ASSERT_EQ(Cli({"preview", semicolon, cyrillic, tab, "--rows", "0"}), 0) << err.str();
   const std::string shown = out.str();
   EXPECT_EQ(shown.substr(0, shown.find("\ntable ")),
-            "file: " + semicolon + "\nseparator: ';' (semicolon)\nencoding: UTF-8\nheader: the first row names the columns\n\n" +
-                "file: " + cyrillic + "\nseparator: ',' (comma)\nencoding: WINDOWS-1251\nheader: the first row names the columns\n\n" +
+            "file: " + semicolon +
+                "\nseparator: ';' (semicolon)\nencoding: UTF-8\nheader: the first row names the columns\n\n" +
+                "file: " + cyrillic +
+                "\nseparator: ',' (comma)\nencoding: WINDOWS-1251\nheader: the first row names the columns\n\n" +
                 "file: " + tab + "\nseparator: tab\nencoding: UTF-8\nheader: the first row names the columns\n")
       << shown;
   EXPECT_NE(shown.find("\ntable python_tab (of " + tab + "): "), std::string::npos) << shown;

@@ -156,9 +156,9 @@ TEST(ConversionRun, ADumpTakesEachEntryFromItsOwnTableAndEndsWithTheOverallBarFu
   RecordingProgress bars(RecordingProgress::RowSteps::Apart);
   const ConversionOutcome outcome = ConversionRun(request).Run(bars);
   EXPECT_EQ(outcome.Message(), "Transfer completed successfully!");
-  EXPECT_EQ(bars.calls,
-            (std::vector<std::string>{"total rows 4", "overall max 1", "overall 0", "overall max 2", "begin `X` 3",
-                                      "table max 3", "overall 1", "begin `B` 1", "table max 1", "overall 2", "overall 2"}));
+  EXPECT_EQ(bars.calls, (std::vector<std::string>{"total rows 4", "overall max 1", "overall 0", "overall max 2",
+                                                  "begin `X` 3", "table max 3", "overall 1", "begin `B` 1",
+                                                  "table max 1", "overall 2", "overall 2"}));
   EXPECT_EQ(ReadFile(file), std::string(MySqlScript::kSessionStart) +
                                 "Create Database ` shop ` CHARACTER SET utf8mb4;\r\nuse ` shop `;\r\n"
                                 "INSERT INTO `X` (`n`)  VALUES(4);\r\nINSERT INTO `X` (`n`)  VALUES(5);\r\n"
@@ -202,8 +202,7 @@ TEST(ConversionOutcome, OneRuleJudgesEveryTable) {
       {"a dump table written", TableResult::State::Ended, std::nullopt, Arrival::Whole},
       {"duplicates skipped", TableResult::State::Ended, dups, Arrival::Accounted},
       {"every row stored, with a note on the cluster", TableResult::State::Ended, noted, Arrival::Accounted},
-      {"every row stored on one node of a cluster only", TableResult::State::Ended, notReplicated,
-       Arrival::Incomplete},
+      {"every row stored on one node of a cluster only", TableResult::State::Ended, notReplicated, Arrival::Incomplete},
       {"values changed by the server", TableResult::State::Ended, changed, Arrival::Changed},
       {"cut short", TableResult::State::Ended, cut, Arrival::Incomplete},
       {"skipped", TableResult::State::Ended, Report("T", TableAction::Skipped, 3, 0), Arrival::Incomplete},
@@ -338,8 +337,8 @@ TEST(ConversionRun, ADumpNeverReplacesItsOwnSource) {
     fs::create_symlink(source, folder / "other.sql.incomplete");
     RecordingMessenger messenger;
     const TableSelection selection = SelectTables(source, true, ",", "auto", {}, messenger);
-    for (const std::string& dump : {source, folder.Path("./source"), folder.Path("hard.sql"),
-                                    folder.Path("soft.sql"), folder.Path("other.sql")}) {
+    for (const std::string& dump : {source, folder.Path("./source"), folder.Path("hard.sql"), folder.Path("soft.sql"),
+                                    folder.Path("other.sql")}) {
       SCOPED_TRACE(fixture + (" -> " + dump));
       ConversionRequest request = DumpRequest(selection.Chosen(), dump);
       request.sourceFile = source;
@@ -374,9 +373,12 @@ TEST(ConversionRun, ADamagedSheetFailsAloneAndTheOthersConvert) {
   EXPECT_EQ(outcome.Judged(), Arrival::Incomplete);
   const std::string reason = outcome.tables[0].failure;
   EXPECT_NE(reason.find("worksheet \"v1.2 data\""), std::string::npos) << reason;
-  EXPECT_EQ(outcome.Message(), "The conversion has ended, but not every table was stored whole:\n\n"
-                               "`v` (from v1.2 data): FAILED: " + reason + "\n"
-                               "`sales` (from Sales 2004): written");
+  EXPECT_EQ(outcome.Message(),
+            "The conversion has ended, but not every table was stored whole:\n\n"
+            "`v` (from v1.2 data): FAILED: " +
+                reason +
+                "\n"
+                "`sales` (from Sales 2004): written");
   const std::string dump = ReadFile(folder.Path("out.sql"));
   EXPECT_NE(dump.find("INSERT INTO `sales`"), std::string::npos);
   EXPECT_EQ(dump.find("INSERT INTO `v`"), std::string::npos);

@@ -97,7 +97,8 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedSayingWhy) {
   const std::pair<const char*, const char*> cases[] = {
       {"[1, 2]", "it holds no Tabulift settings"},
       {"{\"tabulift_settings\": 9}", "it was saved by a newer Tabulift"},
-      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"ftp\"}}", "its destination is neither dump nor server"},
+      {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"ftp\"}}",
+       "its destination is neither dump nor server"},
       {"{\"tabulift_settings\": 1, \"plan\": {\"key\": \"id\"}}", "it is not a settings file"},
       {"{\"tabulift_settings\": 1, \"db_password\": \"\"}", "it holds a password"},
       {"{\"tabulift_settings\": 1, \"destination\": {\"kind\": \"server\", \"merge\": true, \"update\": true}}",

@@ -27,12 +27,18 @@ std::string Fitted(const Value& v, const std::string& type) {
   std::optional<Value> out = FitValue(v, *ParsePlanType(type), scratch);
   if (!out) return "refused";
   switch (out->kind) {
-    case Value::Kind::Null: return "NULL";
-    case Value::Kind::Integer: return "i:" + std::to_string(out->integer);
-    case Value::Kind::Boolean: return "b:" + std::to_string(out->integer);
-    case Value::Kind::Double: return "d:" + ShownValue(*out);
-    case Value::Kind::DateTime: return "dt:" + ShownValue(*out);
-    case Value::Kind::Text: return "t:" + std::string(out->text);
+    case Value::Kind::Null:
+      return "NULL";
+    case Value::Kind::Integer:
+      return "i:" + std::to_string(out->integer);
+    case Value::Kind::Boolean:
+      return "b:" + std::to_string(out->integer);
+    case Value::Kind::Double:
+      return "d:" + ShownValue(*out);
+    case Value::Kind::DateTime:
+      return "dt:" + ShownValue(*out);
+    case Value::Kind::Text:
+      return "t:" + std::string(out->text);
   }
   return "?";
 }
@@ -80,8 +86,7 @@ TEST(PlanType, ValuesFitAChosenTypeOnlyWhenItHoldsThemExactly) {
       {Value::OfBoolean(true), "text", "t:TRUE"},
       {Value::Null(), "int", "NULL"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Fitted(c.value, c.type), c.expected) << ShownValue(c.value) << " as " << c.type;
+  for (const Case& c : cases) EXPECT_EQ(Fitted(c.value, c.type), c.expected) << ShownValue(c.value) << " as " << c.type;
 }
 
 TEST(PlanType, TypesAreReadAsMySqlSpellsThemAndRefusedBeyondItsLimits) {
@@ -89,8 +94,8 @@ TEST(PlanType, TypesAreReadAsMySqlSpellsThemAndRefusedBeyondItsLimits) {
   EXPECT_EQ(PlanTypeText(*ParsePlanType("numeric(7)")), "decimal(7,0)");
   EXPECT_EQ(PlanTypeText(*ParsePlanType("Boolean")), "tinyint(1)");
   EXPECT_EQ(PlanTypeText(*ParsePlanType("VarChar(40)")), "varchar(40)");
-  for (const char* bad : {"decimal(66,2)", "decimal(5,6)", "decimal(40,31)", "varchar(0)", "varchar(16384)",
-                          "varchar", "blob", "int; drop table t", "decimal(5,)"})
+  for (const char* bad : {"decimal(66,2)", "decimal(5,6)", "decimal(40,31)", "varchar(0)", "varchar(16384)", "varchar",
+                          "blob", "int; drop table t", "decimal(5,)"})
     EXPECT_FALSE(ParsePlanType(bad)) << bad;
 }
 

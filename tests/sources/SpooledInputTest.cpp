@@ -93,8 +93,9 @@ TEST(SpooledInput, AFolderThatCannotHoldTheCopyIsSaid) {
     SpooledInput spool(STDIN_FILENO);
     FAIL() << "made a copy in a missing folder";
   } catch (const Error& e) {
-    EXPECT_NE(e.Description().find("The temporary file for standard input cannot be made in /nonexistent-tabulift-folder"),
-              std::string::npos)
+    EXPECT_NE(
+        e.Description().find("The temporary file for standard input cannot be made in /nonexistent-tabulift-folder"),
+        std::string::npos)
         << e.Description();
   }
 }

@@ -114,11 +114,11 @@ int LoadThroughClient(const LiveServer& server, const std::string& file, const s
     }                                                                                                      \
   } while (0)
 
-#define TABULIFT_REQUIRE_CLUSTER(nodes)                                                                       \
-  do {                                                                                                        \
-    if (!::tabulift::test_support::ClusterNodes::Load(nodes)) {                                               \
+#define TABULIFT_REQUIRE_CLUSTER(nodes)                                                                         \
+  do {                                                                                                          \
+    if (!::tabulift::test_support::ClusterNodes::Load(nodes)) {                                                 \
       if (::tabulift::test_support::ClusterNodes::Required()) FAIL() << "the private Galera cluster is not up"; \
       GTEST_SKIP() << "no private Galera cluster (run scripts/test.sh, or scripts/galera-cluster.sh start DIR " \
-                      "and TABULIFT_TEST_CLUSTER_ENV=DIR/env)";                                               \
-    }                                                                                                         \
+                      "and TABULIFT_TEST_CLUSTER_ENV=DIR/env)";                                                 \
+    }                                                                                                           \
   } while (0)

@@ -72,8 +72,7 @@ TEST_F(EndToEnd, ColumnsChosenInTheDialogShapeTheDump) {
   EXPECT_EQ(shown.skipped, std::vector<std::string>{"gift"});
   EXPECT_EQ(shown.key, std::vector<std::string>{"id"});
   EXPECT_EQ(shown.names, (std::vector<std::pair<std::string, std::string>>{{"item", "name"}}));
-  EXPECT_EQ(dialogs.columnsRefusals,
-            std::vector<std::string>{"the key column 'id' of table 'python_shop' is skipped"});
+  EXPECT_EQ(dialogs.columnsRefusals, std::vector<std::string>{"the key column 'id' of table 'python_shop' is skipped"});
 
   Next();
   DumpOptions(Path("shop.sql"), "", true);
@@ -166,8 +165,8 @@ TEST_F(ServerEndToEnd, TheColumnsDialogMapsColumnsIntoAnExistingTable) {
     EXPECT_EQ(name->currentText().toStdString(), "Name") << "matched as MySQL matches names";
     std::vector<std::string> offered;
     for (int i = 0; i < id->count(); ++i) offered.push_back(id->itemText(i).toStdString());
-    EXPECT_EQ(offered, (std::vector<std::string>{ColumnsDialog::kNoMatch, ColumnsDialog::kLeaveOut, "pid",
-                                                 "full_name", "Name"}));
+    EXPECT_EQ(offered, (std::vector<std::string>{ColumnsDialog::kNoMatch, ColumnsDialog::kLeaveOut, "pid", "full_name",
+                                                 "Name"}));
     EXPECT_TRUE(d.ChooseInto(RowOf(d, "id"), "pid"));
     EXPECT_TRUE(d.ChooseInto(RowOf(d, "name"), "full_name"));
     return ColumnsAnswer::Ok;
@@ -182,8 +181,9 @@ TEST_F(ServerEndToEnd, TheColumnsDialogMapsColumnsIntoAnExistingTable) {
                                                               "stored (4 inserted, 1 updated, 0 unchanged)" +
                                                               EncryptedNote(),
                                                           MessageIcon::Information, MessageButtons::Ok}}));
-  EXPECT_EQ(Rows("SELECT pid, full_name, IFNULL(Name, '-') FROM people ORDER BY pid"),
-            (std::vector<Row>{{"1", "Ann", "-"}, {"2", "Bob", "x"}, {"3", "Cy", "-"}, {"4", "Dee", "-"}, {"5", "Eve", "-"}}));
+  EXPECT_EQ(
+      Rows("SELECT pid, full_name, IFNULL(Name, '-') FROM people ORDER BY pid"),
+      (std::vector<Row>{{"1", "Ann", "-"}, {"2", "Bob", "x"}, {"3", "Cy", "-"}, {"4", "Dee", "-"}, {"5", "Eve", "-"}}));
 }
 
 }  // namespace

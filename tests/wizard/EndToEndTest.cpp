@@ -14,8 +14,7 @@ namespace {
 using Entries = std::vector<SheetMap::Entry>;
 
 const std::string kPartly = "The conversion has ended, but not every table was stored whole:\n\n";
-const std::string kNoKey =
-    "WARNING: the table has no primary or unique key, so a second run stores every row again";
+const std::string kNoKey = "WARNING: the table has no primary or unique key, so a second run stores every row again";
 
 // tests/fixtures/csv/python_all.csv, as Python's csv module wrote it, by id.
 const std::vector<Row> kPythonAll = {
@@ -121,12 +120,12 @@ TEST_F(ServerEndToEnd, OverwriteAsksOnceForTheTablesThatExistAndARunAfterBackMer
   StartConversion();
   // These tables have no key: the run says a second one stores every row again.
   std::string merged;
-  for (const auto& [table, rows] : {std::pair{"Customers", "3 rows of 3"}, {"Orders", "4 rows of 4"},
-                                    {"Products 2024", "2 rows of 2"}})
+  for (const auto& [table, rows] :
+       {std::pair{"Customers", "3 rows of 3"}, {"Orders", "4 rows of 4"}, {"Products 2024", "2 rows of 2"}})
     merged += std::string("\n`") + table + "` (from " + table + "): merged, " + rows + " stored; " + kNoKey;
-  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n" + merged +
-                                                              EncryptedNote(),
-                                                          MessageIcon::Warning, MessageButtons::Ok}}))
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n" + merged + EncryptedNote(),
+                                        MessageIcon::Warning, MessageButtons::Ok}}))
       << "merging asks nothing";
   ExpectRunOver();
   std::vector<Row> twice;
@@ -150,8 +149,10 @@ TEST_F(ServerEndToEnd, MergingIntoATableWithAPrimaryKeySkipsTheDuplicatesAndSays
 
     StartConversion();
     EXPECT_EQ(dialogs.messages,
-              (std::vector<ShownMessage>{{kPartly + "`people` (from people): merged, 3 rows of 5 stored, 2 duplicates "
-                                                    "skipped" + EncryptedNote(),
+              (std::vector<ShownMessage>{{kPartly +
+                                              "`people` (from people): merged, 3 rows of 5 stored, 2 duplicates "
+                                              "skipped" +
+                                              EncryptedNote(),
                                           MessageIcon::Warning, MessageButtons::Ok}}));
     ExpectRunOver();
     EXPECT_EQ(Bar(finish().ProgressBar2), std::make_pair(5, 5)) << "skipped rows still move the bar";
@@ -250,9 +251,9 @@ TEST_F(ServerEndToEnd, AFailurePassedUpStopsTheRunWhereItHappens) {
   const size_t list = m.text.find("\n\n");
   ASSERT_NE(list, std::string::npos) << m.text;
   EXPECT_NE(m.text.substr(0, list).find("is a view"), std::string::npos) << m.text;
-  EXPECT_EQ(m.text.substr(list + 2),
-            "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted" +
-                EncryptedNote());
+  EXPECT_EQ(
+      m.text.substr(list + 2),
+      "`A` (from A): created, 1 row of 1 stored\n`B` (from B): FAILED\n`C` (from C): not attempted" + EncryptedNote());
   ExpectRunOver();
   EXPECT_EQ(Bar(finish().ProgressBar1), std::make_pair(1, 3));
   EXPECT_EQ(Rows("SELECT value FROM A"), std::vector<Row>{{"a1"}});
@@ -484,10 +485,10 @@ TEST_F(EndToEnd, YesToTheStopQuestionEndsADumpAfterTheRowInHand) {
 
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0], kStopQuestion);
-    EXPECT_EQ(dialogs.messages[1], (ShownMessage{"The conversion was stopped; the lines written before it are in '" +
-                                                     Path("slow.sql.incomplete") + "'; '" + Path("slow.sql") +
-                                                     "' is as it was.",
-                                                 MessageIcon::Warning, MessageButtons::Ok}));
+    EXPECT_EQ(dialogs.messages[1],
+              (ShownMessage{"The conversion was stopped; the lines written before it are in '" +
+                                Path("slow.sql.incomplete") + "'; '" + Path("slow.sql") + "' is as it was.",
+                            MessageIcon::Warning, MessageButtons::Ok}));
     EXPECT_EQ(dialogs.endProgramCalls, 0);
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_FALSE(wizard->Busy());
@@ -522,8 +523,8 @@ TEST_F(EndToEnd, TheDumpPageRefusesTheSourceFile) {
     dialogs.messages.clear();
     Next();
     EXPECT_EQ(wizard->shownPage(), Screen::Dump) << dump;
-    EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{DumpPage::kDumpIsSource, MessageIcon::Warning,
-                                                            MessageButtons::Ok}}))
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<ShownMessage>{{DumpPage::kDumpIsSource, MessageIcon::Warning, MessageButtons::Ok}}))
         << dump;
   }
   EXPECT_EQ(ReadFile(people), original);
@@ -544,8 +545,9 @@ TEST_F(EndToEnd, ADamagedSheetFailsAloneAndTheOthersAreWritten) {
   DumpOptions(Path("book.sql"), "", true);
   StartConversion();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], (ShownMessage{kPartly + "`Sales 2004` (from Sales 2004): written\n"
-                                                         "`v1.2 data` (from v1.2 data): FAILED: " +
+  EXPECT_EQ(dialogs.messages[0], (ShownMessage{kPartly +
+                                                   "`Sales 2004` (from Sales 2004): written\n"
+                                                   "`v1.2 data` (from v1.2 data): FAILED: " +
                                                    reason + "\n`Ünïcödé ✓` (from Ünïcödé ✓): written",
                                                MessageIcon::Warning, MessageButtons::Ok}));
   ExpectRunOver();
@@ -611,7 +613,8 @@ TEST_F(EndToEnd, SeveralCsvFilesAreEachReadWithTheirOwnSeparator) {
   const std::string rows = InsertsOf(dump, "python_minimal");
   EXPECT_NE(rows.find("'Müller, Anna'"), std::string::npos) << dump;
   EXPECT_EQ(InsertsOf(dump, "python_semicolon"), rows) << dump;
-  EXPECT_NE(dump.find("Create Table `python_semicolon`(`id` int,`name` varchar(255),`amount` double"), std::string::npos)
+  EXPECT_NE(dump.find("Create Table `python_semicolon`(`id` int,`name` varchar(255),`amount` double"),
+            std::string::npos)
       << dump;
   // Saved, the settings leave each file's separator and header to its lines.
   EXPECT_EQ(wizard->CurrentSettings().separator, "");
@@ -703,11 +706,12 @@ TEST_F(ServerEndToEnd, ValuesTheServerChangedLeaveTheTableNotWhole) {
   Choose(server().cmbDestExistingDatabase, server().cmbDestExistingDatabase->findText(QString::fromStdString(dbName_)));
 
   StartConversion();
-  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{
-                                  {kPartly + "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
-                                             "server (first: Data truncated for column 'value' at row 1)" +
-                                                 EncryptedNote(),
-                                   MessageIcon::Warning, MessageButtons::Ok}}));
+  EXPECT_EQ(dialogs.messages,
+            (std::vector<ShownMessage>{{kPartly +
+                                            "`short` (from short): merged, 2 rows of 2 stored, 1 warning from the "
+                                            "server (first: Data truncated for column 'value' at row 1)" +
+                                            EncryptedNote(),
+                                        MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows("SELECT value FROM short ORDER BY value"), (std::vector<Row>{{"Ann"}, {"Ber"}}));
 }
 
@@ -763,10 +767,10 @@ TEST_F(Workbook, MergeMatchesColumnsByNameAndRefusesUnknownNames) {
   StartConversion();
   EXPECT_EQ(dialogs.messages,
             (std::vector<ShownMessage>{{kPartly + "`Orders` (from Orders): merged, 4 rows of 4 stored; " + kNoKey +
-                                                  "\n"
-                                                  "`Products 2024` (from Products 2024): SKIPPED: the table has no "
-                                                  "column named `title`; nothing was merged" +
-                                                      EncryptedNote(),
+                                            "\n"
+                                            "`Products 2024` (from Products 2024): SKIPPED: the table has no "
+                                            "column named `title`; nothing was merged" +
+                                            EncryptedNote(),
                                         MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(Rows(kOrdersQuery), kOrders);
   EXPECT_TRUE(Rows("SELECT * FROM `Products 2024`").empty());
@@ -834,10 +838,11 @@ TEST_F(ServerEndToEnd, UpdateCountsTheRowsAndAMergeWithoutAKeyWarns) {
   Next();
   ConnectTo(dbName_);
   StartConversion();
-  EXPECT_EQ(dialogs.messages,
-            (std::vector<ShownMessage>{{std::string(kCompleted.text) + "\n\n`log` (from people): merged, 5 rows of 5 "
-                                                                       "stored; " + kNoKey + EncryptedNote(),
-                                        MessageIcon::Warning, MessageButtons::Ok}}));
+  EXPECT_EQ(dialogs.messages, (std::vector<ShownMessage>{{std::string(kCompleted.text) +
+                                                              "\n\n`log` (from people): merged, 5 rows of 5 "
+                                                              "stored; " +
+                                                              kNoKey + EncryptedNote(),
+                                                          MessageIcon::Warning, MessageButtons::Ok}}));
   EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM log"), "5");
 }
 

@@ -106,8 +106,8 @@ TEST_F(ServerEndToEnd, TheWizardRemembersTheLastServerFolderAndOptionsButNeverTh
   // A damaged file, readable by others, is passed over and then replaced by one only its owner reads.
   fs::create_directories(Path("config") + "/tabulift");
   { std::ofstream(remembered) << "{\"tabulift_settings\": 1, \"file\": "; }
-  fs::permissions(remembered, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                  fs::perms::others_read);
+  fs::permissions(remembered,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   wizard->RememberIn(remembered);
   EXPECT_EQ(source().cmbSource->currentText().toStdString(), "Excel") << "nothing taken from it";
   ReadSource(1, 0, kFixtures + "/wizard/people.csv", true);

@@ -293,11 +293,10 @@ TEST_F(WizardWindow, RenameRules) {
   EXPECT_EQ(dialogs.inputs.back().prompt, "B");
   std::vector<std::pair<std::string, std::string>> refused;
   for (const auto& r : dialogs.refusals) refused.emplace_back(r.answer, r.why);
-  EXPECT_EQ(refused, (std::vector<std::pair<std::string, std::string>>{
-                         {"  Sales 2004 ", changed + "Sales 2004"},
-                         {longest + "x", changed + longest},
-                         {"emoji \xF0\x9F\x98\x80", changed + "emoji _"},
-                         {"tab\there", changed + "tab here"}}));
+  EXPECT_EQ(refused, (std::vector<std::pair<std::string, std::string>>{{"  Sales 2004 ", changed + "Sales 2004"},
+                                                                       {longest + "x", changed + longest},
+                                                                       {"emoji \xF0\x9F\x98\x80", changed + "emoji _"},
+                                                                       {"tab\there", changed + "tab here"}}));
   EXPECT_EQ(wizard->dicSheets().Entries(), (Entries{{"B", "Sales 2004"}}));
   dialogs.inputAnswers = {longest};
   DoubleClick(sheets().lstTables, 1);

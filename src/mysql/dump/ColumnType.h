@@ -15,8 +15,8 @@ enum class ColumnFlavour { Dump, Server };
 // Never fails: an unknown code gives "text".
 std::string_view ColumnTypeFor(int adoType, ColumnFlavour flavour);
 
-// As above, but a type a table plan chose (fld.SqlType) comes first, and a text column whose longest value passes what "text" holds
-// (65,535 bytes) is "mediumtext" or "longtext".
+// As above, but a type a table plan chose (fld.SqlType) comes first, and a text column whose longest value passes what
+// "text" holds (65,535 bytes) is "mediumtext" or "longtext".
 std::string_view ColumnTypeFor(const Field& fld, ColumnFlavour flavour);
 
 // The column types of a whole table, in field order. When the declared row

@@ -261,8 +261,8 @@ bool MySqlScript::WriteTableLaidOut(RecordSet& r, const std::string& table, Prog
       throw Error(e.Number(), e.Source(), "Table `" + table + "`: " + e.Description());
     }
     row.push_back(')');
-    if (statementRows > 0 && (statementRows >= Layout.RowsPerInsert ||
-                              statement.size() + 1 + row.size() + kLineEnd.size() + 1 > maxBytes))
+    if (statementRows > 0 &&
+        (statementRows >= Layout.RowsPerInsert || statement.size() + 1 + row.size() + kLineEnd.size() + 1 > maxBytes))
       endStatement();
     if (statementRows == 0)
       statement.append(prefix);

@@ -60,8 +60,9 @@ KeyPartition::KeyPartition(const std::vector<TableColumn>& columns, const std::v
   };
   if (!primaryKey) {
     splittable_ = false;
-    why_ = "the table has no primary key, so it keeps its rows in the order they arrive, and they went through "
-           "one connection";
+    why_ =
+        "the table has no primary key, so it keeps its rows in the order they arrive, and they went through "
+        "one connection";
     return;
   }
   for (const TableColumn& c : columns) {
@@ -100,7 +101,8 @@ KeyPartition::KeyPartition(const std::vector<TableColumn>& columns, const std::v
     if (c && strict) {
       if (OneOf(c->DataType, {"tinyint", "smallint", "mediumint", "int", "bigint", "decimal"}))
         family = Family::Integer;
-      else if (OneOf(c->DataType, {"char", "varchar", "tinytext", "text", "mediumtext", "longtext", "binary", "varbinary"}))
+      else if (OneOf(c->DataType,
+                     {"char", "varchar", "tinytext", "text", "mediumtext", "longtext", "binary", "varbinary"}))
         family = Family::Text;
       else if (OneOf(c->DataType, {"date", "datetime"}))
         family = Family::Date;

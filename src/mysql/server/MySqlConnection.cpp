@@ -29,8 +29,10 @@ struct ResultGuard {
 };
 
 constexpr std::pair<TlsMode, const char*> kTlsModeNames[] = {
-    {TlsMode::Disabled, "DISABLED"},   {TlsMode::Preferred, "PREFERRED"},
-    {TlsMode::Required, "REQUIRED"},   {TlsMode::VerifyCa, "VERIFY_CA"},
+    {TlsMode::Disabled, "DISABLED"},
+    {TlsMode::Preferred, "PREFERRED"},
+    {TlsMode::Required, "REQUIRED"},
+    {TlsMode::VerifyCa, "VERIFY_CA"},
     {TlsMode::VerifyIdentity, "VERIFY_IDENTITY"},
 };
 

@@ -58,14 +58,16 @@ std::string TlsFailure(const MySqlError& e, const std::string& host) {
   const std::string& text = e.Description();
   auto has = [&](const char* piece) { return text.find(piece) != std::string::npos; };
   if (has("Validation of SSL server certificate failed") || has("hostname mismatch"))
-    return "The server's certificate is not issued for the host name " + host +
-           ", so the connection was not made (" + text + ").";
+    return "The server's certificate is not issued for the host name " + host + ", so the connection was not made (" +
+           text + ").";
   if (has("certificate") || has("unable to get"))
     return "The server's certificate is not trusted: no given or system certificate authority signed it, so the "
-           "connection was not made (" + text + ").";
+           "connection was not made (" +
+           text + ").";
   if (has("offers no encrypted connection") || has("does not support"))
     return "The server offers no encrypted connection and the TLS mode requires one, so the connection was not "
-           "made (" + text + ").";
+           "made (" +
+           text + ").";
   return "The encrypted connection could not be set up (" + text + ").";
 }
 

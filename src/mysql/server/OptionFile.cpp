@@ -58,7 +58,7 @@ bool Truthy(const std::string& v) {
 std::optional<std::string> OptionFileSettings::*TextKey(const std::string& key) {
   using S = OptionFileSettings;
   static const std::pair<const char*, std::optional<std::string> S::*> kKeys[] = {
-      {"host", &S::Host},     {"user", &S::User},     {"password", &S::Password}, {"socket", &S::Socket},
+      {"host", &S::Host},    {"user", &S::User},        {"password", &S::Password}, {"socket", &S::Socket},
       {"ssl-ca", &S::SslCa}, {"ssl-cert", &S::SslCert}, {"ssl-key", &S::SslKey}};
   for (const auto& [name, member] : kKeys)
     if (key == name) return member;

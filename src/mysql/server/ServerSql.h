@@ -28,8 +28,7 @@ std::string ShowCreateTable(std::string_view table);
 std::string SelectNoRows(std::string_view table);
 // "INSERT INTO `T` (`a`, `b`) VALUES (?, ?), (?, ?)" for rowCount rows; with
 // `update`, followed by "ON DUPLICATE KEY UPDATE `a` = VALUES(`a`), ...".
-std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount,
-                   bool update = false);
+std::string Insert(std::string_view table, const std::vector<std::string>& columns, int rowCount, bool update = false);
 // Whether the engine of a table of the current database takes part in
 // transactions; one text parameter: the table name. No row when unknown.
 std::string_view TableIsTransactional();

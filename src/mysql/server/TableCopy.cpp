@@ -325,8 +325,9 @@ void TableCopy::NoteClusterTable() {
   }
   if (key.empty()) {
     if (!note.empty()) note += "; ";
-    note += "the table has no primary key: the other nodes of the cluster apply its rows by full table scans and may "
-            "fall far behind";
+    note +=
+        "the table has no primary key: the other nodes of the cluster apply its rows by full table scans and may "
+        "fall far behind";
   }
   report_.ClusterNote = note;
 }
@@ -964,7 +965,7 @@ struct TableCopy::Lane {
   } bar;
   TransferReport report;
   std::unique_ptr<TableCopy> copy;
-  bool refused = false;           // a row of the round was refused
+  bool refused = false;            // a row of the round was refused
   std::optional<MySqlError> lost;  // the round's transaction is lost
   std::exception_ptr failure;      // not a server error
 };
@@ -1058,7 +1059,7 @@ bool TableCopy::CopyParallel(int jobs) {
   // Each round's shares, one per connection, made while the connections
   // send the round before, so that they do not wait for the split.
   struct Split {
-    size_t lanes = 0;       // connections it was made for
+    size_t lanes = 0;  // connections it was made for
     // The whole round through the first: a row's key cannot be foreseen, or
     // a share outgrows a commit.
     bool together = false;

@@ -163,7 +163,7 @@ class TableCopy {
   // Row by row under Update: the row in flight met a row the table held, so
   // whether its update arrived cannot be told; it is sent again.
   bool flightOnHeldRow_ = false;
-  bool strict_ = true;       // the session's sql_mode refuses what it would change
+  bool strict_ = true;  // the session's sql_mode refuses what it would change
   bool rowByRow_ = false;
 
   int fields_ = 0;

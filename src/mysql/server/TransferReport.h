@@ -68,8 +68,8 @@ enum class TableAction {
 struct TransferReport {
   std::string Table;  // the trimmed target table name
   TableAction Action = TableAction::Skipped;
-  int64_t SourceRows = 0;         // rows in the source record set
-  int64_t RowsStored = 0;         // rows the server holds from this transfer
+  int64_t SourceRows = 0;  // rows in the source record set
+  int64_t RowsStored = 0;  // rows the server holds from this transfer
   // Update: of RowsStored, the rows whose key was there and whose values
   // changed it, and those whose key was there with the same values already;
   // the rest were inserted.

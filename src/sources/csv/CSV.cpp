@@ -88,8 +88,7 @@ std::vector<TextTable> OpenTextTables(const std::string& path) {
 
 std::unique_ptr<ByteSource> OpenTextFile(const std::string& path) {
   std::vector<TextTable> tables = OpenTextTables(path);
-  if (tables.empty())
-    throw Error(csv_error::NoData, "CSV", "The zip file holds no file to read: " + path);
+  if (tables.empty()) throw Error(csv_error::NoData, "CSV", "The zip file holds no file to read: " + path);
   return tables.front().open();
 }
 
@@ -106,10 +105,10 @@ std::vector<CSV::FileTable> CSV::Tables() {
       for (TextTable& table : OpenTextTables(file)) tables.push_back({std::move(table), reading});
     } catch (const std::exception&) {
       // Its reading says why.
-      tables.push_back({{BaseName(file), [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> {
-                           std::rethrow_exception(failure);
-                         }},
-                        reading});
+      tables.push_back(
+          {{BaseName(file),
+            [failure = std::current_exception()]() -> std::unique_ptr<ByteSource> { std::rethrow_exception(failure); }},
+           reading});
     }
   }
   for (const FileTable& t : tables) headers_.emplace(t.text.name, t.reading.header);

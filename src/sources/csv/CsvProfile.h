@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "sources/ReadingOptions.h"
 #include "records/ColumnEvidence.h"
+#include "sources/ReadingOptions.h"
 #include "sources/csv/ByteSource.h"
 #include "sources/csv/CsvColumnTypes.h"
 #include "sources/csv/CsvTokenizer.h"

@@ -81,11 +81,16 @@ bool DecodeAttribute(std::string_view raw, std::string& out) {
     if (end == std::string_view::npos) return false;
     const std::string_view ref = raw.substr(i + 1, end - i - 1);
     i = end;
-    if (ref == "amp") out.push_back('&');
-    else if (ref == "lt") out.push_back('<');
-    else if (ref == "gt") out.push_back('>');
-    else if (ref == "quot") out.push_back('"');
-    else if (ref == "apos") out.push_back('\'');
+    if (ref == "amp")
+      out.push_back('&');
+    else if (ref == "lt")
+      out.push_back('<');
+    else if (ref == "gt")
+      out.push_back('>');
+    else if (ref == "quot")
+      out.push_back('"');
+    else if (ref == "apos")
+      out.push_back('\'');
     else if (ref.size() >= 2 && ref[0] == '#') {
       const bool hex = ref[1] == 'x';
       uint32_t code = 0;
@@ -175,8 +180,7 @@ bool ScanSheetNames(GsfInput* input, std::vector<std::string>& names) {
       // A tag: its name, then attributes up to the '>' outside quotes.
       size_t p = open + 1 + (next == '/');
       const size_t nameStart = p;
-      while (p < b.size() && b[p] != ' ' && b[p] != '>' && b[p] != '/' && b[p] != '\t' && b[p] != '\n' &&
-             b[p] != '\r')
+      while (p < b.size() && b[p] != ' ' && b[p] != '>' && b[p] != '/' && b[p] != '\t' && b[p] != '\n' && b[p] != '\r')
         ++p;
       const size_t nameEnd = p;
       char quote = 0;
@@ -236,7 +240,8 @@ uint64_t RepeatCount(const char* value) {
 
 class SheetHandler : public OdsHandler {
  public:
-  SheetHandler(Position& at, SheetBuilder& builder, size_t wanted) : OdsHandler(at), builder_(builder), wanted_(wanted) {}
+  SheetHandler(Position& at, SheetBuilder& builder, size_t wanted)
+      : OdsHandler(at), builder_(builder), wanted_(wanted) {}
 
   void StartElement(std::string_view name, const char** a) override {
     const int64_t sheet = EnterElement(name);
@@ -339,8 +344,8 @@ class SheetHandler : public OdsHandler {
     }
     if (error) type_ = Type::Error;
     // A number's or truth value's paragraph is only how it is shown.
-    collect_ = type_ != Type::Number && type_ != Type::Boolean && type_ != Type::Error &&
-               !(type_ == Type::Text && hasString_);
+    collect_ =
+        type_ != Type::Number && type_ != Type::Boolean && type_ != Type::Error && !(type_ == Type::Text && hasString_);
   }
 
   void CellContent(std::string_view name, const char** a) {
@@ -502,8 +507,7 @@ bool LooksLikeFlatOds(std::string_view head) {
     return false;
   // The root names the kind after its namespaces, which may run on past the
   // head; another kind named there is no spreadsheet.
-  return head.find(kOdsMimeType) != std::string_view::npos ||
-         head.find("office:mimetype=") == std::string_view::npos;
+  return head.find(kOdsMimeType) != std::string_view::npos || head.find("office:mimetype=") == std::string_view::npos;
 }
 
 bool ParseOdfDate(std::string_view s, DateTime& d, double& fraction) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "common/Error.h"
@@ -56,8 +56,8 @@ struct SheetBuilder::ColumnKinds {
 
   void AddDigits(double x) {
     if (x == 0) return;
-    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1,    1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
-                                       1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 1e-1, 1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     const double magnitude = std::fabs(x);
     if (magnitude < 1e-4 || magnitude >= 1e15) {  // written with an exponent
       exactDigits = false;
@@ -96,7 +96,6 @@ struct SheetBuilder::ColumnKinds {
     intDigits = std::max<uint32_t>(intDigits, exponent >= 0 ? static_cast<uint32_t>(exponent + 1) : 0);
     fracDigits = std::max<uint32_t>(fracDigits, static_cast<uint32_t>(decimals));
   }
-
 
   // The cell at which the column's type, read in order, became what it is.
   size_t Deciding() const {

@@ -100,8 +100,8 @@ ParserPtr NewParser(Context& context) {
 }
 
 [[noreturn]] void ThrowMalformed(XML_Parser parser, const std::string& partName) {
-  throw DamagedWorkbookError("part " + partName + " is not well-formed XML: " +
-                             XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
+  throw DamagedWorkbookError("part " + partName +
+                             " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
                              std::to_string(XML_GetCurrentLineNumber(parser)));
 }
 

@@ -23,9 +23,9 @@
 using namespace tabulift;
 using test_support::CheckClient;
 using test_support::ClusterNodes;
+using test_support::Ids;
 using test_support::MakeRecordSet;
 using test_support::Quoted;
-using test_support::Ids;
 using test_support::Src;
 using test_support::operator+;
 
@@ -114,7 +114,8 @@ class Cluster : public ::testing::Test {
   // "host:port,host:port,...": every node, node 1 first.
   std::string EveryNode() const {
     std::string list;
-    for (const auto& node : cluster_.nodes) list += (list.empty() ? "" : ",") + node.host + ":" + std::to_string(node.port);
+    for (const auto& node : cluster_.nodes)
+      list += (list.empty() ? "" : ",") + node.host + ":" + std::to_string(node.port);
     return list;
   }
 
@@ -202,7 +203,11 @@ TEST_F(Cluster, ACommitTheClusterRefusesIsNeverCountedAsStored) {
   };
   const std::vector<Case> cases = {
       // Read before loading: commits are sized under it.
-      {"wsrep_max_ws_rows 10000", "SET GLOBAL wsrep_max_ws_rows = 10000", "SET GLOBAL wsrep_max_ws_rows = 0", {}, 200000,
+      {"wsrep_max_ws_rows 10000",
+       "SET GLOBAL wsrep_max_ws_rows = 10000",
+       "SET GLOBAL wsrep_max_ws_rows = 0",
+       {},
+       200000,
        false},
       // The table's wide default makes each row's write set forty times
       // bigger than the values sent: commits are refused until small enough.
@@ -280,8 +285,9 @@ TEST_F(Cluster, ConflictsWithAWriterOnAnotherNodeAreRetriedAndNoRowIsLost) {
     First().Exec("DROP TABLE IF EXISTS T");
     First().Exec(kKeyed);
     Node(1).Scalar("SELECT COUNT(*) FROM T");  // node 2 has the table
-    const int64_t abortsBefore = std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_bf_aborts'").at(0).at(1).value()) +
-                                 std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_cert_failures'").at(0).at(1).value());
+    const int64_t abortsBefore =
+        std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_bf_aborts'").at(0).at(1).value()) +
+        std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_cert_failures'").at(0).at(1).value());
 
     std::atomic<bool> done{false};
     std::atomic<int> writerCommits{0};
@@ -308,15 +314,17 @@ TEST_F(Cluster, ConflictsWithAWriterOnAnotherNodeAreRetriedAndNoRowIsLost) {
     const TransferReport r = db_->TransferData(*rs, "T", options);
     done = true;
     writer.join();
-    const int64_t abortsAfter = std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_bf_aborts'").at(0).at(1).value()) +
-                                std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_cert_failures'").at(0).at(1).value());
+    const int64_t abortsAfter =
+        std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_bf_aborts'").at(0).at(1).value()) +
+        std::stoll(First().Rows("SHOW STATUS LIKE 'wsrep_local_cert_failures'").at(0).at(1).value());
 
     EXPECT_TRUE(r.Complete()) << what << ": " << r.RowsStored << " stored, " << r.DuplicatesSkipped
                               << " duplicates, error " << r.ServerError << " " << r.ServerMessage;
     EXPECT_GT(writerCommits.load(), 0) << what;
     // Every source row is there, as the load stored it or as the writer did.
     ExpectEveryNodeHolds(rows, what);
-    EXPECT_EQ(Node(2 % readers_.size()).Scalar("SELECT COUNT(*) FROM T WHERE name = 'src'"), std::to_string(r.RowsStored))
+    EXPECT_EQ(Node(2 % readers_.size()).Scalar("SELECT COUNT(*) FROM T WHERE name = 'src'"),
+              std::to_string(r.RowsStored))
         << what;
     // A retry follows an abort of the load's transaction on node 1; row by
     // row the server retries an aborted autocommit statement once itself,
@@ -459,10 +467,10 @@ class ClusterFailover : public Cluster {
   // rows are skipped; without a key every source row is added.
   void ExpectUndisturbedEndState(size_t dead, const std::string& what, int rows = 30000, bool keyed = true) {
     const int64_t n = rows;
-    const std::string expected = keyed ? std::to_string(n) + " " + std::to_string(n - 5) + " " +
-                                             std::to_string(n * (n + 1) / 2)
-                                       : std::to_string(n + 5) + " " + std::to_string(n) + " " +
-                                             std::to_string(n * (n + 1) / 2 + 3 + 4 + 10 + 17 + 24);
+    const std::string expected =
+        keyed ? std::to_string(n) + " " + std::to_string(n - 5) + " " + std::to_string(n * (n + 1) / 2)
+              : std::to_string(n + 5) + " " + std::to_string(n) + " " +
+                    std::to_string(n * (n + 1) / 2 + 3 + 4 + 10 + 17 + 24);
     for (size_t i = 0; i < readers_.size(); ++i) {
       if (i == dead) continue;
       EXPECT_EQ(Node(i).Scalar("SELECT CONCAT(COUNT(*), ' ', SUM(name = 'src'), ' ', SUM(id)) FROM T"), expected)
@@ -533,9 +541,8 @@ TEST_F(ClusterFailover, WhatArrivedBeforeTheAnswerWasLostIsFoundOnTheNextNode) {
   };
   for (const Case& c : cases) {
     // Armed once a third of the rows went: the next commit (fast) or row.
-    LoseAnswerAfter arming(relay, c.fast ? test_support::FaultProxy::Kind::Commit
-                                         : test_support::FaultProxy::Kind::Execute,
-                           c.rows / 3);
+    LoseAnswerAfter arming(
+        relay, c.fast ? test_support::FaultProxy::Kind::Commit : test_support::FaultProxy::Kind::Execute, c.rows / 3);
     TransferOptions options;
     options.IfExists = ExistingTable::Merge;
     options.Fast = c.fast;
@@ -556,8 +563,8 @@ TEST_F(ClusterFailover, WhatArrivedBeforeTheAnswerWasLostIsFoundOnTheNextNode) {
 // it was left unchanged without saying that it may have been updated.
 TEST_F(ClusterFailover, AnUpdateWhoseAnswerWasLostIsSentAgainAndItsCountSaidToBeUnsure) {
   test_support::FaultProxy relay(cluster_.nodes[0].host, cluster_.nodes[0].port);
-  const std::string hosts = "127.0.0.1:" + std::to_string(relay.Port()) + ",127.0.0.1:" +
-                            std::to_string(cluster_.nodes[1].port);
+  const std::string hosts =
+      "127.0.0.1:" + std::to_string(relay.Port()) + ",127.0.0.1:" + std::to_string(cluster_.nodes[1].port);
   db_->Tls.Mode = TlsMode::Disabled;  // the relay reads the statements
   LoseAnswerAfter arming(relay, test_support::FaultProxy::Kind::Execute, 9);
   TransferOptions options;
@@ -570,8 +577,7 @@ TEST_F(ClusterFailover, AnUpdateWhoseAnswerWasLostIsSentAgainAndItsCountSaidToBe
   EXPECT_EQ(r.RowsUpdated, 4);    // ids 3, 4, 17 and 24
   EXPECT_EQ(r.RowsUnchanged, 1);  // id 10, found updated when sent again
   EXPECT_EQ(r.RowsInDoubt, 0);
-  EXPECT_NE(r.FailoverNote.find("its row in flight updates a row the table held: it was sent again"),
-            std::string::npos)
+  EXPECT_NE(r.FailoverNote.find("its row in flight updates a row the table held: it was sent again"), std::string::npos)
       << r.FailoverNote;
   EXPECT_NE(r.FailoverNote.find("source row 10 found its row as sent and is counted unchanged, though its update "
                                 "may have arrived"),

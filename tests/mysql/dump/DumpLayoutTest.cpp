@@ -24,17 +24,24 @@ constexpr int kRows = 1200;
 
 // Values that end a literal early when a client reads it wrongly, with line
 // breaks, non-ASCII text, empty and NULL among ordinary ones.
-const std::vector<std::optional<std::string>> kTexts = {
-    "x\\'); DROP TABLE victim; #", "C:\\data\\new", "line one\nline two\r\n", "Grüße, 日本語, 🎉", "", std::nullopt,
-    "say \"hi\"",                  "O'Brien",      "ends in \\",             "plain"};
+const std::vector<std::optional<std::string>> kTexts = {"x\\'); DROP TABLE victim; #",
+                                                        "C:\\data\\new",
+                                                        "line one\nline two\r\n",
+                                                        "Grüße, 日本語, 🎉",
+                                                        "",
+                                                        std::nullopt,
+                                                        "say \"hi\"",
+                                                        "O'Brien",
+                                                        "ends in \\",
+                                                        "plain"};
 
 RecordSetPtr Source() {
   auto rs = std::make_shared<MemoryRecordSet>(
       std::vector<Field>{{"id", ado::Integer, {}}, {"v", ado::VarWChar, {}}, {"n", ado::Double, {}}});
   for (int i = 0; i < kRows; ++i) {
     const auto& t = kTexts[static_cast<size_t>(i) % kTexts.size()];
-    rs->AppendRow(std::vector<Value>{Value::OfInteger(i), t ? Value::OfText(*t) : Value::Null(),
-                                     Value::OfDouble(i * 1.25 - 7)});
+    rs->AppendRow(
+        std::vector<Value>{Value::OfInteger(i), t ? Value::OfText(*t) : Value::Null(), Value::OfDouble(i * 1.25 - 7)});
   }
   return rs;
 }
@@ -112,16 +119,22 @@ TEST(DumpLayout, EveryLayoutLoadsThroughTheClientIntoTheSourcesRows) {
          l.CommitEvery = 1000;
        }),
        "fast.sql"},
-      {"drop table first", layout([](DumpLayout& l) {
+      {"drop table first",
+       layout([](DumpLayout& l) {
          l.DropTable = true;
          l.RowsPerInsert = 200;
        }),
-       "drop.sql", false, {"CREATE TABLE T (junk int)", "INSERT INTO T VALUES (1)"}},
-      {"if not exists", layout([](DumpLayout& l) {
+       "drop.sql",
+       false,
+       {"CREATE TABLE T (junk int)", "INSERT INTO T VALUES (1)"}},
+      {"if not exists",
+       layout([](DumpLayout& l) {
          l.IfNotExists = true;
          l.RowsPerInsert = 200;
        }),
-       "keep.sql", false, {"CREATE TABLE T (id int, v text, n double)"}},
+       "keep.sql",
+       false,
+       {"CREATE TABLE T (id int, v text, n double)"}},
       {"gzip", layout([](DumpLayout& l) { l.RowsPerInsert = 500; }), "packed.sql.gz"},
       {"parts of 12 KiB", layout([](DumpLayout& l) {
          l.RowsPerInsert = 1000;
@@ -195,8 +208,9 @@ TEST(DumpLayout, EveryLayoutLoadsThroughTheClientIntoTheSourcesRows) {
           std::fclose(f);
         }
         std::string output;
-        const std::string options = std::string("--default-character-set=utf8mb4 --init-command=\"SET SESSION "
-                                                "sql_mode='") +
+        const std::string options = std::string(
+                                        "--default-character-set=utf8mb4 --init-command=\"SET SESSION "
+                                        "sql_mode='") +
                                     mode + "'\"" + (c.createDatabase ? "" : " " + test_support::ShellQuote(db));
         ASSERT_EQ(test_support::LoadThroughClient(server, plain, options, output), 0) << file << ": " << output;
       }
@@ -240,8 +254,8 @@ TEST(DumpLayout, TheDefaultLayoutIsTheOneRowDumpAndGzipHoldsItsExactBytes) {
 
 TEST(DumpLayout, PartNamesKeepTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/d/book.sql", "/d/book.007.sql"},   {"/d/book.sql.gz", "/d/book.007.sql.gz"}, {"/d/book.gz", "/d/book.007.gz"},
-      {"/d/book", "/d/book.007"},           {"/d/book.txt", "/d/book.txt.007"},       {".sql", ".sql.007"},
+      {"/d/book.sql", "/d/book.007.sql"}, {"/d/book.sql.gz", "/d/book.007.sql.gz"}, {"/d/book.gz", "/d/book.007.gz"},
+      {"/d/book", "/d/book.007"},         {"/d/book.txt", "/d/book.txt.007"},       {".sql", ".sql.007"},
   };
   for (const auto& [name, part] : cases) EXPECT_EQ(MySqlScript::PartFileName(name, 7), part) << name;
   EXPECT_EQ(MySqlScript::PartFileName("a.sql", 1234), "a.1234.sql");

@@ -108,9 +108,9 @@ TEST_F(MySqlScriptTest, EntriesInMapOrderEachFromItsOwnSheet) {
                                                     "Create Table `B`(`v` varchar(255)) CHARACTER SET utf8mb4;\r\n"
                                                     "INSERT INTO `B` (`v`)  VALUES('b1');\r\n"
                                                     "INSERT INTO `B` (`v`)  VALUES('b2');\r\n"));
-  EXPECT_EQ(progress.calls, (std::vector<std::string>{"overall max 2", "begin `X` 1", "table max 1", "table 0", "table 1",
-                                                      "overall 1", "begin `B` 2", "table max 2", "table 0", "table 1",
-                                                      "table 2", "overall 2"}));
+  EXPECT_EQ(progress.calls,
+            (std::vector<std::string>{"overall max 2", "begin `X` 1", "table max 1", "table 0", "table 1", "overall 1",
+                                      "begin `B` 2", "table max 2", "table 0", "table 1", "table 2", "overall 2"}));
 }
 
 TEST_F(MySqlScriptTest, TablesWithoutRowsAndOddNames) {

@@ -216,8 +216,7 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
                     i % 7 == 0 ? Value() : Value::OfInteger((i % 2 ? -1 : 1) * (int64_t{1} << 62) + i),
                     i % 5 == 0 ? Value() : Value::OfDouble(doubles[static_cast<size_t>(i) % doubles.size()]),
                     i % 6 == 0 ? Value() : Value::OfText(texts[static_cast<size_t>(i) % texts.size()]),
-                    i % 4 == 0 ? Value() : Value::OfDateTime(when),
-                    i % 3 == 0 ? Value() : Value::OfBoolean(i % 2 == 0),
+                    i % 4 == 0 ? Value() : Value::OfDateTime(when), i % 3 == 0 ? Value() : Value::OfBoolean(i % 2 == 0),
                     // Rows 41 to 50 mix integers and texts in one field.
                     i > 40 && i <= 50 && i % 2 ? Value::OfInteger(i) : Value::OfText(names[static_cast<size_t>(i)]),
                     Value()});  // a field left empty throughout
@@ -258,10 +257,11 @@ TEST_F(FastMode, ArraysOfRowsStoreWhatOneRowStatementsStore) {
     EXPECT_EQ(got.DuplicatesSkipped, 1) << what;
     EXPECT_EQ(got.Warnings, 0) << what;
     // Every field equal (the doubles as values), NULL where NULL.
-    EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T JOIN E ON T.id = E.id AND T.n <=> E.n AND T.d <=> E.d AND "
-                           "BINARY T.s <=> BINARY E.s AND T.w <=> E.w AND T.b <=> E.b AND BINARY T.x <=> BINARY E.x AND "
-                           "T.z IS NULL AND E.z IS NULL"),
-              "60")
+    EXPECT_EQ(
+        sql_->Scalar("SELECT COUNT(*) FROM T JOIN E ON T.id = E.id AND T.n <=> E.n AND T.d <=> E.d AND "
+                     "BINARY T.s <=> BINARY E.s AND T.w <=> E.w AND T.b <=> E.b AND BINARY T.x <=> BINARY E.x AND "
+                     "T.z IS NULL AND E.z IS NULL"),
+        "60")
         << what;
     EXPECT_EQ(sql_->Scalar("SELECT COUNT(*) FROM T"), "60") << what;
     const int bulk = relay.Commands(0xfa) - bulkBefore, executes = relay.Commands(0x17) - executeBefore;
@@ -315,7 +315,12 @@ TEST_F(FastMode, RowsTheCollationFindsEqualGoThroughOneConnectionInSourceOrder) 
     if (i % 5 == 2) code += "  ";
     codes.push_back(code);
   }
-  for (const char* odd : {"stra\xc3\x9f" "e", "STRASSE", "Stra\xc3\x9f" "e ", "\xc3\xa9t\xc3\xa9", "ETE", "r\xc3\xa9sum\xc3\xa9", "resume"})
+  for (const char* odd : {"stra\xc3\x9f"
+                          "e",
+                          "STRASSE",
+                          "Stra\xc3\x9f"
+                          "e ",
+                          "\xc3\xa9t\xc3\xa9", "ETE", "r\xc3\xa9sum\xc3\xa9", "resume"})
     codes.insert(codes.begin() + 100 + static_cast<std::ptrdiff_t>(codes.size() % 20), odd);
   std::vector<std::vector<Value>> values;
   for (size_t i = 0; i < codes.size(); ++i)
@@ -425,8 +430,11 @@ TEST_F(FastMode, NoConnectionCommitsMoreThanACommitsRows) {
 
 TEST_F(FastMode, RowsTheTableNumbersItselfGoThroughOneConnection) {
   // The AUTO_INCREMENT column takes its numbers in the order rows arrive.
-  const Scenario s{"auto-numbered", {"CREATE TABLE T (id int, name varchar(20), seq int AUTO_INCREMENT PRIMARY KEY)"},
-                   Ids(1, 60), ExistingTable::Merge, true};
+  const Scenario s{"auto-numbered",
+                   {"CREATE TABLE T (id int, name varchar(20), seq int AUTO_INCREMENT PRIMARY KEY)"},
+                   Ids(1, 60),
+                   ExistingTable::Merge,
+                   true};
   TransferOptions rowByRow;
   rowByRow.IfExists = ExistingTable::Merge;
   const Outcome expected = Run(s, rowByRow);

@@ -46,7 +46,10 @@ TEST(KeyPartition, ValuesTheServerMayFindEqualHashAlikeOrAreNotForeseen) {
       {"a number and its text", "varchar", Value::OfInteger(12), Value::OfText("12"), Case::Same},
       {"other texts", "varchar", Value::OfText("abc"), Value::OfText("abd"), Case::Different},
       {"leading blanks count", "varchar", Value::OfText(" abc"), Value::OfText("abc"), Case::Different},
-      {"sharp s and ss", "varchar", Value::OfText("stra\xc3\x9f" "e"), Value::OfText("strasse"), Case::Unforeseen},
+      {"sharp s and ss", "varchar",
+       Value::OfText("stra\xc3\x9f"
+                     "e"),
+       Value::OfText("strasse"), Case::Unforeseen},
       {"a tab", "varchar", Value::OfText("a\tb"), Value::OfText("ab"), Case::Unforeseen},
       {"3.0 and 3", "int", Value::OfDouble(3.0), Value::OfInteger(3), Case::Same},
       {"true and 1", "tinyint", Value::OfBoolean(true), Value::OfInteger(1), Case::Same},
@@ -86,8 +89,8 @@ TEST(KeyPartition, TablesWithoutAPrimaryKeyOrOutsideStrictModeDoNotSplitByValue)
   const KeyPartition uniqueOnly(columns, {{"a"}}, {"a", "b"}, true, false);
   EXPECT_FALSE(uniqueOnly.Splittable());
 
-  auto rs = MakeRecordSet({{"a", ado::Integer, {}}, {"b", ado::VarWChar, {}}},
-                          {{Value::OfInteger(1), Value::OfText("x")}});
+  auto rs =
+      MakeRecordSet({{"a", ado::Integer, {}}, {"b", ado::VarWChar, {}}}, {{Value::OfInteger(1), Value::OfText("x")}});
   RowBatch batch(2);
   batch.Append(*rs, 1);
   // A value cut or clipped to fit may meet another one.

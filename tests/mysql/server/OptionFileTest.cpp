@@ -27,13 +27,16 @@ TEST(OptionFile, ReadsTheClientGroupsAsTheMariadbClientDoes) {
                                      "host=db.example\n"
                                      "loose_ssl_ca = /c/ca.pem\n"
                                      "ssl-verify-server-cert\n"
-                                     "!includedir " + (dir / "conf.d").string() + "\n"
-                                     "[client-server]\n"
-                                     "port = 3307 # the second instance\n"
-                                     "[tabulift]\n"
-                                     "user = \"second user\"\n"
-                                     "ssl_key = /c/key\\ file.pem\n"
-                                     "!include " + dir.Path("included.cnf") + "\n");
+                                     "!includedir " +
+                                         (dir / "conf.d").string() +
+                                         "\n"
+                                         "[client-server]\n"
+                                         "port = 3307 # the second instance\n"
+                                         "[tabulift]\n"
+                                         "user = \"second user\"\n"
+                                         "ssl_key = /c/key\\ file.pem\n"
+                                         "!include " +
+                                         dir.Path("included.cnf") + "\n");
   const OptionFileSettings s = ReadOptionFile(file);
   EXPECT_EQ(s.User, "second user");
   EXPECT_EQ(s.Password, "p#ss word");

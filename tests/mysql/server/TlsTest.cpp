@@ -46,9 +46,8 @@ TEST_F(Tls, EachModeConnectsAsItPromisesAndSaysHow) {
     bool encrypted;
   };
   const Case cases[] = {
-      {TlsMode::Disabled, "", false},      {TlsMode::Preferred, "", true},
-      {TlsMode::Required, "", true},       {TlsMode::VerifyCa, ca_, true},
-      {TlsMode::VerifyIdentity, ca_, true},
+      {TlsMode::Disabled, "", false}, {TlsMode::Preferred, "", true},       {TlsMode::Required, "", true},
+      {TlsMode::VerifyCa, ca_, true}, {TlsMode::VerifyIdentity, ca_, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(TlsModeName(c.mode));

@@ -515,7 +515,7 @@ TEST_F(Transfer, ACommitLostWithTheConnectionLeavesItsBatchUnknown) {
   fast.Fast = true;
   fast.FastRowsPerStatement = 2;
   fast.FastRowsPerCommit = 4;  // rows 1-4 committed, row 5 sent alone
-  fast.Jobs = 1;                // one connection, whose bar moves with its statements
+  fast.Jobs = 1;               // one connection, whose bar moves with its statements
   const TransferReport r = db_->TransferData(*rs, "P", fast, bar);
   ASSERT_TRUE(bar.killed) << "the copy's transaction was never seen holding the last batch";
   EXPECT_TRUE(r.CutShort);

@@ -57,7 +57,7 @@ TEST(CompressedInput, GzipFilesReadAsThePlainFileTheyHold) {
   const Case cases[] = {
       {"compressed/python_minimal.csv.gz", "csv/python_minimal.csv", "python_minimal.csv"},  // the gzip command
       {"compressed/two_members.csv.gz", "csv/python_minimal.csv", "two_members.csv"},        // cat a.gz b.gz
-      {"compressed/python_utf16.csv", "csv/python_utf16.csv", "python_utf16.csv"},            // named as plain text
+      {"compressed/python_utf16.csv", "csv/python_utf16.csv", "python_utf16.csv"},           // named as plain text
   };
   for (const Case& c : cases) {
     const Read want = ReadAll(c.plain);
@@ -165,5 +165,6 @@ TEST(CompressedInput, DamagedZipIsRefused) {
   const Read got = ReadAll("compressed/truncated.zip");
   for (const Rows& rows : got.rows) EXPECT_TRUE(rows.empty());
   ASSERT_FALSE(got.messages.empty());
-  for (const std::string& m : got.messages) EXPECT_NE(m.find(std::to_string(csv_error::BadArchive)), std::string::npos) << m;
+  for (const std::string& m : got.messages)
+    EXPECT_NE(m.find(std::to_string(csv_error::BadArchive)), std::string::npos) << m;
 }

@@ -23,9 +23,7 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-std::string Describe(const Value& v) {
-  return std::to_string(static_cast<int>(v.kind)) + " " + test::Show(v);
-}
+std::string Describe(const Value& v) { return std::to_string(static_cast<int>(v.kind)) + " " + test::Show(v); }
 
 // Field names and types, then every value: same kind and exactly the same
 // number (or, with digits15, the same to 15 significant digits), text or date.
@@ -42,9 +40,10 @@ void ExpectSameCells(RecordSet& ours, RecordSet& oracle, const std::string& wher
     for (int i = 0; i < ours.FieldCount(); ++i) {
       const Value& a = ours.Fields(i).Value;
       const Value& b = oracle.Fields(i).Value;
-      const bool sameNumber = digits15 ? test::Show(a) == test::Show(b)
-                                       : std::memcmp(&a.number, &b.number, sizeof a.number) == 0;
-      const bool same = a.kind == b.kind && a.integer == b.integer && sameNumber && a.text == b.text && a.date == b.date;
+      const bool sameNumber =
+          digits15 ? test::Show(a) == test::Show(b) : std::memcmp(&a.number, &b.number, sizeof a.number) == 0;
+      const bool same =
+          a.kind == b.kind && a.integer == b.integer && sameNumber && a.text == b.text && a.date == b.date;
       EXPECT_TRUE(same) << where << " row " << row << " column " << i + 1 << ": " << Describe(a) << " vs "
                         << Describe(b);
     }
@@ -352,7 +351,10 @@ TEST(OdsValues, DatesAndDurations) {
     }
   }
   const std::map<std::string, double> durations = {
-      {"PT14H07M09S", 14 * 3600 + 7 * 60 + 9}, {"PT36H", 36 * 3600}, {"-PT1H", -3600}, {"P1DT2H30M", 95400},
+      {"PT14H07M09S", 14 * 3600 + 7 * 60 + 9},
+      {"PT36H", 36 * 3600},
+      {"-PT1H", -3600},
+      {"P1DT2H30M", 95400},
       {"PT0.75S", 0.75},
   };
   for (const auto& [text, seconds] : durations) {

@@ -272,9 +272,21 @@ TEST(SheetBuilder, EachColumnCarriesItsLongestTextInBytes) {
 // amounts, values computed with binary noise, values at half-way points of
 // the 15th digit, and random ones of every magnitude from 1e-4 to 1e15.
 TEST(SheetBuilder, DecimalDigitsAreThoseOfTheNumbersAsWritten) {
-  std::vector<double> values = {0.1 + 0.2, 265.17456000000004, 19.99, -0.05, 1000, 0.0001, 123456789012345.0,
-                                999999999999999.4, 0.30000000000000004, 1.0000000000000002, 2.5e-4, 9.99999999999999e14,
-                                0.12345678901234549, 0.12345678901234551, 1 / 3.0};
+  std::vector<double> values = {0.1 + 0.2,
+                                265.17456000000004,
+                                19.99,
+                                -0.05,
+                                1000,
+                                0.0001,
+                                123456789012345.0,
+                                999999999999999.4,
+                                0.30000000000000004,
+                                1.0000000000000002,
+                                2.5e-4,
+                                9.99999999999999e14,
+                                0.12345678901234549,
+                                0.12345678901234551,
+                                1 / 3.0};
   uint64_t state = 12345;
   for (int i = 0; i < 20000; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -296,7 +308,8 @@ TEST(SheetBuilder, DecimalDigitsAreThoseOfTheNumbersAsWritten) {
     std::string text = NumberText(x);
     if (text[0] == '-') text.erase(0, 1);
     const size_t point = text.find('.');
-    const uint32_t whole = point == std::string::npos ? static_cast<uint32_t>(text.size()) : static_cast<uint32_t>(point);
+    const uint32_t whole =
+        point == std::string::npos ? static_cast<uint32_t>(text.size()) : static_cast<uint32_t>(point);
     const uint32_t intDigits = text.rfind("0", 0) == 0 ? 0 : whole;
     const uint32_t fracDigits = point == std::string::npos ? 0 : static_cast<uint32_t>(text.size() - point - 1);
     ASSERT_TRUE(e.decimal) << text;
