@@ -9,6 +9,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  clang-format                         # the layout check of the test suite
   clang libclang-rt-14-dev            # libFuzzer targets
   libgtest-dev libgmock-dev
   libgsf-1-dev libexpat1-dev libglib2.0-dev
