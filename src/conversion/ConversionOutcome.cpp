@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 
 namespace tabulift {
 

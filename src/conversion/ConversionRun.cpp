@@ -9,8 +9,8 @@
 #include "common/MySqlNames.h"
 #include "common/OutputFile.h"
 #include "conversion/PlannedRecordSet.h"
+#include "mysql/dialect/SqlName.h"
 #include "mysql/dump/MySqlScript.h"
-#include "mysql/dump/SqlName.h"
 
 namespace tabulift {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "mysql/dump/DataValue.h"
+#include "mysql/dialect/NumberDigits.h"
 #include "records/AdoType.h"
 #include "sources/Unicode.h"
 #include "sources/ValueText.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/PlanType.h"
-#include "mysql/dump/ColumnType.h"
+#include "mysql/dialect/ColumnType.h"
 #include "records/RecordSet.h"
 
 namespace tabulift {

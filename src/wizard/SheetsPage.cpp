@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "common/Error.h"
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 #include "sources/DisplayName.h"
 #include "wizard/Fonts.h"
 

@@ -10,7 +10,7 @@
 #include <QScreen>
 
 #include "conversion/ConversionRun.h"
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 #include "wizard/Artwork.h"
 #include "wizard/DriverRegistration.h"
 #include "wizard/Fonts.h"

@@ -6,18 +6,17 @@ set -uo pipefail
 root=${1:?source root}
 clang_format=${2:?clang-format}
 cd "$root" || exit 1
-off=()
-checked=0
-while IFS= read -r -d '' f; do
-  checked=$((checked + 1))
-  "$clang_format" --dry-run -Werror "$f" >/dev/null 2>&1 || off+=("$f")
-done < <(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0)
-if ((checked == 0)); then
+mapfile -d '' files < <(find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0)
+if ((${#files[@]} == 0)); then
   echo "no source file found under $root"; exit 1
 fi
-if ((${#off[@]})); then
-  echo "${#off[@]} of $checked files differ from .clang-format; mend with: clang-format -i FILE"
-  printf '  %s\n' "${off[@]}"
+# One run over all files; each difference is reported as FILE:LINE:COL: error.
+report=$("$clang_format" --dry-run -Werror "${files[@]}" 2>&1)
+status=$?
+if ((status != 0)); then
+  off=$(grep -oE '^[^:]+:[0-9]+:[0-9]+: error' <<<"$report" | cut -d: -f1 | sort -u)
+  echo "files that differ from .clang-format (mend with: clang-format -i FILE):"
+  if [ -n "$off" ]; then echo "$off" | sed 's/^/  /'; else echo "$report"; fi
   exit 1
 fi
-echo "$checked files laid out as .clang-format says"
+echo "${#files[@]} files laid out as .clang-format says"

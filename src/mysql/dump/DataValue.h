@@ -16,16 +16,4 @@ namespace tabulift {
 std::string DataValue(const Field& fld);
 void AppendDataValue(std::string& out, const Field& fld);
 
-// The fractional text of a number rounded to `digits` significant digits
-// (15 for double precision, 7 for single).
-void AppendFractional(std::string& out, double value, int digits);
-
-// The number that text reads back as: the value rounded to `digits`
-// significant digits. The server route stores this one too, so that both
-// routes keep the same value (the one Excel shows), not the binary tail a
-// calculation left (265.17456, not 265.17456000000004).
-double SignificantDouble(double value, int digits);
-// The significant digits a fractional column keeps: 7 for Single, else 15.
-int SignificantDigits(int adoType);
-
 }  // namespace tabulift

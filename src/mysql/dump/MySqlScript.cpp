@@ -5,7 +5,7 @@
 
 #include "common/Error.h"
 #include "common/ErrorKinds.h"
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 
 namespace tabulift {
 

@@ -10,7 +10,7 @@
 #include "common/Progress.h"
 #include "common/SheetMap.h"
 #include "common/StopRequest.h"
-#include "mysql/dump/ColumnType.h"
+#include "mysql/dialect/ColumnType.h"
 #include "mysql/dump/DataValue.h"
 #include "records/RecordSet.h"
 

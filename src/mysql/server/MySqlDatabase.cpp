@@ -10,8 +10,8 @@
 
 #include "common/Error.h"
 #include "common/ErrorKinds.h"
-#include "mysql/dump/ColumnType.h"
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/ColumnType.h"
+#include "mysql/dialect/SqlName.h"
 #include "mysql/server/MySqlError.h"
 #include "mysql/server/ServerSql.h"
 #include "mysql/server/TableCopy.h"

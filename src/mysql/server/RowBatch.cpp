@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "mysql/dump/DataValue.h"
+#include "mysql/dialect/NumberDigits.h"
 
 namespace tabulift {
 

@@ -1,7 +1,7 @@
 #include "mysql/server/ServerSql.h"
 
-#include "mysql/dump/ColumnType.h"
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/ColumnType.h"
+#include "mysql/dialect/SqlName.h"
 
 namespace tabulift::server_sql {
 

@@ -7,7 +7,7 @@
 #include "ServerFixture.h"
 #include "common/Error.h"
 #include "common/MySqlNames.h"
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 #include "mysql/server/MySqlError.h"
 #include "records/AdoType.h"
 

@@ -1,4 +1,4 @@
-#include "mysql/dump/ColumnType.h"
+#include "mysql/dialect/ColumnType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 
 #include "common/MySqlNames.h"
 

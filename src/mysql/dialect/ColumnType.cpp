@@ -1,8 +1,8 @@
-#include "mysql/dump/ColumnType.h"
+#include "mysql/dialect/ColumnType.h"
 
 #include <algorithm>
 
-#include "mysql/dump/SqlName.h"
+#include "mysql/dialect/SqlName.h"
 #include "records/AdoType.h"
 
 namespace tabulift {
