@@ -4,6 +4,7 @@
 #   scripts/setup.sh              the normal build, in build/
 #   scripts/setup.sh --sanitize   everything but the benchmarks with AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer, in build-asan/
+#   scripts/setup.sh --packages-only   the packages alone (scripts/package.sh builds what it packs)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -24,6 +25,9 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-liberation2 fonts-wine         # metric-compatible Arial, Times New Roman, Tahoma
   python3
+  librsvg2-bin                         # the icon's PNG sizes, rendered from its SVG
+  dpkg-dev lintian                     # the Debian package: dependencies from the libraries, its checks
+  desktop-file-utils appstream         # checks of the desktop entry and the AppStream metadata
 )
 
 missing=()
@@ -38,6 +42,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ "${1:-}" != --packages-only ] || exit 0
 
 build_dir="$here/build"
 options=()

@@ -117,8 +117,10 @@ void OutputFile::Open(const std::string& path, bool gzip) {
       ThrowErrno(err, "Cannot create the file", path);
     }
     // Its owner too where this user may give it (root, or a group of its own).
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
-      (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Neither may be given: the file stays this user's, as a new one would be.
+    }
   }
   fd_ = fd;
   gzip_.reset();
